@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaline {
+
+// The folder of the running program.
+QString programFolder();
+
+// Full path of an optional data file or folder ("Samples", "x/o.cjs",
+// "HAND-M.CUR", "drag.ico"): beside the program when it is there, else in the
+// installed data folder ../share/tessaline/. Returns the path beside the program
+// when neither exists, so that callers' existence tests fail naturally.
+QString dataPath(const QString &relativePath);
+
+} // namespace tessaline

@@ -4,8 +4,8 @@
 
 namespace tessaline {
 
-class BusyPointer;
 class FileList;
+struct CommandContext;
 
 // ListView1: the details view of the input list with its single column.
 class FileListView : public QTreeView
@@ -15,13 +15,14 @@ public:
     explicit FileListView(QWidget *parent = nullptr);
 
     FileList *fileList() const { return m_list; }
-    void setBusyPointer(BusyPointer *pointer) { m_pointer = pointer; }
+    // The window's context: its busy pointer, messages and services.
+    void setCommandContext(CommandContext *context) { m_context = context; }
     // The start-up set-up of the single column "FLAC File(s)".
     void setUpColumn();
 
 private:
     FileList *m_list;
-    BusyPointer *m_pointer = nullptr;
+    CommandContext *m_context = nullptr;
 };
 
 } // namespace tessaline

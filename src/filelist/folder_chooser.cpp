@@ -1,0 +1,13 @@
+#include "filelist/folder_chooser.h"
+
+#include "shell/platform_services.h"
+
+namespace tessaline {
+
+QString folderChooser(FileDialogs &dialogs, QWidget *owner, const QString &prompt,
+                      const QString &startFolder)
+{
+    return dialogs.existingDirectory(owner, prompt, startFolder);
+}
+
+} // namespace tessaline

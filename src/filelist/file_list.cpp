@@ -6,17 +6,33 @@ FileList::FileList(QObject *parent) : QAbstractListModel(parent) {}
 
 void FileList::add(const QString &path)
 {
-    const int row = int(m_paths.size());
-    beginInsertRows({}, row, row);
-    m_paths.append(path);
+    addPaths(QStringList{path});
+}
+
+void FileList::addPaths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const int first = int(m_paths.size());
+    beginInsertRows({}, first, first + int(paths.size()) - 1);
+    m_paths.append(paths);
     endInsertRows();
 }
 
-bool FileList::contains(const QString &path) const { return m_paths.contains(path); }
+bool FileList::contains(const QString &path) const
+{
+    return m_paths.contains(path);
+}
 
-int FileList::count() const { return int(m_paths.size()); }
+int FileList::count() const
+{
+    return int(m_paths.size());
+}
 
-QString FileList::pathAt(int index) const { return m_paths.value(index - 1); }
+QString FileList::pathAt(int index) const
+{
+    return m_paths.value(index - 1);
+}
 
 void FileList::removeRow0(int row)
 {
@@ -27,11 +43,22 @@ void FileList::removeRow0(int row)
     endRemoveRows();
 }
 
+void FileList::swapTexts(int rowA, int rowB)
+{
+    if (rowA < 0 || rowB < 0 || rowA >= m_paths.size() || rowB >= m_paths.size())
+        return;
+    m_paths.swapItemsAt(rowA, rowB);
+    Q_EMIT dataChanged(index(rowA), index(rowA), {Qt::DisplayRole});
+    Q_EMIT dataChanged(index(rowB), index(rowB), {Qt::DisplayRole});
+}
+
 void FileList::clear()
 {
-    beginResetModel();
+    if (m_paths.isEmpty())
+        return;
+    beginRemoveRows({}, 0, int(m_paths.size()) - 1);
     m_paths.clear();
-    endResetModel();
+    endRemoveRows();
 }
 
 int FileList::rowCount(const QModelIndex &parent) const
@@ -41,11 +68,9 @@ int FileList::rowCount(const QModelIndex &parent) const
 
 QVariant FileList::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_paths.size())
+    if (!index.isValid() || index.row() >= m_paths.size() || role != Qt::DisplayRole)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_paths.at(index.row());
-    return {};
+    return m_paths.at(index.row());
 }
 
 QVariant FileList::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,18 +1,202 @@
 #include "filelist/file_list_view.h"
 
+#include "engine/busy_pointer.h"
+#include "filelist/drop_rows.h"
 #include "filelist/file_list.h"
+#include "filelist/scan_pacer.h"
+#include "shell/command_context.h"
+#include "shell/data_paths.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QScrollBar>
 
 namespace tessaline {
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+constexpr int ColumnWidthTwips = 7000;
+
+// Drops made before the window has handed over its context still scan folders.
+class SilentSink : public MessageSink
+{
+public:
+    void information(const QString &) override {}
+    void errorReport(const QString &) override {}
+};
+
+} // namespace
 
 FileListView::FileListView(QWidget *parent) : QTreeView(parent), m_list(new FileList(this))
 {
     setModel(m_list);
     setRootIsDecorated(false);
+    setItemsExpandable(false);
     setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Row dragging scrolls by itself, by the pointer's place in the list.
+    setAutoScroll(false);
+    setTextElideMode(Qt::ElideRight);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
+                              "line to right and out of window to reveal full names."));
 }
 
-void FileListView::setUpColumn() { header()->resizeSection(0, 7000 / 15); }
+void FileListView::setUpColumn()
+{
+    header()->resizeSection(0, ColumnWidthTwips / TwipsPerPixel);
+}
+
+bool FileListView::isBusy() const
+{
+    return m_context && m_context->pointer && m_context->pointer->isBusy();
+}
+
+MessageSink &FileListView::messages() const
+{
+    static SilentSink silent;
+    if (m_context && m_context->services.messages)
+        return *m_context->services.messages;
+    return silent;
+}
+
+void FileListView::removeSelectedRow()
+{
+    if (isBusy() || m_list->count() == 0)
+        return;
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        m_list->removeRow0(selected.first().row());
+}
+
+void FileListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        removeSelectedRow();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double-click holds the button like any press.
+    m_dragActive = true;
+    removeSelectedRow();
+    event->accept();
+}
+
+void FileListView::takeRowForDragging(const QModelIndex &row)
+{
+    // Without a readable drag.ico the list keeps the pointer it has.
+    const QPixmap image(dataPath(QStringLiteral("drag.ico")));
+    if (!image.isNull())
+        viewport()->setCursor(QCursor(image));
+    m_dragItem = row;
+}
+
+void FileListView::mousePressEvent(QMouseEvent *event)
+{
+    QTreeView::mousePressEvent(event);
+    // The press selects the row; it is the one to drag from the first move on.
+    const QModelIndex row = indexAt(event->position().toPoint());
+    if (row.isValid())
+        takeRowForDragging(row);
+    m_dragActive = true;
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragActive) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    dragOver(event->position().toPoint());
+    event->accept();
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    m_dragActive = false;
+    viewport()->setCursor(Qt::ArrowCursor);
+}
+
+// The dragged path exchanges places with the row under the pointer: a swap of
+// two texts, so a fast jump across several rows exchanges only those two.
+void FileListView::dragOver(const QPoint &position)
+{
+    const QModelIndex hover = indexAt(position);
+    if (!m_dragItem.isValid() || !hover.isValid())
+        return;
+    const int from = m_dragItem.row();
+    const int to = hover.row();
+    if (m_list->pathAt(from + 1) == m_list->pathAt(to + 1))
+        return;
+    m_list->swapTexts(from, to);
+    const QModelIndex target = m_list->index(to);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
+    m_dragItem = target;
+    scrollNearEdge(to, position.y());
+}
+
+// A band of one row at the top and at the bottom of the visible rows brings the
+// next row into view, wherever the list sits on the screen.
+void FileListView::scrollNearEdge(int row, int y)
+{
+    const int band = qMax(rowHeight(m_list->index(row)), 4);
+    if (y < band && row > 0)
+        scrollTo(m_list->index(row - 1));
+    else if (y >= viewport()->height() - band && row + 1 < m_list->count())
+        scrollTo(m_list->index(row + 1));
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (HasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (HasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dropEvent(QDropEvent *event)
+{
+    if (!HasLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QList<QUrl> urls = event->mimeData()->urls();
+    // The scan lets the window handle events; the window may be gone at its end.
+    const QPointer<FileList> list(m_list);
+    ScanPacer pacer;
+    const QStringList rows = DroppedRows(urls, messages(), &pacer);
+    if (list)
+        list->addPaths(rows);
+}
 
 } // namespace tessaline

@@ -1,20 +1,94 @@
 #include "filelist/list_commands.h"
 
 #include "engine/busy_pointer.h"
+#include "engine/error_report.h"
+#include "engine/split_timing.h"
 #include "filelist/file_list.h"
+#include "filelist/folder_chooser.h"
+#include "filelist/folder_scan.h"
+#include "filelist/scan_pacer.h"
 #include "shell/command_context.h"
+#include "shell/settings_store.h"
+
+#include <QPointer>
 
 namespace tessaline {
 
-void addFilesByDialog(CommandContext &) {}
+namespace {
+const QString Form = QStringLiteral("Form1");
+}
 
-void addFolderByChooser(CommandContext &) {}
+void addFilesByDialog(CommandContext &context)
+{
+    Trap trap(*context.services.messages, Form, QStringLiteral("PushButton1_Click"));
+    QStringList picked;
+    trap.at(100, [&] {
+        picked = context.services.dialogs->openFileNames(
+            context.owner,
+            QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"),
+            QStringLiteral("FLAC Files (*.flac)"));
+    });
+    if (picked.isEmpty())
+        return;
+    if (picked.size() == 1) {
+        trap.at(102, [&] { context.fileList->add(picked.first()); });
+        return;
+    }
+    QStringList rows;
+    rows.reserve(picked.size());
+    for (const QString &path : std::as_const(picked))
+        rows.append(NormPath(path));
+    trap.at(104, [&] { context.fileList->addPaths(rows); });
+}
+
+void addFolderByChooser(CommandContext &context)
+{
+    MessageSink &messages = *context.services.messages;
+    Trap trap(messages, Form, QStringLiteral("PushButton4_Click"));
+    const QString extension = QStringLiteral("flac");
+    trap.at(100, [&] { context.settings->save(QStringLiteral("Extension"), extension); });
+    QString lastFolder;
+    trap.at(102, [&] { lastFolder = context.settings->get(QStringLiteral("LastFolder"), ""); });
+    QString folder;
+    trap.at(104, [&] {
+        folder = folderChooser(*context.services.dialogs, context.owner,
+                               QStringLiteral("Please select folder:"), lastFolder);
+    });
+    if (folder.isEmpty())
+        return;
+    trap.at(106, [&] { context.settings->save(QStringLiteral("LastFolder"), folder); });
+
+    // A scan started during a split run must not take the run's hourglass away
+    // when it ends: that would let the removal commands change the list under
+    // the run.
+    const bool wasBusy = context.pointer && context.pointer->isBusy();
+    trap.at(108, [&] {
+        if (context.pointer)
+            context.pointer->setBusy(true);
+    });
+    // The scan lets the window handle events; the window may be gone at its end.
+    const QPointer<FileList> list(context.fileList);
+    QStringList rows;
+    ScanPacer pacer;
+    trap.at(110, [&] {
+        rows = ScanFolderTree(folder, QStringLiteral("*.") + extension, messages, &pacer);
+    });
+    trap.at(112, [&] {
+        if (list)
+            list->addPaths(rows);
+    });
+    trap.at(114, [&] {
+        if (context.pointer)
+            context.pointer->setBusy(wasBusy);
+    });
+}
 
 void clearList(CommandContext &context)
 {
     if (context.pointer && context.pointer->isBusy())
         return;
-    context.fileList->clear();
+    Trap trap(*context.services.messages, Form, QStringLiteral("PushButton3_Click"));
+    trap.at(100, [&] { context.fileList->clear(); });
 }
 
 } // namespace tessaline

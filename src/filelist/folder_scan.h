@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tessaline {
+
+class MessageSink;
+class ScanPacer;
+
+// The folder scan behind "Add All FLAC File(s) In Folder", dropped folders and
+// the command line. Folder lists hold paths that end in "/". Listings come in
+// the order a file manager shows them (case-insensitive, numbers by value).
+
+// True for a regular file (links followed) whose status can be read; folders,
+// devices, pipes and missing paths give false.
+bool FileIsOpenable(const QString &path);
+// True for an existing folder (links followed).
+bool IsDirectory(const QString &path);
+
+// Names the scan does not enter: control characters, "?", or bytes that are not
+// valid in the file-name encoding.
+bool HasOddCharacters(const QString &name);
+bool HasOddCharacters(const QByteArray &encodedName);
+
+// File-name wildcards: case-insensitive, "*" any run, "?" any one character;
+// "*.*" matches every name, with or without a dot.
+bool MatchesWildcard(const QString &name, const QString &pattern);
+
+// Bare names of the files directly in `folder` (with or without a trailing
+// "/") that match `pattern` and pass FileIsOpenable, hidden ones included,
+// folders never; sorted. Empty when none matches.
+QStringList FilesInFolder(const QString &folder, const QString &pattern,
+                          ScanPacer *pacer = nullptr);
+
+// Appends to `list` every sub-folder of its entries at every depth (with
+// `recurse`), breadth first: all depth-1 folders grouped by parent, then all
+// depth-2 folders, and so on. Entries that are not folders stay untouched;
+// folders whose listing is denied or that vanished are removed. Sub-folders
+// with odd names are skipped with everything below them, and a link back to
+// a folder on its own path is not entered, so the scan always ends.
+void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages,
+                           ScanPacer *pacer = nullptr);
+
+// The row a scanned file becomes: the scan folder (ending in "/") without its
+// last character, "/", the name, through NormPath.
+QString ScannedFilePath(const QString &scanFolder, const QString &name);
+
+// The per-folder file rule: the matching files of one scan folder, less names
+// beginning with "~" and files that fail a second FileIsOpenable, appended to
+// `rows` as ScannedFilePath gives them.
+void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
+                       ScanPacer *pacer = nullptr);
+
+// Every file matching `pattern` in `folder` and all its sub-folders, the
+// folder's own files first, then those of the sub-folders in scan order.
+QStringList ScanFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
+                           ScanPacer *pacer = nullptr);
+
+// What "Add All FLAC File(s) In Folder" adds for `folder`, in the same order;
+// for the command line's folder arguments.
+QStringList flacFilesInFolder(const QString &folder, MessageSink &messages);
+
+} // namespace tessaline

@@ -1,7 +1,38 @@
+#include "shell/main_window.h"
+#include "shell/qt_services.h"
+#include "shell/startup_probe.h"
+
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tessaline;
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+
+    QtMessageBoxes messages;
+    QtInputBox input;
+    DesktopBrowser browser;
+    SystemRandom random;
+    PlatformServices services;
+    services.messages = &messages;
+    services.input = &input;
+    services.browser = &browser;
+    services.random = &random;
+
+    Form1 form(services, AppearanceFiles::installed());
+    messages.setParent(&form);
+    input.setParent(&form);
+    // Closing the window in the middle of a command ends the program there and
+    // then; every setting was saved when it changed.
+    form.setEndProgram([] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
+    form.formLoad();
+    form.show();
+    watchStartup(form);
+    return app.exec();
 }

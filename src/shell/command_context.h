@@ -3,6 +3,7 @@
 #include "shell/platform_services.h"
 
 class QComboBox;
+class QLineEdit;
 class QWidget;
 
 namespace tessaline {
@@ -20,9 +21,10 @@ struct CommandContext
     SettingsStore *settings = nullptr;
     PlatformServices services;
     BusyPointer *pointer = nullptr;
-    FileListView *listView = nullptr; // ListView1
-    FileList *fileList = nullptr;     // the rows of ListView1
+    FileListView *listView = nullptr;  // ListView1
+    FileList *fileList = nullptr;      // the rows of ListView1
     QComboBox *intervalMenu = nullptr; // Combo1
+    QLineEdit *outputFolder = nullptr; // Text1
 };
 
 } // namespace tessaline

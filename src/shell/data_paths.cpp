@@ -5,7 +5,10 @@
 
 namespace tessaline {
 
-QString programFolder() { return QCoreApplication::applicationDirPath(); }
+QString programFolder()
+{
+    return QCoreApplication::applicationDirPath();
+}
 
 QString dataPath(const QString &relativePath)
 {

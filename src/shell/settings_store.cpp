@@ -9,7 +9,10 @@ namespace tessaline {
 namespace {
 const QString Section = QStringLiteral("Tessaline");
 
-QString keyPath(const QString &key) { return Section + u'/' + key; }
+QString keyPath(const QString &key)
+{
+    return Section + u'/' + key;
+}
 
 } // namespace
 

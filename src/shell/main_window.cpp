@@ -1,0 +1,189 @@
+#include "shell/main_window.h"
+
+#include "engine/error_report.h"
+#include "engine/split_job.h"
+#include "filelist/file_list.h"
+#include "filelist/file_list_view.h"
+#include "samples/sample_files.h"
+#include "shell/appearance.h"
+#include "shell/application_title.h"
+#include "shell/data_paths.h"
+#include "shell/interval_menu.h"
+#include "shell/output_folder.h"
+#include "shell/progress_bar.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QUrl>
+#include <QtDebug>
+
+namespace tessaline {
+
+const char *const HomePageAddress = "https://tessaline.example/";
+
+AppearanceFiles AppearanceFiles::installed()
+{
+    return {dataPath(QStringLiteral("x/o.cjs")), dataPath(QStringLiteral("HAND-M.CUR"))};
+}
+
+Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWidget *parent)
+    : QWidget(parent), m_files(files)
+{
+    createControls();
+    m_pointerFeedback = new PointerFeedback(this, *this, this);
+    for (QPushButton *button :
+         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6})
+        m_pointerFeedback->watchButton(button);
+    m_pointerFeedback->watchSurface(this);
+    m_pointerFeedback->watchSurface(Frame1);
+    m_pointerFeedback->watchSurface(Frame2);
+
+    m_context.owner = this;
+    m_context.settings = &m_settings;
+    m_context.services = services;
+    m_context.pointer = this;
+    m_context.listView = ListView1;
+    m_context.fileList = ListView1->fileList();
+    m_context.intervalMenu = Combo1;
+    m_context.outputFolder = Text1;
+
+    m_progress = std::make_unique<ProgressBarSink>(ProgressBar1);
+    SplitJobIo io;
+    io.files = ListView1->fileList();
+    io.intervalText = [this] { return Combo1->currentText(); };
+    io.outputFolder = [this] { return Text1->text(); };
+    io.askTime = [this](const QString &prompt, const QString &defaultText) {
+        return m_context.services.input->getText(prompt, defaultText);
+    };
+    io.progress = m_progress.get();
+    io.messages = services.messages;
+    io.pointer = this;
+    m_job = new SplitJob(std::move(io), this);
+
+    connectCommands();
+}
+
+Form1::~Form1() = default;
+
+void Form1::formLoad()
+{
+    Trap trap(*m_context.services.messages, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
+    trap.at(100, [&] { applySkin(this, {Frame1, Frame2}, m_files.skin); });
+    bool hasHandCursor = false;
+    trap.at(104, [&] { hasHandCursor = QFileInfo(m_files.handCursor).isFile(); });
+    if (hasHandCursor)
+        trap.at(106,
+                [&] { m_pointerFeedback->setHoverCursor(loadHandCursor(m_files.handCursor)); });
+    trap.at(108, [&] {
+        const int draw = int(m_context.services.random->next() * 100) + 1;
+        if (draw == 7)
+            m_context.services.browser->open(QUrl(QString::fromLatin1(HomePageAddress)));
+    });
+    trap.at(108, [&] {
+        if (m_settings.get(QStringLiteral("Snapshot"), QString()).isEmpty())
+            recordSampleSnapshot(m_settings);
+    });
+    trap.at(124, [&] {
+        if (m_settings.get(QStringLiteral("Snapshot"), QString()).isEmpty())
+            recordSampleSnapshot(m_settings);
+    });
+    trap.at(126, [&] {
+        setWindowTitle(QString::fromLatin1(ProductName));
+        setWindowIcon(QIcon(QStringLiteral(":/tessaline/tessaline.png")));
+        setApplicationTitle(applicationTitleFrom(QString::fromLatin1(ProductName)));
+    });
+    trap.at(128, [&] { ListView1->setCommandContext(&m_context); });
+    trap.at(130, [&] { ListView1->setUpColumn(); });
+    const QStringList entries = intervalMenuEntries();
+    for (int k = 0; k < entries.size(); ++k) {
+        trap.at(132 + 2 * k, [&] {
+            // A drop-down list selects its first entry by itself; the menu
+            // stays without a selection until the saved one is restored.
+            const QSignalBlocker quiet(Combo1);
+            const int selected = Combo1->currentIndex();
+            Combo1->addItem(entries.at(k));
+            Combo1->setCurrentIndex(selected);
+        });
+    }
+    trap.at(180, [&] {
+        const QString stored = m_settings.get(QStringLiteral("Combo1"), DefaultIntervalIndex);
+        Combo1->setCurrentIndex(intervalIndexFromSetting(stored));
+    });
+    trap.at(182, [&] {
+        const QString folder = m_settings.get(QStringLiteral("Text1"), defaultOutputFolder());
+        Text1->setText(folder);
+    });
+}
+
+void Form1::setBusy(bool busy)
+{
+    m_busy = busy;
+    setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+void Form1::PushButton2_Click()
+{
+    if (m_job->isBusy())
+        return;
+    ++m_runningCommands;
+    try {
+        m_job->run();
+    } catch (const std::exception &e) {
+        qWarning() << "split run:" << e.what();
+    }
+    --m_runningCommands;
+    if (m_closing && m_endProgram)
+        m_endProgram();
+}
+
+void Form1::runCommand(const std::function<void(CommandContext &)> &command)
+{
+    ++m_runningCommands;
+    try {
+        command(m_context);
+    } catch (const std::exception &e) {
+        qWarning() << "command:" << e.what();
+    }
+    --m_runningCommands;
+}
+
+void Form1::Combo1_Click()
+{
+    try {
+        m_settings.save(QStringLiteral("Combo1"), QString::number(Combo1->currentIndex()));
+    } catch (const std::exception &e) {
+        qWarning() << e.what();
+    }
+}
+
+void Form1::Text1_Change()
+{
+    try {
+        m_settings.save(QStringLiteral("Text1"), Text1->text());
+    } catch (const std::exception &e) {
+        qWarning() << e.what();
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (m_runningCommands == 0 || m_closing)
+        return;
+    // Closing ends the program even in the middle of a command. A split run is
+    // stopped first (its tool killed, its half-written piece removed); the
+    // program ends as soon as the run has returned.
+    m_closing = true;
+    if (m_job->isBusy())
+        m_job->cancel();
+    else if (m_endProgram)
+        m_endProgram();
+}
+
+} // namespace tessaline

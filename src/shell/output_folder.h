@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaline {
+
+struct CommandContext;
+
+// The first-start output folder: the desktop folder when it exists, else the
+// home folder, with a trailing "/". Throws StepError when neither is known.
+QString defaultOutputFolder();
+
+// The "..." button beside the output folder: asks for a folder, opening where
+// the add-folder command last left its chooser, and puts the choice with a
+// trailing "/" into Text1 (whose change handler stores it).
+void chooseOutputFolder(CommandContext &context);
+
+} // namespace tessaline

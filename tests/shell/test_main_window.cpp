@@ -1,0 +1,410 @@
+#include "shell_fakes.h"
+
+#include "filelist/file_list_view.h"
+#include "shell/application_title.h"
+#include "shell/main_window.h"
+#include "shell/progress_bar.h"
+#include "shell/settings_store.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+const QString Report180 =
+    QStringLiteral("\r\nin Quorvel2021/08/31.Form1.Form_Load at line 180\r\r"
+                   "Please email screenshot of this message to support@tessaline.example");
+
+QString homeFolder()
+{
+    return QDir::homePath() + u'/';
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        forgetSettings();
+        QDir(QDir::homePath() + QStringLiteral("/Desktop")).removeRecursively();
+    }
+
+    void firstStartStoresTheDefaults()
+    {
+        SettingsStore settings;
+        QCOMPARE(settings.get("Snapshot", QString()), QString());
+        QCOMPARE(settings.get("Combo1", 11), QString("11"));
+        QCOMPARE(settings.get("LastFolder", QString()), QString());
+
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+
+        QCOMPARE(window.Combo1->currentIndex(), 11);
+        QCOMPARE(window.Combo1->currentText(), QString(" Split Every 5:00"));
+        QCOMPARE(window.Text1->text(), homeFolder());
+        QCOMPARE(storedValue("Combo1").toString(), QString("11"));
+        QCOMPARE(storedValue("Text1").toString(), homeFolder());
+        QCOMPARE(window.windowTitle(), QString("Tessaline"));
+        QCOMPARE(applicationTitle(), QString("Tessaline"));
+        QCOMPARE(window.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.ProgressBar1->value(), 0);
+        QVERIFY2(fakes.messages.all().isEmpty(), qPrintable(fakes.messages.all().join('|')));
+        QVERIFY(fakes.browser.opened.isEmpty());
+    }
+
+    void defaultFolderIsTheDesktopWhenThereIsOne()
+    {
+        const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
+        QVERIFY(QDir().mkpath(desktop));
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        QCOMPARE(window.Text1->text(), desktop + u'/');
+        QCOMPARE(storedValue("Text1").toString(), desktop + u'/');
+    }
+
+    void intervalMenuHasItsEntriesInOrder()
+    {
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        QStringList entries;
+        for (int i = 0; i < window.Combo1->count(); ++i)
+            entries << window.Combo1->itemText(i);
+        const QStringList expected = {
+            " Split Every 0:05",  " Split Every 0:10",  " Split Every 0:30",  " Split Every 1:00",
+            " Split Every 1:30",  " Split Every 2:00",  " Split Every 2:30",  " Split Every 3:00",
+            " Split Every 3:30",  " Split Every 4:00",  " Split Every 4:30",  " Split Every 5:00",
+            " Split Every 10:00", " Split Every 15:00", " Split Every 20:00", " Split Every 25:00",
+            " Split Every 30:00", " Split Every 35:00", " Split Every 40:00", " Split Every 45:00",
+            " Split Every 50:00", " Split Every 55:00", " Split Every 60:00", " Split Every X"};
+        QCOMPARE(entries, expected);
+    }
+
+    void storedIntervalIsRestored_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("report"); // description before the location, "" for none
+        QTest::addColumn<QString>("storedAfter");
+
+        QTest::newRow("custom entry") << "23" << 23 << ""
+                                      << "23";
+        QTest::newRow("first entry") << "0" << 0 << ""
+                                     << "0";
+        QTest::newRow("no selection") << "-1" << -1 << ""
+                                      << "-1";
+        QTest::newRow("beyond the menu") << "30" << -1 << "Invalid property value"
+                                         << "30";
+        QTest::newRow("below -1") << "-2" << -1 << "Invalid property value"
+                                  << "-2";
+        QTest::newRow("empty") << "" << -1 << "Type mismatch"
+                               << "";
+        QTest::newRow("letters") << "abc" << -1 << "Type mismatch"
+                                 << "abc";
+        QTest::newRow("beyond 16 bits") << "40000" << -1 << "Overflow"
+                                        << "40000";
+        QTest::newRow("half goes to even, down") << "2.5" << 2 << ""
+                                                 << "2";
+        QTest::newRow("half goes to even, up") << "3.5" << 4 << ""
+                                               << "4";
+        QTest::newRow("blanks around") << " 7 " << 7 << ""
+                                       << "7";
+    }
+
+    void storedIntervalIsRestored()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QFETCH(QString, report);
+        QFETCH(QString, storedAfter);
+        store("Combo1", stored);
+        store("Text1", "/somewhere/out/");
+
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+
+        QCOMPARE(window.Combo1->currentIndex(), index);
+        QCOMPARE(storedValue("Combo1").toString(), storedAfter);
+        if (report.isEmpty())
+            QCOMPARE(fakes.messages.reports, QStringList());
+        else
+            QCOMPARE(fakes.messages.reports, QStringList{report + Report180});
+        // The start-up goes on after a failed restore of the interval.
+        QCOMPARE(window.Text1->text(), QString("/somewhere/out/"));
+        // The time is asked when a split starts, never at start-up.
+        QVERIFY(fakes.input.prompts.isEmpty());
+    }
+
+    void storedEmptyFolderStaysEmpty()
+    {
+        store("Text1", "");
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        QCOMPARE(window.Text1->text(), QString());
+        QCOMPARE(storedValue("Text1"), QVariant(QString()));
+    }
+
+    void everyChangeIsStored()
+    {
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.Combo1->setFocus();
+        QTest::keyClick(window.Combo1, Qt::Key_Down);
+        QCOMPARE(window.Combo1->currentIndex(), 12);
+        QCOMPARE(storedValue("Combo1").toString(), QString("12"));
+
+        window.Text1->clear();
+        QCOMPARE(storedValue("Text1"), QVariant(QString()));
+        window.Text1->setFocus();
+        const QString typed = QStringLiteral("/tmp/Öut");
+        for (const QChar c : typed) {
+            QTest::keyClicks(window.Text1, QString(c));
+            QCOMPARE(storedValue("Text1").toString(), window.Text1->text());
+        }
+        QCOMPARE(storedValue("Text1").toString(), typed);
+    }
+
+    void homePageOpensOnADrawOfSeven_data()
+    {
+        QTest::addColumn<double>("random");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("draw 1") << 0.0 << false;
+        QTest::newRow("draw 6") << 0.059 << false;
+        QTest::newRow("draw 7, low") << 0.06 << true;
+        QTest::newRow("draw 7, high") << 0.0699 << true;
+        QTest::newRow("draw 8") << 0.07 << false;
+        QTest::newRow("draw 100") << 0.9999 << false;
+    }
+
+    void homePageOpensOnADrawOfSeven()
+    {
+        QFETCH(double, random);
+        QFETCH(bool, opened);
+        Fakes fakes;
+        fakes.random.value = random;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        QCOMPARE(fakes.browser.opened.isEmpty(), !opened);
+        if (opened) {
+            QCOMPARE(fakes.browser.opened.size(), 1);
+            QCOMPARE(fakes.browser.opened.first(), QUrl(QString::fromLatin1(HomePageAddress)));
+            QVERIFY(fakes.browser.opened.first().isValid());
+        }
+    }
+
+    void windowHasItsFixedLook()
+    {
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(536, 425));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(window.autoFillBackground());
+        QCOMPARE(window.font().family(), QString("Arial"));
+        QVERIFY(window.font().bold());
+        QCOMPARE(window.font().pointSizeF(), 9.0);
+        // fonts-liberation stands in for Arial with the same metrics.
+        QCOMPARE(QFontInfo(window.font()).family(), QString("Liberation Sans"));
+        for (QGroupBox *frame : {window.Frame1, window.Frame2})
+            QCOMPARE(frame->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
+    void controlsFollowTheDesignerTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<qreal>("pointSize");
+
+        QTest::newRow("ListView1") << "ListView1"
+                                   << "tessaline::FileListView"
+                                   << "Form1"
+                                   << "" << QRect(120, 120, 7800, 2325) << 9.0;
+        QTest::newRow("ProgressBar1") << "ProgressBar1"
+                                      << "tessaline::ProgressBar"
+                                      << "Form1"
+                                      << "Progress Bar" << QRect(120, 5850, 7800, 405) << 9.0;
+        QTest::newRow("Frame1") << "Frame1"
+                                << "QGroupBox"
+                                << "Form1"
+                                << "Split Frequency Options" << QRect(120, 3530, 7800, 800) << 9.0;
+        QTest::newRow("Combo1") << "Combo1"
+                                << "QComboBox"
+                                << "Frame1"
+                                << "" << QRect(240, 300, 7335, 345) << 9.0;
+        QTest::newRow("PushButton1") << "PushButton1"
+                                     << "QPushButton"
+                                     << "Form1"
+                                     << "Add FLAC File(s)" << QRect(120, 2550, 3840, 405) << 11.25;
+        QTest::newRow("PushButton4")
+            << "PushButton4"
+            << "QPushButton"
+            << "Form1"
+            << "Add All FLAC File(s) In Folder" << QRect(4080, 2550, 3840, 405) << 11.25;
+        QTest::newRow("PushButton2") << "PushButton2"
+                                     << "QPushButton"
+                                     << "Form1"
+                                     << "Start Splitting" << QRect(120, 5325, 7800, 405) << 11.25;
+        QTest::newRow("PushButton3") << "PushButton3"
+                                     << "QPushButton"
+                                     << "Form1"
+                                     << "Clear List" << QRect(120, 3060, 3840, 405) << 11.25;
+        QTest::newRow("PushButton5")
+            << "PushButton5"
+            << "QPushButton"
+            << "Form1"
+            << "Load Sample/Example Files" << QRect(4080, 3060, 3840, 405) << 11.25;
+        QTest::newRow("Frame2") << "Frame2"
+                                << "QGroupBox"
+                                << "Form1"
+                                << "Save Results To This Folder" << QRect(120, 4400, 7800, 810)
+                                << 9.0;
+        QTest::newRow("Text1") << "Text1"
+                               << "QLineEdit"
+                               << "Frame2"
+                               << "" << QRect(240, 300, 6630, 345) << 9.0;
+        QTest::newRow("PushButton6") << "PushButton6"
+                                     << "QPushButton"
+                                     << "Frame2"
+                                     << "..." << QRect(6960, 300, 600, 345) << 11.25;
+    }
+
+    void controlsFollowTheDesignerTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, parent);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        QFETCH(qreal, pointSize);
+        forgetSettings();
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+
+        auto *control = window.findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(QString(control->metaObject()->className()), kind);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        QCOMPARE(control->geometry(),
+                 QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        QCOMPARE(control->font().family(), QString("Arial"));
+        QVERIFY(control->font().bold());
+        QCOMPARE(control->font().pointSizeF(), pointSize);
+        if (auto *button = qobject_cast<QPushButton *>(control)) {
+            QCOMPARE(button->text(), caption);
+            QCOMPARE(button->palette().color(QPalette::Button), QColor(Qt::white));
+        } else if (auto *frame = qobject_cast<QGroupBox *>(control)) {
+            QCOMPARE(frame->title(), caption);
+        } else if (auto *bar = qobject_cast<ProgressBar *>(control)) {
+            QCOMPARE(bar->text(), caption);
+            QVERIFY(bar->isTextVisible());
+            QCOMPARE(bar->minimum(), 0);
+            QCOMPARE(bar->maximum(), 100);
+        } else if (auto *text = qobject_cast<QLineEdit *>(control)) {
+            QCOMPARE(text->text(), caption); // empty until the start-up restores it
+        }
+        // The designer's names are also the members the program uses.
+        const QHash<QString, QWidget *> members = {{"ListView1", window.ListView1},
+                                                   {"ProgressBar1", window.ProgressBar1},
+                                                   {"Frame1", window.Frame1},
+                                                   {"Combo1", window.Combo1},
+                                                   {"PushButton1", window.PushButton1},
+                                                   {"PushButton2", window.PushButton2},
+                                                   {"PushButton3", window.PushButton3},
+                                                   {"PushButton4", window.PushButton4},
+                                                   {"PushButton5", window.PushButton5},
+                                                   {"Frame2", window.Frame2},
+                                                   {"Text1", window.Text1},
+                                                   {"PushButton6", window.PushButton6}};
+        QCOMPARE(members.value(name), control);
+    }
+
+    void tabFollowsTheDesignerOrder()
+    {
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList order;
+        QWidget *widget = window.ListView1;
+        for (int i = 0; i < 9; ++i) {
+            order << widget->objectName();
+            widget = widget->nextInFocusChain();
+            while (widget->objectName().isEmpty() || !(widget->focusPolicy() & Qt::TabFocus))
+                widget = widget->nextInFocusChain();
+        }
+        QCOMPARE(order,
+                 QStringList({"ListView1", "Combo1", "PushButton1", "PushButton4", "PushButton2",
+                              "PushButton3", "PushButton5", "Text1", "PushButton6"}));
+    }
+
+    void applicationTitleCutsAtTheLastBlank_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one word") << "Tessaline"
+                                  << "Tessaline";
+        QTest::newRow("three words") << "Tessaline Flac Splitter"
+                                     << "Tessaline Flac";
+        QTest::newRow("two words") << "Tessaline Pro"
+                                   << "Tessaline";
+        QTest::newRow("fifty characters in six words")
+            << "Tessaline Lossless Audio Splitter Deluxe Edition X"
+            << "Tessaline Lossless Audio Splitter Deluxe";
+        QTest::newRow("one word longer than 40") << "TessalineTessalineTessalineTessalineTessaline"
+                                                 << "TessalineTessalineTessalineTessalineTessaline";
+    }
+
+    void applicationTitleCutsAtTheLastBlank()
+    {
+        QFETCH(QString, product);
+        QFETCH(QString, title);
+        QCOMPARE(applicationTitleFrom(product), title);
+    }
+
+    void closingWhileIdleIsAnOrdinaryClose()
+    {
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        int ends = 0;
+        window.setEndProgram([&] { ++ends; });
+        window.formLoad();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString before =
+            QFile(settingsFile()).exists() ? storedValue("Text1").toString() : "";
+        QVERIFY(window.close());
+        QCOMPARE(ends, 0);
+        QCOMPARE(storedValue("Text1").toString(), before);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -25,6 +25,9 @@ struct SplitJobIo
     ProgressSink *progress = nullptr;
     MessageSink *messages = nullptr;
     BusyPointer *pointer = nullptr;
+    // false: the caller shows SplitResult::summary itself (the command line
+    // prints it on stdout); the check messages are shown either way.
+    bool showClosingMessage = true;
 };
 
 struct SplitResult

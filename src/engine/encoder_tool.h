@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+namespace tessaline {
+
+class ProgressSink;
+
+// The installed ffmpeg: where it is, the arguments of one piece, and one run
+// of it awaited while the window stays live.
+class EncoderTool : public QObject
+{
+    Q_OBJECT
+public:
+    // Returned by runAndWait when the tool could not be started at all.
+    static constexpr int StartFailed = int(0x80040000u - 0x100000000ll);
+
+    // TESSALINE_FFMPEG when set, otherwise `ffmpeg` on PATH. Returns "" when no
+    // runnable tool is there; `problem` then says what is missing and how to get it.
+    static QString findTool(QString *problem = nullptr);
+
+    // FLAC inputs are cut by seeking before the input (the same samples, in time
+    // that grows with the file's length, not its square) and keep their picture.
+    static bool seeksBeforeInput(const QString &inputPath);
+    // Arguments for one piece. Paths are made absolute, so that no name can be
+    // read as an option or a protocol. `copyPicture` only matters for FLAC.
+    static QStringList pieceArguments(const QString &inputPath, const QString &length,
+                                      const QString &start, const QString &outputPath,
+                                      bool copyPicture = true);
+
+    explicit EncoderTool(QObject *parent = nullptr);
+    ~EncoderTool() override;
+
+    // Runs the tool and waits, processing events at least every 100 ms. From
+    // the 50th pass on, `bar` reads "<barText>, Please wait.. N" and creeps
+    // towards the next file's share; its text is restored at the end. Returns
+    // the exit code, StartFailed, or a non-zero code when the tool crashed.
+    int runAndWait(const QString &program, const QStringList &arguments,
+                   ProgressSink *bar = nullptr, const QString &barText = QString(),
+                   int barValue = 0, int fileCount = 1);
+
+    // Kills a running tool; runAndWait then returns at once with stopped() true.
+    void stop();
+    bool stopped() const { return m_stopped; }
+
+    // The last lines the tool wrote to its error stream in the last run.
+    QStringList errorLines() const { return m_errorLines; }
+    QString lastErrorLine() const;
+
+private:
+    void collectErrors(const QByteArray &bytes, bool flush);
+
+    QProcess *m_process = nullptr;
+    bool m_stopped = false;
+    QByteArray m_partialLine;
+    QStringList m_errorLines;
+};
+
+} // namespace tessaline

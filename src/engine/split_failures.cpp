@@ -1,0 +1,79 @@
+#include "engine/split_failures.h"
+
+#include "engine/split_timing.h"
+
+#include <QSet>
+
+namespace tessaline {
+
+namespace {
+
+constexpr int NamedFailures = 5;
+
+QString counted(qsizetype n, const char *one, const char *many)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+}
+
+} // namespace
+
+void SplitFailures::addFile(const QString &file, const QString &reason)
+{
+    m_entries.append({file, 0, reason});
+}
+
+void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason)
+{
+    m_entries.append({file, piece, reason});
+}
+
+int SplitFailures::piecesFailed() const
+{
+    int n = 0;
+    for (const Entry &entry : m_entries)
+        n += entry.piece > 0 ? 1 : 0;
+    return n;
+}
+
+int SplitFailures::filesSkipped() const
+{
+    return int(m_entries.size()) - piecesFailed();
+}
+
+int SplitFailures::filesFailed() const
+{
+    // A file listed twice and skipped twice counts twice; its pieces count once.
+    QSet<QString> withPieces;
+    int skipped = 0;
+    for (const Entry &entry : m_entries) {
+        if (entry.piece > 0)
+            withPieces.insert(entry.file);
+        else
+            ++skipped;
+    }
+    return skipped + int(withPieces.size());
+}
+
+QString SplitFailures::summary(int fileCount) const
+{
+    QString text = QStringLiteral("Not every piece was written: ") +
+                   counted(piecesFailed(), "piece", "pieces") + QStringLiteral(" failed, ") +
+                   counted(filesSkipped(), "file was", "files were") +
+                   QStringLiteral(" skipped; ") + QString::number(filesFailed()) +
+                   QStringLiteral(" of ") + counted(fileCount, "file", "files") +
+                   QStringLiteral(" not split completely.\n");
+    for (qsizetype i = 0; i < m_entries.size() && i < NamedFailures; ++i) {
+        const Entry &entry = m_entries.at(i);
+        text += u'\n' + entry.file;
+        if (entry.piece > 0)
+            text += QStringLiteral(", piece ") + QString::number(entry.piece) +
+                    QStringLiteral(" (") + FileNamePart(PieceName(entry.file, entry.piece)) + u')';
+        text += QStringLiteral(": ") + entry.reason;
+    }
+    if (m_entries.size() > NamedFailures)
+        text += QStringLiteral("\n… and ") +
+                counted(m_entries.size() - NamedFailures, "more failure", "more failures") + u'.';
+    return text;
+}
+
+} // namespace tessaline

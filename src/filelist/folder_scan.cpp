@@ -61,11 +61,15 @@ bool isOpenable(const QByteArray &path)
 }
 
 // One collator for the whole program: building an ICU collator per folder
-// would cost more than the listing itself.
+// would cost more than the listing itself. The "C" locale compares code units
+// and knows no numbers, so it gives way to plain English rules.
 const QCollator &listingCollator()
 {
     static const QCollator *collator = [] {
-        auto *made = new QCollator;
+        const QLocale system;
+        auto *made = new QCollator(system.language() == QLocale::C
+                                       ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                       : system);
         made->setNumericMode(true);
         made->setCaseSensitivity(Qt::CaseInsensitive);
         return made;

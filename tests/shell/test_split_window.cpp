@@ -1,0 +1,227 @@
+// "Start Splitting" through the window, with the installed ffmpeg and MediaInfo.
+
+#include "shell_fakes.h"
+
+#include "../engine/audio_fixtures.h"
+#include "filelist/file_list.h"
+#include "filelist/file_list_view.h"
+#include "shell/main_window.h"
+#include "shell/progress_bar.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <unistd.h>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+// Processes whose parent is this test: a tool left running after a run.
+QStringList childProcesses()
+{
+    QStringList children;
+    QDirIterator proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (proc.hasNext()) {
+        QFile stat(proc.next() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == qint64(::getpid()))
+            children << QString::fromUtf8(line.left(close + 1));
+    }
+    return children;
+}
+
+struct Window
+{
+    Fakes fakes;
+    Form1 form{fakes.services(), noAppearanceFiles()};
+    QStringList texts;
+    QList<int> values;
+
+    Window()
+    {
+        form.formLoad();
+        form.show();
+        QObject::connect(form.ProgressBar1, &ProgressBar::textChanged,
+                         [this](const QString &text) { texts << text; });
+        QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged,
+                         [this](int value) { values << value; });
+    }
+    void add(const QString &path) { form.ListView1->fileList()->add(path); }
+    void press() { QTest::mouseClick(form.PushButton2, Qt::LeftButton); }
+};
+
+} // namespace
+
+class TestSplitWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!fixtures::ffmpegPath().isEmpty(), "ffmpeg is needed");
+        QVERIFY(m_media.isValid());
+        QVERIFY(fixtures::makeTone(m_media.filePath("tone.flac"), 12));
+        QVERIFY(fixtures::makeTone(m_media.filePath("short.flac"), 3));
+    }
+
+    void init()
+    {
+        forgetSettings();
+        qunsetenv("TESSALINE_FFMPEG");
+    }
+
+    void splitsTheListedFiles()
+    {
+        QTemporaryDir out;
+        Window window;
+        window.add(m_media.filePath("tone.flac"));
+        window.form.Combo1->setCurrentIndex(0); // " Split Every 0:05"
+        window.form.Text1->setText(out.path()); // no closing "/": still one separator
+        window.press();
+
+        QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
+        QCOMPARE(window.fakes.messages.reports, QStringList());
+        QCOMPARE(fixtures::filesIn(out.path()),
+                 QStringList({"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"}));
+        for (const QString &piece : fixtures::filesIn(out.path()))
+            QVERIFY(fixtures::pcm(out.filePath(piece)).size() > 1000);
+        QVERIFY2(window.texts.contains("Processing: tone.flac"),
+                 qPrintable(window.texts.join('|')));
+        QVERIFY(window.values.contains(100));
+        QCOMPARE(window.form.ProgressBar1->value(), 0);
+        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!window.form.isBusy());
+        QVERIFY(window.fakes.input.prompts.isEmpty());
+    }
+
+    void checksComeBeforeAnyWork_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        const QString noFolder =
+            QStringLiteral("Folder does not exist. Please select another folder.");
+        QTest::newRow("empty list") << false << ""
+                                    << "No files added.";
+        QTest::newRow("missing folder") << true << "/nonexistent/out/" << noFolder;
+        QTest::newRow("empty folder text") << true << "" << noFolder;
+        QTest::newRow("folder names a file") << true << "<file>" << noFolder;
+    }
+
+    void checksComeBeforeAnyWork()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QTemporaryDir out;
+        if (folder == "<file>")
+            folder = m_media.filePath("tone.flac");
+        else if (folder.isEmpty() && !withFile)
+            folder = out.path();
+        Window window;
+        if (withFile)
+            window.add(m_media.filePath("short.flac"));
+        window.form.Text1->setText(folder);
+        // Twice: the first refusal leaves the command free for the next press.
+        window.press();
+        window.press();
+        QCOMPARE(window.fakes.messages.informations, QStringList({message, message}));
+        QCOMPARE(window.fakes.messages.reports, QStringList());
+        QCOMPARE(fixtures::filesIn(out.path()), QStringList());
+        QCOMPARE(fixtures::filesIn(m_media.path()), QStringList({"short.flac", "tone.flac"}));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+    }
+
+    void customTimeIsAskedForEveryFile()
+    {
+        QTemporaryDir out;
+        Window window;
+        window.add(m_media.filePath("short.flac"));
+        window.add(m_media.filePath("tone.flac"));
+        window.form.Combo1->setCurrentIndex(23); // " Split Every X"
+        window.form.Text1->setText(out.path() + u'/');
+        window.fakes.input.answers = QStringList{"0:02", "0:10"};
+        bool busyWhileAsking = true;
+        window.fakes.input.whileOpen = [&] {
+            busyWhileAsking = busyWhileAsking && window.form.isBusy() &&
+                              window.form.cursor().shape() == Qt::WaitCursor;
+            // A second press while the run is going changes nothing.
+            window.press();
+        };
+        window.press();
+
+        const QString prompt = QStringLiteral("Enter Time (Default = 2 hours)");
+        QCOMPARE(window.fakes.input.prompts, QStringList({prompt, prompt}));
+        QCOMPARE(window.fakes.input.defaults, QStringList({"120:00", "120:00"}));
+        QVERIFY(busyWhileAsking);
+        QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
+        QCOMPARE(fixtures::filesIn(out.path()), QStringList({"short-0001.flac", "short-0002.flac",
+                                                             "tone-0001.flac", "tone-0002.flac"}));
+        QVERIFY(window.texts.contains("Processing: short.flac"));
+        QVERIFY(window.texts.contains("Processing: tone.flac"));
+        QVERIFY(window.values.contains(50));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void closingDuringARunStopsTheTool()
+    {
+        // A tool that starts its piece and then takes its time, so that the
+        // window is closed while the piece is half written.
+        QTemporaryDir tools;
+        const QString marker = tools.filePath("started");
+        const QString tool = tools.filePath("ffmpeg");
+        {
+            QFile script(tool);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nfor a; do out=\"$a\"; done\n"
+                         "printf 'fLaC half' > \"$out\"\n: > '" +
+                         marker.toUtf8() + "'\nexec sleep 60\n");
+        }
+        QVERIFY(
+            QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("TESSALINE_FFMPEG", tool.toUtf8());
+
+        QTemporaryDir out;
+        Window window;
+        int ends = 0;
+        window.form.setEndProgram([&] { ++ends; });
+        window.add(m_media.filePath("tone.flac"));
+        window.form.Text1->setText(out.path() + u'/');
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QFile::exists(marker) && QFile::exists(out.filePath("tone-0001.flac"))) {
+                closer.stop();
+                window.form.close();
+            }
+        });
+        closer.start(10);
+        window.press();
+        qunsetenv("TESSALINE_FFMPEG");
+
+        QVERIFY(QFile::exists(marker));
+        QCOMPARE(ends, 1);
+        QVERIFY(!window.form.isVisible());
+        QCOMPARE(fixtures::filesIn(out.path()), QStringList());
+        QCOMPARE(childProcesses(), QStringList());
+        QCOMPARE(window.fakes.messages.informations, QStringList());
+    }
+
+private:
+    QTemporaryDir m_media;
+};
+
+QTEST_MAIN(TestSplitWindow)
+#include "test_split_window.moc"

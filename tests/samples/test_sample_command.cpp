@@ -1,0 +1,235 @@
+#include "engine/error_report.h"
+#include "filelist/file_list.h"
+#include "filelist/file_list_view.h"
+#include "sample_fakes.h"
+#include "samples/sample_files.h"
+#include "samples/sample_snapshot.h"
+#include "shell/command_context.h"
+#include "shell/interval_menu.h"
+#include "shell/main_window.h"
+#include "shell/settings_store.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+namespace {
+
+const QString Key = QString::fromLatin1(SnapshotKey);
+const QString CommandLocation = QStringLiteral("Quorvel2021/08/31.Form1.PushButton5_Click ");
+
+QStringList rows(const FileList &list)
+{
+    QStringList out;
+    for (int i = 1; i <= list.count(); ++i)
+        out << list.pathAt(i);
+    return out;
+}
+
+int reportsAt(const QStringList &reports, const QString &procedure, int line)
+{
+    const QString where = QStringLiteral("Form1.%1 at line %2\r").arg(procedure).arg(line);
+    int count = 0;
+    for (const QString &report : reports)
+        count += report.contains(where) ? 1 : 0;
+    return count;
+}
+
+// The window's fakes: only the boxes, the browser and the random draw.
+struct WindowFakes
+{
+    RecordingMessages messages;
+    RecordingBrowser browser;
+    FixedRandom random;
+
+    PlatformServices services()
+    {
+        PlatformServices s;
+        s.messages = &messages;
+        s.browser = &browser;
+        s.random = &random;
+        return s;
+    }
+};
+
+AppearanceFiles plainLook()
+{
+    return {QStringLiteral("/nonexistent/x/o.cjs"), QStringLiteral("/nonexistent/HAND-M.CUR")};
+}
+
+} // namespace
+
+class TestSampleCommand : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        forgetSettings();
+        QVERIFY(m_temp.isValid());
+        m_samples = m_temp.path() + QStringLiteral("/Samples");
+        QDir(m_samples).removeRecursively();
+        QVERIFY(makeFiles(m_samples, {"a.flac", "b.flac"}));
+        RecordSampleSnapshot(m_settings, m_samples);
+
+        m_menu.clear();
+        m_menu.addItems(intervalMenuEntries());
+        m_menu.setCurrentIndex(DefaultIntervalIndex);
+        m_list.clear();
+        m_messages = RecordingMessages();
+        m_browser.opened.clear();
+    }
+
+    void loadsSamplesAndSelectsShortInterval()
+    {
+        CommandContext context = bareContext();
+        loadSampleFilesCommand(context);
+
+        QCOMPARE(rows(m_list), (QStringList{m_samples + "/a.flac", m_samples + "/b.flac"}));
+        QCOMPARE(m_menu.currentIndex(), 1);
+        QCOMPARE(m_menu.currentText(), QStringLiteral(" Split Every 0:10"));
+        QCOMPARE(m_messages.questions, QStringList{SampleQuestion});
+        QVERIFY(m_messages.reports.isEmpty());
+    }
+
+    // One line label covers both statements: the report names line 100 and
+    // the interval is still selected; the rows already added stay.
+    void failureInsideLoadingStillSelectsInterval()
+    {
+        m_messages.failQuestionWith = QStringLiteral("The message box could not be shown.");
+        CommandContext context = bareContext();
+        loadSampleFilesCommand(context);
+
+        QCOMPARE(m_messages.reports,
+                 QStringList{errorReportText(QStringLiteral("The message box could not be shown."),
+                                             CommandLocation, 100)});
+        QCOMPARE(m_menu.currentIndex(), 1);
+        QCOMPARE(m_list.count(), 2);
+        QVERIFY(m_browser.opened.isEmpty());
+    }
+
+    void failureInIntervalSelectionIsReported()
+    {
+        m_menu.clear();
+        m_menu.addItem(intervalMenuEntries().first());
+        CommandContext context = bareContext();
+        loadSampleFilesCommand(context);
+
+        QCOMPARE(m_messages.reports.size(), 1);
+        QCOMPARE(reportsAt(m_messages.reports, "PushButton5_Click", 100), 1);
+        QCOMPARE(m_list.count(), 2);
+    }
+
+    // First start: the samples shipped beside the program are recorded, and
+    // the button then lists them, selects 0:10 and remembers that choice.
+    void firstStartThenButton_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("answer yes") << true;
+        QTest::newRow("answer no") << false;
+    }
+
+    void firstStartThenButton()
+    {
+        QFETCH(bool, answer);
+        forgetSettings();
+        WindowFakes fakes;
+        fakes.messages.answer = answer;
+        Form1 window(fakes.services(), plainLook());
+        window.formLoad();
+        QVERIFY(fakes.messages.reports.isEmpty());
+
+        const QStringList shipped = SampleSnapshotText(SamplesFolder()).split(u'|');
+        QVERIFY(shipped.size() >= 3);
+        QCOMPARE(RecordedSamples(m_settings), shipped);
+
+        window.show();
+        QTest::mouseClick(window.PushButton5, Qt::LeftButton);
+
+        QCOMPARE(rows(*window.ListView1->fileList()), shipped);
+        QCOMPARE(window.Combo1->currentText(), QStringLiteral(" Split Every 0:10"));
+        QCOMPARE(storedValue(QStringLiteral("Combo1")).toString(), QStringLiteral("1"));
+        QCOMPARE(fakes.messages.questions, QStringList{SampleQuestion});
+        QCOMPARE(fakes.browser.opened,
+                 answer ? QList<QUrl>{QUrl::fromLocalFile(SamplesFolder())} : QList<QUrl>{});
+    }
+
+    // Start-up records only while "Snapshot" reads empty.
+    void startUpRecordsOnlyWhileEmpty_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("absent") << false << QString() << true;
+        QTest::newRow("empty") << true << QString() << true;
+        QTest::newRow("recorded before the program moved")
+            << true << ScrambleText(QStringLiteral("/moved/away/Samples/a.flac"), Key) << false;
+    }
+
+    void startUpRecordsOnlyWhileEmpty()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, stored);
+        QFETCH(bool, recorded);
+        forgetSettings();
+        if (present)
+            m_settings.save(QStringLiteral("Snapshot"), stored);
+
+        WindowFakes fakes;
+        Form1 window(fakes.services(), plainLook());
+        window.formLoad();
+
+        const QString now = storedValue(QStringLiteral("Snapshot")).toString();
+        if (recorded)
+            QCOMPARE(now, ScrambleText(SampleSnapshotText(SamplesFolder()), Key));
+        else
+            QCOMPARE(now, stored);
+        QVERIFY(fakes.messages.reports.isEmpty());
+    }
+
+    // When the value cannot be written it stays empty: start-up tries exactly
+    // twice, reports both failures and still opens the window.
+    void unwritableSettingsAreTriedTwice()
+    {
+        forgetSettings();
+        QVERIFY(QDir().mkpath(settingsFile())); // a folder where the file should be
+
+        WindowFakes fakes;
+        Form1 window(fakes.services(), plainLook());
+        window.formLoad();
+        QDir(settingsFile()).removeRecursively();
+
+        QCOMPARE(reportsAt(fakes.messages.reports, "Form_Load", 108), 1);
+        QCOMPARE(reportsAt(fakes.messages.reports, "Form_Load", 124), 1);
+        QCOMPARE(window.Combo1->count(), 24);
+    }
+
+private:
+    CommandContext bareContext()
+    {
+        CommandContext context;
+        context.settings = &m_settings;
+        context.services.messages = &m_messages;
+        context.services.browser = &m_browser;
+        context.fileList = &m_list;
+        context.intervalMenu = &m_menu;
+        return context;
+    }
+
+    QTemporaryDir m_temp;
+    QString m_samples;
+    SettingsStore m_settings;
+    FileList m_list;
+    QComboBox m_menu;
+    RecordingMessages m_messages;
+    RecordingBrowser m_browser;
+};
+
+QTEST_MAIN(TestSampleCommand)
+#include "test_sample_command.moc"

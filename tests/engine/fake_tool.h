@@ -1,0 +1,51 @@
+#pragma once
+
+// A stand-in for ffmpeg, written as a shell script by the test, for the cases
+// where a test must see the exact arguments or make the tool fail.
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace fixtures {
+
+// Every call appends its arguments, one per line, then a line "--", to `log`.
+// `body` runs after that; "$out" is the last argument (the output path).
+inline QString writeFakeTool(const QString &folder, const QString &log, const QString &body,
+                             const QString &name = QStringLiteral("ffmpeg"))
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    const QString script = QStringLiteral("#!/bin/sh\n"
+                                          "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '") +
+                           log + QStringLiteral("'; done\necho -- >> '") + log +
+                           QStringLiteral("'\nfor out in \"$@\"; do :; done\n") + body + u'\n';
+    file.write(script.toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The argument lists of every call, in order.
+inline QList<QStringList> loggedCalls(const QString &log)
+{
+    QFile file(log);
+    QList<QStringList> calls;
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    QStringList current;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line == QLatin1String("--")) {
+            calls << current;
+            current.clear();
+        } else if (!line.isEmpty()) {
+            current << line;
+        }
+    }
+    return calls;
+}
+
+} // namespace fixtures

@@ -1,0 +1,456 @@
+// The tool's arguments, failures, retries and stops, seen through a fake
+// ffmpeg script; durations still come from real files and libmediainfo.
+
+#include "audio_fixtures.h"
+#include "engine/duration_probe.h"
+#include "engine/encoder_tool.h"
+#include "engine/input_list.h"
+#include "engine/split_job.h"
+#include "fake_tool.h"
+#include "recording_sink.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tessaline;
+
+class TestEncoderTool : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_flac; // 12 s
+    QString m_wav;  // 12 s
+    QString m_long; // 10 hours, at a tiny sample rate
+    QString m_out;
+    QString m_log;
+    QByteArray m_path;
+
+    struct Outcome
+    {
+        SplitResult result;
+        RecordingSink messages;
+        RecordingBar bar;
+        RecordingPointer pointer;
+    };
+
+    // One run of the job over `paths`, split every `interval`.
+    void split(Outcome &outcome, const QStringList &paths,
+               const QString &interval = " Split Every 0:05", const QString &folder = QString(),
+               const std::function<void(SplitJob &)> &prepare = nullptr)
+    {
+        PathListInput files(paths);
+        SplitJobIo io;
+        io.files = &files;
+        io.intervalText = [interval] { return interval; };
+        const QString out = folder.isEmpty() ? m_out : folder;
+        io.outputFolder = [out] { return out; };
+        io.progress = &outcome.bar;
+        io.messages = &outcome.messages;
+        io.pointer = &outcome.pointer;
+        SplitJob job(io);
+        if (prepare)
+            prepare(job);
+        outcome.result = job.run();
+    }
+
+    QString fake(const QString &body, const QString &name = "ffmpeg")
+    {
+        const QString tool = fixtures::writeFakeTool(m_dir.path(), m_log, body, name);
+        qputenv("TESSALINE_FFMPEG", tool.toUtf8());
+        return tool;
+    }
+
+    QString piece(const QString &name) const { return m_out + '/' + name; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ensureUtf8Locale();
+        m_path = qgetenv("PATH");
+        m_flac = m_dir.filePath("tone.flac");
+        m_wav = m_dir.filePath("tone.wav");
+        m_long = m_dir.filePath("audiobook.flac");
+        QVERIFY(fixtures::makeTone(m_flac, 12));
+        QVERIFY(fixtures::makeTone(m_wav, 12));
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=100:cl=mono", "-t", "36000",
+                                  "-c:a", "flac", m_long}));
+        QCOMPARE(DurationProbe(m_long), 36000.0);
+    }
+
+    void init()
+    {
+        m_out = m_dir.filePath("out");
+        QDir(m_out).removeRecursively();
+        QVERIFY(QDir().mkpath(m_out));
+        m_log = m_dir.filePath("calls.log");
+        QFile::remove(m_log);
+        qunsetenv("TESSALINE_FFMPEG");
+    }
+
+    void cleanup()
+    {
+        qputenv("PATH", m_path);
+        qunsetenv("TESSALINE_FFMPEG");
+    }
+
+    void durationTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("whole milliseconds") << "742500" << 742.5;
+        QTest::newRow("with a fraction") << "742500.000" << 742.5;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("no digit first") << "n/a" << 0.0;
+        QTest::newRow("ten hours") << "36000000" << 36000.0;
+    }
+
+    void durationTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, seconds);
+        QCOMPARE(DurationFromMilliseconds(text), seconds);
+    }
+
+    void findTool_data()
+    {
+        QTest::addColumn<QString>("named");   // TESSALINE_FFMPEG; "-" unset
+        QTest::addColumn<QString>("onPath");  // name of a fake put on PATH, or ""
+        QTest::addColumn<QString>("found");   // expected result, relative to the temp folder
+        QTest::addColumn<QString>("problem"); // part of the problem text
+        QTest::newRow("variable names a program") << "TMP/mytool"
+                                                  << ""
+                                                  << "TMP/mytool"
+                                                  << "";
+        QTest::newRow("variable names a program on PATH") << "mytool"
+                                                          << "mytool"
+                                                          << "TMP/bin/mytool"
+                                                          << "";
+        QTest::newRow("variable names nothing") << "TMP/none"
+                                                << ""
+                                                << ""
+                                                << "TESSALINE_FFMPEG (TMP/none) does not exist";
+        QTest::newRow("variable names a file that cannot run") << "TMP/plain"
+                                                               << ""
+                                                               << ""
+                                                               << "cannot be run";
+        QTest::newRow("ffmpeg on PATH") << "-"
+                                        << "ffmpeg"
+                                        << "TMP/bin/ffmpeg"
+                                        << "";
+        QTest::newRow("no ffmpeg anywhere") << "-"
+                                            << ""
+                                            << ""
+                                            << "The ffmpeg program was not found on the PATH";
+    }
+
+    void findTool()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, onPath);
+        QFETCH(QString, found);
+        QFETCH(QString, problem);
+        const QString tmp = m_dir.path();
+        fixtures::writeFakeTool(tmp, m_log, "exit 0", "mytool");
+        QFile plain(tmp + "/plain");
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QDir(tmp + "/bin").removeRecursively();
+        QDir(tmp).mkpath("bin");
+        if (!onPath.isEmpty())
+            fixtures::writeFakeTool(tmp + "/bin", m_log, "exit 0", onPath);
+        qputenv("PATH", QString(tmp + "/bin").toUtf8());
+        if (named != "-")
+            qputenv("TESSALINE_FFMPEG", named.replace("TMP", tmp).toUtf8());
+        QString text;
+        QCOMPARE(EncoderTool::findTool(&text), found.replace("TMP", tmp));
+        if (found.isEmpty()) {
+            QVERIFY2(text.contains(problem.replace("TMP", tmp)), qPrintable(text));
+            QVERIFY(text.contains("sudo apt-get install ffmpeg"));
+        }
+    }
+
+    void pieceArguments_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("copyPicture");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("flac") << "/m/a.flac" << true
+                              << QStringList{"-ss",      "00:10:00", "-i",   "/m/a.flac",     "-t",
+                                             "00:05:00", "-c:v",     "copy", "/o/a-0003.flac"};
+        QTest::newRow("FLAC in capitals")
+            << "/m/a.FLAC" << true
+            << QStringList{"-ss",      "00:10:00", "-i",   "/m/a.FLAC",     "-t",
+                           "00:05:00", "-c:v",     "copy", "/o/a-0003.flac"};
+        QTest::newRow("flac without the picture")
+            << "/m/a.Flac" << false
+            << QStringList{"-ss",      "00:10:00",      "-i", "/m/a.Flac", "-t",
+                           "00:05:00", "/o/a-0003.flac"};
+        QTest::newRow("mp3 keeps the output seek")
+            << "/m/a.mp3" << true
+            << QStringList{"-i", "/m/a.mp3", "-t", "00:05:00", "-ss", "00:10:00", "/o/a-0003.flac"};
+        QTest::newRow("a name \"flac\" without extension")
+            << "/m/flac" << true
+            << QStringList{"-i", "/m/flac", "-t", "00:05:00", "-ss", "00:10:00", "/o/a-0003.flac"};
+        QTest::newRow("relative names become absolute")
+            << "-i.flac" << true
+            << QStringList{"-ss",      "00:10:00", "-i",   "CWD/-i.flac",    "-t",
+                           "00:05:00", "-c:v",     "copy", "CWD/x-0003.flac"};
+    }
+
+    void pieceArguments()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, copyPicture);
+        QFETCH(QStringList, arguments);
+        const QString output =
+            input.startsWith('/') ? QString("/o/a-0003.flac") : QString("x-0003.flac");
+        arguments.replaceInStrings("CWD", QDir::currentPath());
+        QCOMPARE(EncoderTool::pieceArguments(input, "00:05:00", "00:10:00", output, copyPicture),
+                 arguments);
+    }
+
+    // What the job hands to the tool, argument by argument, for both forms.
+    void jobGivesTheToolExactArguments_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QList<QStringList>>("calls");
+        const QString flac = m_dir.filePath("tone.flac");
+        const QString wav = m_dir.filePath("tone.wav");
+        const QString out = m_dir.filePath("out/");
+        QList<QStringList> flacCalls, wavCalls;
+        for (int k = 0; k < 3; ++k) {
+            const QString start = QString("00:00:%1").arg(k * 5, 2, 10, QChar('0'));
+            const QString piece = out + QString("tone-000%1").arg(k + 1);
+            flacCalls << QStringList{"-ss",      start,  "-i",   flac,           "-t",
+                                     "00:00:05", "-c:v", "copy", piece + ".flac"};
+            wavCalls << QStringList{"-i", wav, "-t", "00:00:05", "-ss", start, piece + ".wav"};
+        }
+        QTest::newRow("flac") << flac << " Split Every 0:05" << flacCalls;
+        QTest::newRow("wav") << wav << " Split Every 0:05" << wavCalls;
+        QList<QStringList> longCalls;
+        for (int k = 0; k < 11; ++k)
+            longCalls << QStringList{
+                "-ss",
+                QString("%1:00:00").arg(k, 2, 10, QChar('0')),
+                "-i",
+                m_dir.filePath("audiobook.flac"),
+                "-t",
+                "01:00:00",
+                "-c:v",
+                "copy",
+                out + QString("audiobook-%1.flac").arg(k + 1, 4, 10, QChar('0'))};
+        QTest::newRow("10-hour audiobook every 60:00")
+            << m_dir.filePath("audiobook.flac") << " Split Every 60:00" << longCalls;
+    }
+
+    void jobGivesTheToolExactArguments()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, interval);
+        QFETCH(QList<QStringList>, calls);
+        fake("echo piece > \"$out\"");
+        Outcome outcome;
+        split(outcome, {input}, interval);
+        QCOMPARE(fixtures::loggedCalls(m_log), calls);
+        QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Done));
+        QCOMPARE(outcome.messages.infos, QStringList{"Done."});
+        QVERIFY(outcome.messages.reports.isEmpty());
+    }
+
+    void relativeOutputFolderReachesTheToolAbsolute()
+    {
+        fake("echo piece > \"$out\"");
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        Outcome outcome;
+        split(outcome, {"tone.wav"}, " Split Every 1:00", "out");
+        QDir::setCurrent(before);
+        const QList<QStringList> calls = fixtures::loggedCalls(m_log);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first(), (QStringList{"-i", m_wav, "-t", "00:01:00", "-ss", "00:00:00",
+                                             m_out + "/tone-0001.wav"}));
+    }
+
+    // A FLAC piece whose picture cannot be copied is made once more without it.
+    void flacPieceIsRetriedWithoutThePicture()
+    {
+        fake("case \" $* \" in *' -c:v copy '*)\n"
+             "  echo half > \"$out\"; echo 'GIF image support is not implemented.' >&2; exit 1;;\n"
+             "esac\necho whole > \"$out\"");
+        Outcome outcome;
+        split(outcome, {m_flac});
+        const QList<QStringList> calls = fixtures::loggedCalls(m_log);
+        QCOMPARE(calls.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(calls.at(i).contains("-c:v"), i % 2 == 0);
+        QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Done));
+        QCOMPARE(outcome.result.piecesWritten, 3);
+        for (const QString &name : fixtures::filesIn(m_out)) {
+            QFile file(piece(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("whole\n"));
+        }
+    }
+
+    // A failing tool is never reported as "Done.", and leaves no piece that
+    // could pass for a complete one.
+    void failedPiecesAreReportedAndRemoved_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("flac, both forms fail")
+            << m_flac
+            << "echo half > \"$out\"; echo 'first' >&2; echo 'boom: disk full' >&2; exit 1" << 6
+            << "tone.flac, piece 1 (tone-0001.flac): boom: disk full";
+        QTest::newRow("wav fails")
+            << m_wav << "echo half > \"$out\"; echo 'boom: no codec' >&2; exit 2" << 3
+            << "tone.wav, piece 1 (tone-0001.wav): boom: no codec";
+        QTest::newRow("silent failure")
+            << m_wav << "echo half > \"$out\"; exit 7" << 3
+            << "tone.wav, piece 2 (tone-0002.wav): ffmpeg ended with code 7";
+        QTest::newRow("tool crashes")
+            << m_wav << "echo half > \"$out\"; kill -9 $$" << 3
+            << "tone.wav, piece 3 (tone-0003.wav): ffmpeg stopped unexpectedly";
+    }
+
+    void failedPiecesAreReportedAndRemoved()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, body);
+        QFETCH(int, runs);
+        QFETCH(QString, reason);
+        fake(body);
+        Outcome outcome;
+        split(outcome, {input});
+        QCOMPARE(fixtures::loggedCalls(m_log).size(), runs);
+        QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(outcome.result.piecesFailed, 3);
+        QCOMPARE(outcome.result.filesFailed, 1);
+        QCOMPARE(outcome.result.piecesWritten, 0);
+        QVERIFY(fixtures::filesIn(m_out).isEmpty());
+        QCOMPARE(outcome.messages.infos, QStringList{outcome.result.summary});
+        QVERIFY2(outcome.result.summary.startsWith(
+                     "Not every piece was written: 3 pieces failed, 0 files were skipped; 1 of 1 "
+                     "file not split completely."),
+                 qPrintable(outcome.result.summary));
+        QVERIFY2(outcome.result.summary.contains(reason), qPrintable(outcome.result.summary));
+        QCOMPARE(outcome.bar.text(), QString("Progress Bar"));
+        QVERIFY(!outcome.pointer.isBusy());
+    }
+
+    void missingToolStopsBeforeAnyPiece_data()
+    {
+        QTest::addColumn<bool>("runnable");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("not there") << false << "does not exist or cannot be run";
+        QTest::newRow("cannot run") << true << "does not exist or cannot be run";
+    }
+
+    void missingToolStopsBeforeAnyPiece()
+    {
+        QFETCH(bool, runnable);
+        QFETCH(QString, problem);
+        QString tool = m_dir.filePath("nothing-here");
+        if (runnable) {
+            tool = fake("echo piece > \"$out\"");
+            QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        qputenv("TESSALINE_FFMPEG", tool.toUtf8());
+        Outcome outcome;
+        split(outcome, {m_flac, m_wav});
+        QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::NotStarted));
+        QCOMPARE(outcome.messages.infos, QStringList{outcome.result.summary});
+        QVERIFY(outcome.result.summary.contains(problem));
+        QVERIFY(outcome.result.summary.contains("apt-get install ffmpeg"));
+        QVERIFY(!QFile::exists(m_log));
+        QVERIFY(fixtures::filesIn(m_out).isEmpty());
+        QVERIFY(!outcome.pointer.isBusy());
+        QVERIFY(outcome.bar.texts.isEmpty());
+    }
+
+    void runAndWaitReturnsWhatTheToolDid_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("exit code") << "exit 3" << 3 << "";
+        // The standard input is empty: a tool that reads it ends instead of waiting.
+        QTest::newRow("reads its input") << "cat; read answer; exit 0" << 0 << "";
+        // Much more than a pipe holds, so the error stream must be drained.
+        QTest::newRow("long error stream")
+            << "i=0; while [ $i -lt 4000 ]; do echo 'noise noise noise noise noise noise noise' "
+               ">&2; i=$((i+1)); done; printf 'status\\rlast words' >&2"
+            << 0 << "last words";
+    }
+
+    void runAndWaitReturnsWhatTheToolDid()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, code);
+        QFETCH(QString, lastLine);
+        const QString tool = fake(body);
+        EncoderTool encoder;
+        RecordingBar bar;
+        QCOMPARE(encoder.runAndWait(tool, {"x"}, &bar, "Processing: a.flac", 25, 4), code);
+        QCOMPARE(encoder.lastErrorLine(), lastLine);
+        // A short run leaves the bar as it was.
+        QCOMPARE(bar.texts, QStringList{"Processing: a.flac"});
+        QVERIFY(bar.values.isEmpty());
+    }
+
+    void runAndWaitReportsAFailedStart()
+    {
+        EncoderTool encoder;
+        QVERIFY(encoder.runAndWait(m_dir.filePath("no-such-tool"), {}) < 0);
+        QVERIFY(!encoder.lastErrorLine().isEmpty());
+    }
+
+    // Stopping a run kills the tool, removes its half-written piece and
+    // returns at once, with no closing message.
+    void cancelStopsTheToolAndRemovesThePiece()
+    {
+        fake("echo half > \"$out\"; exec sleep 60");
+        QTimer watch;
+        Outcome outcome;
+        split(outcome, {m_flac, m_wav}, " Split Every 0:05", QString(), [&](SplitJob &job) {
+            QObject::connect(&watch, &QTimer::timeout, &job, [&] {
+                if (QFile::exists(piece("tone-0001.flac")))
+                    job.cancel();
+            });
+            watch.start(10);
+        });
+        QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Cancelled));
+        QCOMPARE(fixtures::loggedCalls(m_log).size(), 1);
+        QVERIFY(fixtures::filesIn(m_out).isEmpty());
+        QVERIFY(outcome.messages.infos.isEmpty());
+        QCOMPARE(outcome.bar.text(), QString("Progress Bar"));
+        QCOMPARE(outcome.bar.value(), 0);
+        QVERIFY(!outcome.pointer.isBusy());
+    }
+
+    void cancelWhenIdleChangesNothing()
+    {
+        fake("echo piece > \"$out\"");
+        PathListInput files({m_wav});
+        RecordingSink messages;
+        SplitJobIo io;
+        io.files = &files;
+        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.outputFolder = [this] { return m_out; };
+        io.messages = &messages;
+        SplitJob job(io);
+        job.cancel();
+        QCOMPARE(int(job.run().outcome), int(SplitResult::Outcome::Done));
+        QCOMPARE(fixtures::filesIn(m_out).size(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEncoderTool)
+#include "test_encoder_tool.moc"

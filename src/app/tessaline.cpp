@@ -1,3 +1,4 @@
+#include "filelist/qt_file_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/qt_services.h"
 #include "shell/startup_probe.h"
@@ -14,11 +15,13 @@ int main(int argc, char *argv[])
 
     QtMessageBoxes messages;
     QtInputBox input;
+    QtFileDialogs dialogs;
     DesktopBrowser browser;
     SystemRandom random;
     PlatformServices services;
     services.messages = &messages;
     services.input = &input;
+    services.dialogs = &dialogs;
     services.browser = &browser;
     services.random = &random;
 

@@ -95,7 +95,7 @@ void Form1::formLoad()
     });
     trap.at(126, [&] {
         setWindowTitle(QString::fromLatin1(ProductName));
-        setWindowIcon(QIcon(QStringLiteral(":/tessaline/tessaline.png")));
+        setWindowIcon(QIcon(QStringLiteral(":/tessaline/org.vorundel.Tessaline.png")));
         setApplicationTitle(applicationTitleFrom(QString::fromLatin1(ProductName)));
     });
     trap.at(128, [&] { ListView1->setCommandContext(&m_context); });

@@ -57,6 +57,7 @@ private Q_SLOTS:
         QCOMPARE(storedValue("Combo1").toString(), QString("11"));
         QCOMPARE(storedValue("Text1").toString(), homeFolder());
         QCOMPARE(window.windowTitle(), QString("Tessaline"));
+        QVERIFY(!window.windowIcon().isNull());
         QCOMPARE(applicationTitle(), QString("Tessaline"));
         QCOMPARE(window.ProgressBar1->text(), QString("Progress Bar"));
         QCOMPARE(window.ProgressBar1->value(), 0);

@@ -1,0 +1,175 @@
+// The real message and input boxes, answered the way a user would.
+
+#include "shell/application_title.h"
+#include "shell/qt_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+using namespace tessaline;
+
+namespace {
+
+// Runs `answer` on the next modal box once it is open.
+void whenModalOpens(std::function<void(QWidget *)> answer)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(box);
+        }
+    });
+    poll->start(5);
+}
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QList<QMessageBox::StandardButton> buttons;
+};
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+class TestQtServices : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void informationIsAPlainOkBox()
+    {
+        setApplicationTitle(QStringLiteral("Tessaline"));
+        QtMessageBoxes boxes;
+        SeenBox seen;
+        whenModalOpens([&seen](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            QVERIFY(box);
+            seen = {box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
+            for (QAbstractButton *button : box->buttons())
+                seen.buttons << box->standardButton(button);
+            box->button(QMessageBox::Ok)->click();
+        });
+        boxes.information(QStringLiteral("Processing: <b>a&b</b>.flac"));
+        QCOMPARE(seen.title, QString("Tessaline"));
+        QCOMPARE(seen.text, QString("Processing: <b>a&b</b>.flac"));
+        QCOMPARE(seen.format, Qt::PlainText); // a name is never read as markup
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    }
+
+    void errorReportShowsItsLines()
+    {
+        QtMessageBoxes boxes;
+        SeenBox seen;
+        whenModalOpens([&seen](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            QVERIFY(box);
+            seen = {box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
+            for (QAbstractButton *button : box->buttons())
+                seen.buttons << box->standardButton(button);
+            box->button(QMessageBox::Ok)->click();
+        });
+        boxes.errorReport(QStringLiteral("Overflow\r\nin X.Form1.Form_Load at line 180\r\rPlease"));
+        QCOMPARE(seen.title, QString("Application Error"));
+        QCOMPARE(seen.text, QString("Overflow\nin X.Form1.Form_Load at line 180\n\nPlease"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    }
+
+    void questionAnswersYesOrNo_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void questionAnswersYesOrNo()
+    {
+        QFETCH(bool, yes);
+        QtMessageBoxes boxes;
+        QList<QMessageBox::StandardButton> buttons;
+        whenModalOpens([&buttons, yes](QWidget *widget) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            QVERIFY(box);
+            for (QAbstractButton *button : box->buttons())
+                buttons << box->standardButton(button);
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QCOMPARE(boxes.question(QStringLiteral("Remove?")), yes);
+        std::sort(buttons.begin(), buttons.end());
+        QCOMPARE(buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
+    }
+
+    void inputBoxOffersItsDefault_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("default taken") << true << QString() << "120:00";
+        QTest::newRow("typed") << true << "7:30"
+                               << "7:30";
+        QTest::newRow("cancelled") << false << "7:30"
+                                   << "";
+    }
+
+    void inputBoxOffersItsDefault()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        setApplicationTitle(QStringLiteral("Tessaline"));
+        QtInputBox input;
+        QString title, label, offered;
+        whenModalOpens([&](QWidget *widget) {
+            auto *dialog = qobject_cast<QInputDialog *>(widget);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            label = dialog->labelText();
+            offered = dialog->textValue();
+            if (!typed.isNull())
+                dialog->setTextValue(typed);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        QCOMPARE(input.getText(QStringLiteral("Enter Time (Default = 2 hours)"),
+                               QStringLiteral("120:00")),
+                 result);
+        QCOMPARE(title, QString("Tessaline"));
+        QCOMPARE(label, QString("Enter Time (Default = 2 hours)"));
+        QCOMPARE(offered, QString("120:00"));
+    }
+
+    void browserHandsTheAddressToTheDesktop()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        DesktopBrowser browser;
+        browser.open(QUrl(QStringLiteral("https://tessaline.example/")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://tessaline.example/")});
+    }
+};
+
+QTEST_MAIN(TestQtServices)
+#include "test_qt_services.moc"

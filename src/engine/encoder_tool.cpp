@@ -81,6 +81,15 @@ QStringList EncoderTool::pieceArguments(const QString &inputPath, const QString 
     return arguments;
 }
 
+int EncoderTool::creepingValue(int waited, int value, int fileCount)
+{
+    const int count = fileCount > 0 ? fileCount : 1;
+    const qint64 step = RoundHalfEven(100.0 / count / 10);
+    const qint64 limit = RoundHalfEven(100.0 / count + value - step);
+    const double estimate = double(waited) * double(step) + value;
+    return int(estimate >= double(limit) ? limit : RoundHalfEven(estimate));
+}
+
 EncoderTool::EncoderTool(QObject *parent) : QObject(parent) {}
 
 EncoderTool::~EncoderTool()
@@ -110,7 +119,6 @@ int EncoderTool::runAndWait(const QString &program, const QStringList &arguments
     }
     m_process = &process;
 
-    const int count = fileCount > 0 ? fileCount : 1;
     int n = 0;
     for (;;) {
         const bool ended = process.waitForFinished(100) || process.state() == QProcess::NotRunning;
@@ -123,13 +131,8 @@ int EncoderTool::runAndWait(const QString &program, const QStringList &arguments
                 if (!text.isEmpty())
                     text += QStringLiteral(", ");
                 bar->setText(text + QStringLiteral("Please wait.. ") + QString::number(n - 50));
-                if ((n - 50) % 150 == 0) {
-                    // Creep towards the next file's share, never reaching it.
-                    const qint64 step = RoundHalfEven(100.0 / count / 10);
-                    const qint64 limit = RoundHalfEven(100.0 / count + barValue - step);
-                    const double estimate = (n - 50) / 150.0 * step + barValue;
-                    bar->setValue(int(estimate >= limit ? limit : RoundHalfEven(estimate)));
-                }
+                if ((n - 50) % 150 == 0)
+                    bar->setValue(creepingValue((n - 50) / 150, barValue, fileCount));
                 QCoreApplication::processEvents();
             }
         }

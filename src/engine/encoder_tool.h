@@ -32,6 +32,11 @@ public:
                                       const QString &start, const QString &outputPath,
                                       bool copyPicture = true);
 
+    // The bar value shown after `waited` passes of 150 (about 15 s each) into a
+    // run that started at `value` with `fileCount` files: it creeps towards the
+    // next file's share and stops short of it.
+    static int creepingValue(int waited, int value, int fileCount);
+
     explicit EncoderTool(QObject *parent = nullptr);
     ~EncoderTool() override;
 

@@ -405,6 +405,31 @@ private Q_SLOTS:
         QVERIFY(bar.values.isEmpty());
     }
 
+    // Four files, the second one's run: the bar creeps 25, 27, 29, ... and
+    // stops at 48, short of the 50 the next file starts at.
+    void barCreepsTowardsTheNextFile_data()
+    {
+        QTest::addColumn<int>("waited");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("start") << 0 << 25 << 4 << 25;
+        QTest::newRow("15 s") << 1 << 25 << 4 << 27;
+        QTest::newRow("30 s") << 2 << 25 << 4 << 29;
+        QTest::newRow("stops at the limit") << 12 << 25 << 4 << 48;
+        QTest::newRow("and stays there") << 40 << 25 << 4 << 48;
+        QTest::newRow("one file, beyond the top of the bar") << 3 << 100 << 1 << 130;
+    }
+
+    void barCreepsTowardsTheNextFile()
+    {
+        QFETCH(int, waited);
+        QFETCH(int, value);
+        QFETCH(int, count);
+        QFETCH(int, shown);
+        QCOMPARE(EncoderTool::creepingValue(waited, value, count), shown);
+    }
+
     void runAndWaitReportsAFailedStart()
     {
         EncoderTool encoder;

@@ -79,8 +79,11 @@ void FileListView::removeSelectedRow()
     if (isBusy() || m_list->count() == 0)
         return;
     const QModelIndexList selected = selectionModel()->selectedRows();
-    if (!selected.isEmpty())
-        m_list->removeRow0(selected.first().row());
+    if (selected.isEmpty())
+        return;
+    m_list->removeRow0(selected.first().row());
+    // The view would select the next row; holding Delete must not empty the list.
+    selectionModel()->clearSelection();
 }
 
 void FileListView::keyPressEvent(QKeyEvent *event)

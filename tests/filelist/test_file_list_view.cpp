@@ -1,0 +1,364 @@
+#include "fakes.h"
+#include "filelist/list_commands.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace tessaline;
+
+namespace {
+
+QPoint rowPoint(const FileListView &view, int row)
+{
+    return QPoint(10, view.visualRect(view.fileList()->index(row)).center().y());
+}
+
+QPoint belowRows(const FileListView &view)
+{
+    const int last = view.fileList()->count() - 1;
+    return QPoint(10, view.visualRect(view.fileList()->index(last)).bottom() + 20);
+}
+
+int selectedRow(const FileListView &view)
+{
+    const QModelIndexList rows = view.selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.first().row() : -1;
+}
+
+void select(FileListView &view, int row)
+{
+    view.selectionModel()->setCurrentIndex(view.fileList()->index(row),
+                                           QItemSelectionModel::ClearAndSelect);
+}
+
+// A user's double-click: the first click selects, the second removes.
+void doubleClick(FileListView &view, const QPoint &at)
+{
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+class TestFileListView : public QObject
+{
+    Q_OBJECT
+
+private:
+    void show(ListFixture &f, const QStringList &rows, int height = 200)
+    {
+        f.view.fileList()->addPaths(rows);
+        f.view.resize(300, height);
+        f.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    }
+
+private Q_SLOTS:
+    void rowsKeepOrderAndDuplicates()
+    {
+        FileList list;
+        list.add("/m/b.flac");
+        list.add("/m/a.flac");
+        list.add("/m/b.flac");
+        list.addPaths({"/m/c.flac", "/M/B.FLAC"});
+        list.addPaths({});
+        QCOMPARE(list.count(), 5);
+        QCOMPARE(list.pathAt(1), QString("/m/b.flac"));
+        QCOMPARE(list.pathAt(3), QString("/m/b.flac"));
+        QCOMPARE(list.pathAt(5), QString("/M/B.FLAC"));
+        QCOMPARE(list.pathAt(0), QString());
+        QCOMPARE(list.pathAt(6), QString());
+        QVERIFY(list.contains("/m/b.flac"));
+        QVERIFY(!list.contains("/m/B.flac"));
+        QVERIFY(!list.contains("/m/b.flac "));
+        list.removeRow0(0);
+        QVERIFY(list.contains("/m/b.flac")); // the second copy is still there
+        list.clear();
+        QCOMPARE(list.count(), 0);
+        list.clear();
+        list.removeRow0(0);
+        QCOMPARE(list.count(), 0);
+    }
+
+    void headerAndColumn_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("many") << 1000;
+    }
+    void headerAndColumn()
+    {
+        QFETCH(int, rows);
+        ListFixture f;
+        QStringList paths;
+        for (int i = 0; i < rows; ++i)
+            paths.append(QStringLiteral("/music/a very long folder name/track %1.flac").arg(i));
+        show(f, paths);
+        QCOMPARE(f.view.model()->headerData(0, Qt::Horizontal).toString(), QString("FLAC File(s)"));
+        QCOMPARE(f.view.header()->count(), 1);
+        // 7000 twips; wider than the list, so it scrolls sideways.
+        QCOMPARE(f.view.header()->sectionSize(0), 466);
+        QVERIFY(f.view.horizontalScrollBar()->maximum() > 0);
+        QVERIFY(f.view.toolTip().startsWith("Drag and drop files here. Double-click item"));
+    }
+
+    void keysRemoveOnlyWithDelete_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList all{"A", "B", "C"};
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 1 << QStringList{"A", "C"};
+        QTest::newRow("Shift+Delete")
+            << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 2 << QStringList{"A", "B"};
+        QTest::newRow("Ctrl+Delete")
+            << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 0 << QStringList{"B", "C"};
+        QTest::newRow("Delete without selection") << int(Qt::Key_Delete) << 0 << -1 << all;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << 1 << all;
+        QTest::newRow("letter D") << int(Qt::Key_D) << 0 << 1 << all;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 1 << all;
+        QTest::newRow("Period (the old key code 46)") << int(Qt::Key_Period) << 0 << 1 << all;
+    }
+    void keysRemoveOnlyWithDelete()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, selected);
+        QFETCH(QStringList, expected);
+        ListFixture f;
+        show(f, {"A", "B", "C"});
+        if (selected >= 0)
+            select(f.view, selected);
+        else
+            f.view.selectionModel()->clearSelection();
+        QTest::keyClick(&f.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.rows(), expected);
+        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+    }
+
+    void doubleClickRemovesRow()
+    {
+        ListFixture f;
+        show(f, {"A", "B", "C"});
+        doubleClick(f.view, rowPoint(f.view, 1));
+        QCOMPARE(f.rows(), (QStringList{"A", "C"}));
+        // Nothing is selected after a removal: a second double-click on empty
+        // space removes nothing more.
+        QCOMPARE(selectedRow(f.view), -1);
+        doubleClick(f.view, belowRows(f.view));
+        QCOMPARE(f.rows(), (QStringList{"A", "C"}));
+        doubleClick(f.view, rowPoint(f.view, 0));
+        QCOMPARE(f.rows(), (QStringList{"C"}));
+    }
+
+    void emptyListRemovalsDoNothing()
+    {
+        ListFixture f;
+        show(f, {});
+        QTest::keyClick(&f.view, Qt::Key_Delete);
+        doubleClick(f.view, QPoint(20, 20));
+        clearList(f.context);
+        QCOMPARE(f.view.fileList()->count(), 0);
+        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+    }
+
+    void busyPointerBlocksRemovals_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("afterwards");
+        QTest::newRow("Clear List") << "clear" << QStringList{};
+        QTest::newRow("Delete key") << "delete" << QStringList{"A", "C"};
+        QTest::newRow("double-click") << "double-click" << QStringList{"A", "C"};
+    }
+    void busyPointerBlocksRemovals()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, afterwards);
+        ListFixture f;
+        show(f, {"A", "B", "C"});
+        select(f.view, 1);
+        const auto act = [&] {
+            if (action == "clear")
+                clearList(f.context);
+            else if (action == "delete")
+                QTest::keyClick(&f.view, Qt::Key_Delete);
+            else
+                doubleClick(f.view, rowPoint(f.view, 1));
+        };
+        f.busy.busy = true;
+        act();
+        QCOMPARE(f.rows(), (QStringList{"A", "B", "C"}));
+        f.busy.busy = false; // nothing was queued while busy
+        QCOMPARE(f.rows(), (QStringList{"A", "B", "C"}));
+        act();
+        QCOMPARE(f.rows(), afterwards);
+        QVERIFY(f.messages.reports.isEmpty());
+    }
+
+    void rowDragging_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QList<int>>("moves");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("selected");
+
+        QTest::newRow("down over each row") << QStringList{"A", "B", "C"} << 0 << QList<int>{1, 2}
+                                            << QStringList{"B", "C", "A"} << 2;
+        QTest::newRow("a jump swaps only two rows")
+            << QStringList{"A", "B", "C", "D"} << 0 << QList<int>{3}
+            << QStringList{"D", "B", "C", "A"} << 3;
+        QTest::newRow("up over each row") << QStringList{"A", "B", "C"} << 2 << QList<int>{1, 0}
+                                          << QStringList{"C", "A", "B"} << 0;
+        QTest::newRow("there and back") << QStringList{"A", "B", "C"} << 0 << QList<int>{1, 2, 1, 0}
+                                        << QStringList{"A", "B", "C"} << 0;
+        QTest::newRow("equal texts are not swapped")
+            << QStringList{"A", "A", "B"} << 0 << QList<int>{1} << QStringList{"A", "A", "B"} << 0;
+        QTest::newRow("equal texts passed over, then a swap")
+            << QStringList{"A", "A", "B"} << 0 << QList<int>{1, 2} << QStringList{"B", "A", "A"}
+            << 2;
+        QTest::newRow("moves within the pressed row")
+            << QStringList{"A", "B"} << 0 << QList<int>{0, 0} << QStringList{"A", "B"} << 0;
+    }
+    void rowDragging()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(int, pressed);
+        QFETCH(QList<int>, moves);
+        QFETCH(QStringList, expected);
+        QFETCH(int, selected);
+        ListFixture f;
+        show(f, rows);
+        QWidget *viewport = f.view.viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(f.view, pressed));
+        QVERIFY(f.view.isDragActive());
+        for (int row : moves)
+            QTest::mouseMove(viewport, rowPoint(f.view, row));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(f.view, moves.last()));
+        QVERIFY(!f.view.isDragActive());
+        QCOMPARE(f.rows(), expected);
+        QCOMPARE(selectedRow(f.view), selected);
+        QCOMPARE(f.view.dragItem().row(), selected);
+    }
+
+    void movesWithoutButtonDoNotDrag()
+    {
+        ListFixture f;
+        show(f, {"A", "B", "C"});
+        QWidget *viewport = f.view.viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(f.view, 0));
+        QTest::mouseMove(viewport, rowPoint(f.view, 2));
+        QCOMPARE(f.rows(), (QStringList{"A", "B", "C"}));
+        // The dragged row stays known between drags.
+        QCOMPARE(f.view.dragItem().row(), 0);
+    }
+
+    void dragItemFollowsItsRow()
+    {
+        ListFixture f;
+        show(f, {"A", "B", "C", "D"});
+        QWidget *viewport = f.view.viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(f.view, 2));
+        QCOMPARE(f.view.dragItem().data().toString(), QString("C"));
+        // Removing a row above keeps the identity of the dragged row.
+        select(f.view, 0);
+        QTest::keyClick(&f.view, Qt::Key_Delete);
+        QCOMPARE(f.view.dragItem().data().toString(), QString("C"));
+        // Removing the dragged row itself leaves nothing to drag.
+        select(f.view, f.view.dragItem().row());
+        QTest::keyClick(&f.view, Qt::Key_Delete);
+        QVERIFY(!f.view.dragItem().isValid());
+        QCOMPARE(f.rows(), (QStringList{"B", "D"}));
+        // A press beside the rows takes no row, so a move swaps nothing.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, belowRows(f.view));
+        QTest::mouseMove(viewport, rowPoint(f.view, 0));
+        QTest::mouseMove(viewport, rowPoint(f.view, 1));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(f.view, 1));
+        QCOMPARE(f.rows(), (QStringList{"B", "D"}));
+    }
+
+    void clearingForgetsDragItem()
+    {
+        ListFixture f;
+        show(f, {"A", "B"});
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, rowPoint(f.view, 1));
+        QVERIFY(f.view.dragItem().isValid());
+        clearList(f.context);
+        QVERIFY(!f.view.dragItem().isValid());
+        f.view.fileList()->addPaths({"X", "Y"});
+        QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, belowRows(f.view));
+        QTest::mouseMove(f.view.viewport(), rowPoint(f.view, 0));
+        QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, rowPoint(f.view, 0));
+        QCOMPARE(f.rows(), (QStringList{"X", "Y"}));
+    }
+
+    void draggingDuringRunAllowed()
+    {
+        ListFixture f;
+        show(f, {"A", "B"});
+        f.busy.busy = true;
+        QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, rowPoint(f.view, 0));
+        QTest::mouseMove(f.view.viewport(), rowPoint(f.view, 1));
+        QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, rowPoint(f.view, 1));
+        QCOMPARE(f.rows(), (QStringList{"B", "A"}));
+    }
+
+    // The list scrolls when the pointer nears its own top or bottom edge,
+    // wherever the window stands on the screen.
+    void draggingScrollsNearListEdges_data()
+    {
+        QTest::addColumn<int>("windowTop");
+        QTest::newRow("window at the top of the screen") << 0;
+        QTest::newRow("window low on the screen") << 500;
+    }
+    void draggingScrollsNearListEdges()
+    {
+        QFETCH(int, windowTop);
+        ListFixture f;
+        QStringList rows;
+        for (int i = 0; i < 100; ++i)
+            rows.append(QStringLiteral("row %1").arg(i, 3, 10, QChar(u'0')));
+        f.view.move(0, windowTop);
+        show(f, rows, 200);
+        QWidget *viewport = f.view.viewport();
+        QScrollBar *bar = f.view.verticalScrollBar();
+        const int height = f.view.visualRect(f.view.fileList()->index(0)).height();
+        const int visible = viewport->height() / height;
+        QVERIFY(visible >= 5);
+
+        // Moves in the middle of the list scroll nothing.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(f.view, 0));
+        for (int row = 1; row <= 3; ++row)
+            QTest::mouseMove(viewport, rowPoint(f.view, row));
+        QCOMPARE(bar->value(), 0);
+
+        // Into the bottom band: the row below comes into view.
+        int row = 3;
+        while (rowPoint(f.view, row + 1).y() < viewport->height() - height)
+            QTest::mouseMove(viewport, rowPoint(f.view, ++row));
+        QCOMPARE(bar->value(), 0);
+        QTest::mouseMove(viewport, rowPoint(f.view, ++row));
+        QVERIFY(bar->value() > 0);
+        const QRect next = f.view.visualRect(f.view.fileList()->index(row + 1));
+        QVERIFY(next.top() >= 0 && next.bottom() < viewport->height());
+        QCOMPARE(f.view.fileList()->pathAt(row + 1), QString("row 000"));
+
+        // Up into the top band: the row above comes into view.
+        const int scrolled = bar->value();
+        int top = f.view.indexAt(QPoint(10, height / 2)).row();
+        QVERIFY(top > 0);
+        int current = row;
+        while (current > top)
+            QTest::mouseMove(viewport, rowPoint(f.view, --current));
+        QVERIFY(bar->value() < scrolled);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(f.view, current));
+    }
+};
+
+QTEST_MAIN(TestFileListView)
+#include "test_file_list_view.moc"

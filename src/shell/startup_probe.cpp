@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -9,23 +10,56 @@
 
 namespace tessaline {
 
-void watchStartup(QWidget &window)
+namespace {
+
+// Waits for the window's first paint; the moment after it is when the user
+// sees the window.
+class FirstPaint : public QObject
 {
-    const bool stamp = qEnvironmentVariableIsSet("TESSALINE_STARTUP_STAMP");
-    const QString screenshot = qEnvironmentVariable("TESSALINE_SCREENSHOT");
-    if (!stamp && screenshot.isEmpty())
-        return;
-    // A zero timer fires once the events that show and paint the window are done.
-    QTimer::singleShot(0, &window, [&window, stamp, screenshot] {
-        if (stamp) {
+public:
+    FirstPaint(QWidget &window, bool stamp, QString screenshot)
+        : QObject(&window), m_window(window), m_stamp(stamp), m_screenshot(std::move(screenshot))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QTimer::singleShot(0, this, &FirstPaint::report);
+        }
+        return false;
+    }
+
+private:
+    void report()
+    {
+        if (m_stamp) {
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             std::printf("shown %lld.%03lld\n", now / 1000, now % 1000);
             std::fflush(stdout);
         }
-        if (!screenshot.isEmpty() && !window.grab().save(screenshot))
-            std::fprintf(stderr, "cannot save %s\n", qPrintable(screenshot));
+        if (!m_screenshot.isEmpty() && !m_window.grab().save(m_screenshot))
+            std::fprintf(stderr, "cannot save %s\n", qPrintable(m_screenshot));
         QCoreApplication::quit();
-    });
+    }
+
+    QWidget &m_window;
+    bool m_stamp;
+    QString m_screenshot;
+    bool m_seen = false;
+};
+
+} // namespace
+
+void watchStartup(QWidget &window)
+{
+    const bool stamp = qEnvironmentVariableIsSet("TESSALINE_STARTUP_STAMP");
+    const QString screenshot = qEnvironmentVariable("TESSALINE_SCREENSHOT");
+    if (stamp || !screenshot.isEmpty())
+        new FirstPaint(window, stamp, screenshot);
 }
 
 } // namespace tessaline

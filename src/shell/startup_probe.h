@@ -6,9 +6,10 @@ namespace tessaline {
 
 // For the start-up benchmark and the screenshot script, driven by environment
 // variables and idle otherwise:
-//  TESSALINE_STARTUP_STAMP=1   print "shown <seconds since the epoch>" once the
-//                              window has been painted, then quit;
+//  TESSALINE_STARTUP_STAMP=1   print "shown <seconds since the epoch>" after the
+//                              window's first paint, then quit;
 //  TESSALINE_SCREENSHOT=<png>  save a picture of the window there, then quit.
+// Call after show().
 void watchStartup(QWidget &window);
 
 } // namespace tessaline

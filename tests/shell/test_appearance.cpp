@@ -137,6 +137,17 @@ private Q_SLOTS:
         QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
     }
 
+    void shippedHandCursorLoads()
+    {
+        // The built program finds the shipped cursor beside itself.
+        const QString shipped = QStringLiteral(TESSALINE_BIN_DIR "/HAND-M.CUR");
+        QCOMPARE(AppearanceFiles::installed().handCursor, shipped);
+        const QCursor hand = loadHandCursor(shipped);
+        QCOMPARE(hand.shape(), Qt::BitmapCursor);
+        QCOMPARE(hand.pixmap().size(), QSize(32, 32));
+        QCOMPARE(hand.hotSpot(), QPoint(5, 0)); // the finger tip
+    }
+
     void windowIsPlainWithoutSkin()
     {
         QTemporaryDir dir;

@@ -1,3 +1,4 @@
+#include "engine/duration_probe.h"
 #include "filelist/qt_file_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/qt_services.h"
@@ -12,6 +13,8 @@ using namespace tessaline;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // MediaInfo opens names with non-ASCII letters only under a UTF-8 locale.
+    ensureUtf8Locale();
 
     QtMessageBoxes messages;
     QtInputBox input;

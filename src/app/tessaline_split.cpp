@@ -1,7 +1,246 @@
+// tessaline-split: the splitting engine without a window, for servers,
+// containers and shells. QtCore only: it never needs a display.
+
+#include "engine/duration_probe.h"
+#include "engine/input_list.h"
+#include "engine/message_sink.h"
+#include "engine/progress_sink.h"
+#include "engine/split_job.h"
+#include "engine/split_timing.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace tessaline;
+
+namespace {
+
+enum ExitCode { ExitDone = 0, ExitFailed = 1, ExitNotStarted = 2, ExitStopped = 130 };
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void onStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+void writeErr(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Progress on stderr: one line redrawn in place on a terminal, plain lines
+// (without the wait counter's every tick) otherwise.
+class StderrProgress : public ProgressSink
+{
+public:
+    StderrProgress() : m_terminal(::isatty(STDERR_FILENO) == 1) {}
+
+    int value() const override { return m_value; }
+    void setValue(int value) override
+    {
+        m_value = value;
+        if (m_terminal)
+            show();
+    }
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override
+    {
+        const bool changed = text != m_text;
+        m_text = text;
+        if (changed)
+            show();
+    }
+
+    // Ends a redrawn line before other output starts.
+    void closeLine()
+    {
+        if (m_open)
+            writeErr(QStringLiteral("\r\033[K"));
+        m_open = false;
+    }
+
+private:
+    void show()
+    {
+        // "Progress Bar" is the idle bar's text: nothing to show.
+        const bool idle = m_text == QLatin1String("Progress Bar");
+        const int percent = qBound(0, m_value, 100);
+        if (!m_terminal) {
+            const qsizetype wait = m_text.indexOf(QLatin1String("Please wait.. "));
+            const bool tick = wait >= 0 && m_text.mid(wait + 14).toInt() % 50 != 0;
+            if (!idle && !tick && m_text != m_lastPlain) {
+                writeErr(QString::number(percent) + QStringLiteral("% ") + m_text + u'\n');
+                m_lastPlain = m_text;
+            }
+            return;
+        }
+        if (idle) {
+            closeLine();
+            return;
+        }
+        constexpr int Width = 24;
+        const int filled = percent * Width / 100;
+        QString line = u'[' + QString(filled, u'#') + QString(Width - filled, u'.') +
+                       QStringLiteral("] ") + QString::number(percent).rightJustified(3) +
+                       QStringLiteral("% ") + m_text;
+        struct winsize size = {};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+            line.truncate(size.ws_col - 1);
+        writeErr(QStringLiteral("\r\033[K") + line);
+        m_open = true;
+    }
+
+    bool m_terminal;
+    bool m_open = false;
+    int m_value = 0;
+    QString m_text = QStringLiteral("Progress Bar");
+    QString m_lastPlain;
+};
+
+class StderrMessages : public MessageSink
+{
+public:
+    explicit StderrMessages(StderrProgress &progress) : m_progress(progress) {}
+    void information(const QString &text) override
+    {
+        m_progress.closeLine();
+        writeErr(text + u'\n');
+    }
+    void errorReport(const QString &text) override
+    {
+        m_progress.closeLine();
+        QString plain = text;
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        writeErr(QStringLiteral("Application Error: ") + plain + u'\n');
+    }
+
+private:
+    StderrProgress &m_progress;
+};
+
+// The files to split, in the order given. One place, so that folders can be
+// added to what the command line accepts.
+QStringList collectInputs(const QStringList &arguments)
+{
+    QStringList files;
+    for (const QString &argument : arguments)
+        files << argument;
+    return files;
+}
+
+// The time as the menu writes it, so that the run converts it exactly as the
+// window does, without repeating the reports of a loosely typed time per file.
+QString menuTime(qint64 seconds)
+{
+    return QString::number(seconds / 60) + u':' + ZeroPad(seconds % 60, 2);
+}
+
+void catchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("tessaline-split"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSALINE_VERSION));
+    ensureUtf8Locale();
+    catchStopSignals();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Cuts audio files (FLAC above all) into pieces of equal length with "
+                       "ffmpeg.\nPieces are named after their file: Album.flac gives "
+                       "Album-0001.flac, Album-0002.flac, ...\n\nExit status: 0 every piece "
+                       "written, 1 some pieces or files failed, 2 nothing could start, 130 "
+                       "stopped by a signal."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("every"),
+                      QStringLiteral("Length of each piece as minutes:seconds (\"5:00\", "
+                                     "\"0:05\", \"120:00\"). Default 5:00."),
+                      QStringLiteral("TIME"), QStringLiteral("5:00")});
+    parser.addOption({QStringLiteral("out"),
+                      QStringLiteral("Folder for the pieces. Default the current folder."),
+                      QStringLiteral("DIR")});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Files to split."),
+                                 QStringLiteral("FILE..."));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        writeErr(parser.errorText() + QStringLiteral("\n\n") + parser.helpText());
+        return ExitNotStarted;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        return ExitDone;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("tessaline-split %s\n", TESSALINE_VERSION);
+        return ExitDone;
+    }
+
+    StderrProgress progress;
+    StderrMessages messages(progress);
+
+    const QString every = parser.value(QStringLiteral("every"));
+    const qint64 seconds = SecondsOf(TimeToDouble(every, messages));
+    if (seconds <= 0) {
+        messages.information(QStringLiteral("The time \"") + every +
+                             QStringLiteral("\" cannot be used: give minutes:seconds, such as "
+                                            "5:00 or 0:30."));
+        return ExitNotStarted;
+    }
+    const QString intervalText = QStringLiteral(" Split Every ") + menuTime(seconds);
+    const QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
+                                                               : QDir::currentPath();
+
+    PathListInput files(collectInputs(parser.positionalArguments()));
+    SplitJobIo io;
+    io.files = &files;
+    io.intervalText = [intervalText] { return intervalText; };
+    io.outputFolder = [folder] { return folder; };
+    io.askTime = [every](const QString &, const QString &) { return every; };
+    io.progress = &progress;
+    io.messages = &messages;
+    io.showClosingMessage = false;
+    SplitJob job(io);
+
+    // Signals only set a flag; the run looks at it whenever it processes events.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &job, [&job] {
+        if (g_stopSignal)
+            job.cancel();
+    });
+    watch.start(50);
+    if (g_stopSignal)
+        return ExitStopped;
+
+    const SplitResult result = job.run();
+    progress.closeLine();
+    switch (result.outcome) {
+    case SplitResult::Outcome::Done:
+    case SplitResult::Outcome::Failed:
+        std::fputs((result.summary + u'\n').toUtf8().constData(), stdout);
+        return result.outcome == SplitResult::Outcome::Done ? ExitDone : ExitFailed;
+    case SplitResult::Outcome::Cancelled:
+        return ExitStopped;
+    case SplitResult::Outcome::Ignored:
+    case SplitResult::Outcome::NotStarted:
+        break;
+    }
+    return ExitNotStarted;
 }

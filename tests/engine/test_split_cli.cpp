@@ -1,0 +1,200 @@
+// tessaline-split as a user runs it: arguments, messages, exit codes, signals.
+// Every run has no display at all.
+
+#include "audio_fixtures.h"
+#include "fake_tool.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+class TestSplitCli : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_tone; // 12 s
+    QString m_out;
+
+    struct Result
+    {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+
+    QProcessEnvironment headless(const QString &extra = QString()) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        env.remove("TESSALINE_FFMPEG");
+        if (!extra.isEmpty())
+            env.insert(extra.section('=', 0, 0), extra.section('=', 1));
+        return env;
+    }
+
+    QString expand(QString text) const
+    {
+        return text.replace("TONE", m_tone)
+            .replace("OUT", m_out)
+            .replace("MISSING", m_dir.filePath("missing.flac"))
+            .replace("TMP", m_dir.path());
+    }
+
+    static QString program() { return QStringLiteral(TESSALINE_BIN_DIR "/tessaline-split"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_tone = m_dir.filePath("tone.flac");
+        QVERIFY(fixtures::makeTone(m_tone, 12));
+    }
+
+    void init()
+    {
+        m_out = m_dir.filePath("out");
+        QDir(m_out).removeRecursively();
+        QVERIFY(QDir().mkpath(m_out));
+    }
+
+    void runs_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<QString>("workdir");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out"); // the start of stdout
+        QTest::addColumn<QString>("err"); // part of stderr
+        QTest::addColumn<QStringList>("pieces");
+        const QStringList none;
+        const QStringList three{"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"};
+        QTest::newRow("help") << QStringList{"--help"} << ""
+                              << "" << 0 << "Usage:"
+                              << "" << none;
+        QTest::newRow("version") << QStringList{"--version"} << ""
+                                 << "" << 0 << "tessaline-split " TESSALINE_VERSION "\n"
+                                 << "" << none;
+        QTest::newRow("split") << QStringList{"--every", "0:05", "--out", "OUT", "TONE"} << ""
+                               << "" << 0 << "Done.\n"
+                               << "Processing: tone.flac" << three;
+        QTest::newRow("defaults: every 5:00 into the current folder")
+            << QStringList{"TONE"} << ""
+            << "OUT" << 0 << "Done.\n"
+            << "" << QStringList{"tone-0001.flac"};
+        QTest::newRow("a time typed without a colon")
+            << QStringList{"--every", "05", "--out", "OUT", "TONE"} << ""
+            << "" << 0 << "Done.\n"
+            << "in Quorvel2021/08/31.Split1.TimeToDouble at line 102"
+            << QStringList{"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"};
+        QTest::newRow("a file fails")
+            << QStringList{"--every", "0:05", "--out", "OUT", "TONE", "MISSING"} << ""
+            << "" << 1 << "Not every piece was written: 0 pieces failed, 1 file was skipped"
+            << "Processing: missing.flac" << three;
+        QTest::newRow("no files") << QStringList{"--out", "OUT"} << ""
+                                  << "" << 2 << ""
+                                  << "No files added." << none;
+        QTest::newRow("no folder")
+            << QStringList{"--out", "OUT/none", "TONE"} << ""
+            << "" << 2 << ""
+            << "Folder does not exist. Please select another folder." << none;
+        QTest::newRow("zero time") << QStringList{"--every", "0:00", "--out", "OUT", "TONE"} << ""
+                                   << "" << 2 << ""
+                                   << "The time \"0:00\" cannot be used" << none;
+        QTest::newRow("unreadable time")
+            << QStringList{"--every", "1:30:00", "--out", "OUT", "TONE"} << ""
+            << "" << 2 << ""
+            << "TimeToDouble at line 106" << none;
+        QTest::newRow("no tool") << QStringList{"--out", "OUT", "TONE"}
+                                 << "TESSALINE_FFMPEG=TMP/no-ffmpeg"
+                                 << "" << 2 << ""
+                                 << "apt-get install ffmpeg" << none;
+        QTest::newRow("unknown option") << QStringList{"--bogus", "TONE"} << ""
+                                        << "" << 2 << ""
+                                        << "Unknown option 'bogus'" << none;
+    }
+
+    void runs()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, env);
+        QFETCH(QString, workdir);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(QStringList, pieces);
+        QProcess process;
+        process.setProcessEnvironment(headless(expand(env)));
+        if (!workdir.isEmpty())
+            process.setWorkingDirectory(expand(workdir));
+        process.setStandardInputFile(QProcess::nullDevice());
+        QStringList expanded;
+        for (const QString &argument : arguments)
+            expanded << expand(argument);
+        process.start(program(), expanded);
+        QVERIFY(process.waitForFinished(60000));
+        const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
+        const QString stdErr = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == code, qPrintable(stdErr));
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        QCOMPARE(fixtures::filesIn(m_out), pieces);
+    }
+
+    // The command line hands the tool what the window's run does.
+    void toolGetsTheRunsArguments()
+    {
+        const QString log = m_dir.filePath("cli.log");
+        QFile::remove(log);
+        const QString tool = fixtures::writeFakeTool(m_dir.path(), log, "echo p > \"$out\"");
+        QProcess process;
+        process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + tool));
+        process.setWorkingDirectory(m_dir.path());
+        process.start(program(), {"--every", "10:00", "--out", "out", "tone.flac"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(fixtures::loggedCalls(log),
+                 (QList<QStringList>{{"-ss", "00:00:00", "-i", m_tone, "-t", "00:10:00", "-c:v",
+                                      "copy", m_out + "/tone-0001.flac"}}));
+    }
+
+    // A signal stops the tool, removes the half-written piece and ends with 130.
+    void signalStopsTheRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+
+    void signalStopsTheRun()
+    {
+        QFETCH(int, signal);
+        const QString log = m_dir.filePath("signal.log");
+        QFile::remove(log);
+        const QString pidFile = m_dir.filePath("tool.pid");
+        QFile::remove(pidFile);
+        const QString tool = fixtures::writeFakeTool(
+            m_dir.path(), log, "echo half > \"$out\"; echo $$ > '" + pidFile + "'; exec sleep 60");
+        QProcess process;
+        process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + tool));
+        process.start(program(), {"--every", "0:05", "--out", m_out, m_tone});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile) && QFileInfo(pidFile).size() > 0, 30000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 toolPid = file.readAll().trimmed().toLongLong();
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        QVERIFY(fixtures::filesIn(m_out).isEmpty());
+        QCOMPARE(fixtures::loggedCalls(log).size(), 1);
+        // The tool is gone too, not left writing on its own.
+        QVERIFY(::kill(pid_t(toolPid), 0) != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplitCli)
+#include "test_split_cli.moc"

@@ -201,11 +201,15 @@ private Q_SLOTS:
         QVERIFY(RecordedSamples(settings).isEmpty());
     }
 
+    // A hidden file of the folder is a sample like any other.
     void loadingTwiceAddsEachSampleOnce()
     {
-        QVERIFY(makeFiles(m_samples, {"a.flac", "b.flac"}));
+        QVERIFY(makeFiles(m_samples, {"a.flac", "b.flac", ".hidden.flac"}));
         SettingsStore settings;
         RecordSampleSnapshot(settings, m_samples);
+        const QStringList recorded = RecordedSamples(settings);
+        QCOMPARE(recorded.size(), 3);
+        QVERIFY(recorded.contains(m_samples + "/.hidden.flac"));
 
         FileList list;
         list.add(QStringLiteral("/music/earlier.flac"));
@@ -214,8 +218,7 @@ private Q_SLOTS:
         LoadSampleFiles(list, settings, messages, browser, m_samples);
         LoadSampleFiles(list, settings, messages, browser, m_samples);
 
-        QCOMPARE(rows(list), (QStringList{"/music/earlier.flac", m_samples + "/a.flac",
-                                          m_samples + "/b.flac"}));
+        QCOMPARE(rows(list), QStringList{"/music/earlier.flac"} + recorded);
         QCOMPARE(messages.questions, (QStringList{SampleQuestion, SampleQuestion}));
     }
 

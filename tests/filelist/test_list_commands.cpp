@@ -1,0 +1,264 @@
+#include "fakes.h"
+#include "filelist/folder_chooser.h"
+#include "filelist/list_commands.h"
+#include "filelist/qt_file_dialogs.h"
+#include "tree_maker.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace tessaline;
+
+namespace {
+
+const QString DialogTitle = "Add File(s) - Use Ctrl & Shift to select multiple files";
+
+QString settingsFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Vorundel").fileName();
+}
+
+// Answers the next modal file dialog the way a user would, once it is open.
+void whenDialogOpens(std::function<void(QFileDialog *)> answer)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(dialog);
+    });
+    poll->start(10);
+}
+
+void typeAndAccept(QFileDialog *dialog, const QString &text)
+{
+    auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+    QVERIFY(edit);
+    edit->setText(text);
+    static_cast<QDialog *>(dialog)->accept(); // what the Open button does
+}
+
+} // namespace
+
+class TestListCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    QString fresh()
+    {
+        const QString path = m_dir.path() + "/cmd_" + QString::number(++m_count);
+        QDir().mkpath(path);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init() { QFile::remove(settingsFile()); }
+
+    void addByDialog_data()
+    {
+        QTest::addColumn<QStringList>("picked");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("cancel") << QStringList{} << QStringList{};
+        QTest::newRow("one file exactly as returned")
+            << QStringList{"/music//odd/a.flac"} << QStringList{"/music//odd/a.flac"};
+        QTest::newRow("several files in the order returned")
+            << QStringList{"/m/c.flac", "/m/a.flac", "/m/b.flac"}
+            << QStringList{"/m/c.flac", "/m/a.flac", "/m/b.flac"};
+        QTest::newRow("several files at the root, one slash")
+            << QStringList{"//a.flac", "//b.flac"} << QStringList{"/a.flac", "/b.flac"};
+        QTest::newRow("one file picked twice")
+            << QStringList{"/m/a.flac", "/m/a.flac"} << QStringList{"/m/a.flac", "/m/a.flac"};
+    }
+    void addByDialog()
+    {
+        QFETCH(QStringList, picked);
+        QFETCH(QStringList, expected);
+        ListFixture f;
+        f.view.fileList()->add("/earlier.flac");
+        f.busy.busy = true; // also during a split run
+        f.dialogs.files = picked;
+        addFilesByDialog(f.context);
+        QCOMPARE(f.rows(), QStringList{"/earlier.flac"} + expected);
+        QCOMPARE(f.dialogs.titles, QStringList{DialogTitle});
+        QCOMPARE(f.dialogs.filters, QStringList{"FLAC Files (*.flac)"});
+        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+        QVERIFY(f.busy.history.isEmpty());
+    }
+
+    void dialogFailureReported()
+    {
+        ListFixture f;
+        f.dialogs.failure = "The dialog could not open";
+        addFilesByDialog(f.context);
+        QCOMPARE(f.view.fileList()->count(), 0);
+        QCOMPARE(f.messages.reports.size(), 1);
+        QVERIFY(f.messages.reports.first().startsWith(
+            "The dialog could not open\r\nin Quorvel2021/08/31.Form1.PushButton1_Click at line "));
+    }
+
+    // The real dialog, as the window shows it, answered by typing.
+    void realFileDialog_data()
+    {
+        QTest::addColumn<QString>("typed"); // "" cancels
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("cancel") << "" << QStringList{};
+        QTest::newRow("one file") << "\"b.flac\"" << QStringList{"b.flac"};
+        QTest::newRow("several files")
+            << "\"a.flac\" \"c.flac\"" << QStringList{"a.flac", "c.flac"};
+    }
+    void realFileDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        const QString root = fresh();
+        QVERIFY(makeTree(root, {"a.flac", "b.flac", "c.flac", "d.wav"}));
+        QtFileDialogs dialogs(false);
+        ListFixture f;
+        f.context.services.dialogs = &dialogs;
+        f.view.show();
+        QString title;
+        QStringList filters;
+        whenDialogOpens([&](QFileDialog *dialog) {
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            dialog->setDirectory(root);
+            if (typed.isEmpty())
+                dialog->reject();
+            else
+                typeAndAccept(dialog, typed);
+        });
+        addFilesByDialog(f.context);
+        QCOMPARE(title, DialogTitle);
+        QCOMPARE(filters, QStringList{"FLAC Files (*.flac)"});
+        QCOMPARE(f.rows(), under(root, expected));
+    }
+
+    void realFolderChooser_data()
+    {
+        QTest::addColumn<QString>("typed"); // "" cancels
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cancel") << ""
+                                << "";
+        QTest::newRow("a folder") << "Album"
+                                  << "Album";
+        QTest::newRow("the root") << "/"
+                                  << "/";
+    }
+    void realFolderChooser()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        const QString root = fresh();
+        QVERIFY(makeTree(root, {"Album/a.flac"}));
+        QtFileDialogs dialogs(false);
+        QString shownFolder, title;
+        whenDialogOpens([&](QFileDialog *dialog) {
+            shownFolder = dialog->directory().absolutePath();
+            title = dialog->windowTitle();
+            if (typed.isEmpty())
+                dialog->reject();
+            else
+                typeAndAccept(dialog, typed.startsWith(u'/') ? typed : root + u'/' + typed);
+        });
+        const QString chosen = folderChooser(dialogs, nullptr, "Please select folder:", root);
+        QCOMPARE(shownFolder, root);
+        QCOMPARE(title, QString("Please select folder:"));
+        const QString wanted =
+            expected.isEmpty() || expected.startsWith(u'/') ? expected : root + u'/' + expected;
+        QCOMPARE(chosen, wanted);
+    }
+
+    void addFolderCancelled()
+    {
+        ListFixture f;
+        f.settings.save("LastFolder", "/old/place");
+        f.dialogs.folder = "";
+        addFolderByChooser(f.context);
+        QCOMPARE(f.dialogs.prompts, QStringList{"Please select folder:"});
+        QCOMPARE(f.dialogs.starts, QStringList{"/old/place"});
+        QCOMPARE(f.settings.get("LastFolder", "?"), QString("/old/place"));
+        QCOMPARE(f.settings.get("Extension", "?"), QString("flac"));
+        QCOMPARE(f.view.fileList()->count(), 0);
+        QVERIFY(f.busy.history.isEmpty());
+        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+    }
+
+    void addFolderScansTree_data()
+    {
+        QTest::addColumn<bool>("runGoingOn");
+        QTest::newRow("idle window") << false;
+        QTest::newRow("during a split run") << true;
+    }
+    void addFolderScansTree()
+    {
+        QFETCH(bool, runGoingOn);
+        const QString root = fresh();
+        QVERIFY(makeTree(root, {"Disc 10/1.flac", "Disc 2/deep/2.FLAC", "Disc 2/1.flac", "top.flac",
+                                "~top.flac", "cover.jpg", "Disc 2/notes.txt"}));
+        ListFixture f;
+        f.view.fileList()->add("/earlier.flac");
+        f.busy.busy = runGoingOn;
+        f.dialogs.folder = root;
+        addFolderByChooser(f.context);
+        QCOMPARE(f.rows(), QStringList{"/earlier.flac"} +
+                               under(root, {"top.flac", "Disc 2/1.flac", "Disc 10/1.flac",
+                                            "Disc 2/deep/2.FLAC"}));
+        QCOMPARE(f.dialogs.starts, QStringList{""});
+        QCOMPARE(f.settings.get("LastFolder", "?"), root);
+        QCOMPARE(f.settings.get("Extension", "?"), QString("flac"));
+        // The hourglass for the scan, then the pointer the window had before.
+        QCOMPARE(f.busy.history, (QList<bool>{true, runGoingOn}));
+        QVERIFY(f.messages.reports.isEmpty());
+
+        // The next use starts where this one ended.
+        f.dialogs.folder = "";
+        addFolderByChooser(f.context);
+        QCOMPARE(f.dialogs.starts, (QStringList{"", root}));
+    }
+
+    void addFolderGoesOnAfterFailure()
+    {
+        const QString root = fresh();
+        QVERIFY(makeTree(root, {"a.flac"}));
+        // A folder where the settings file should be: every save fails.
+        QVERIFY(QDir().mkpath(settingsFile()));
+        ListFixture f;
+        f.dialogs.folder = root;
+        addFolderByChooser(f.context);
+        QDir(settingsFile()).removeRecursively();
+        QCOMPARE(f.messages.reports.size(), 2); // "Extension" and "LastFolder"
+        for (const QString &report : std::as_const(f.messages.reports))
+            QVERIFY(report.contains("\r\nin Quorvel2021/08/31.Form1.PushButton4_Click at line "));
+        QCOMPARE(f.rows(), under(root, {"a.flac"}));
+        QCOMPARE(f.busy.history, (QList<bool>{true, false}));
+    }
+
+    void clearListEmptiesList()
+    {
+        ListFixture f;
+        f.view.fileList()->addPaths({"A", "B", "A"});
+        clearList(f.context);
+        QCOMPARE(f.view.fileList()->count(), 0);
+        QCOMPARE(f.view.model()->headerData(0, Qt::Horizontal).toString(), QString("FLAC File(s)"));
+        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestListCommands)
+#include "test_list_commands.moc"

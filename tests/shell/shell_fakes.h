@@ -54,8 +54,13 @@ struct FakeDialogs : FileDialogs
     QString folder; // the chooser's answer; "" is a cancel
     QStringList prompts;
     QStringList startFolders;
+    int fileDialogs = 0;
 
-    QStringList openFileNames(QWidget *, const QString &, const QString &) override { return {}; }
+    QStringList openFileNames(QWidget *, const QString &, const QString &) override
+    {
+        ++fileDialogs;
+        return {};
+    }
     QString existingDirectory(QWidget *, const QString &prompt, const QString &start) override
     {
         prompts << prompt;

@@ -1,5 +1,6 @@
 #include "shell_fakes.h"
 
+#include "filelist/file_list.h"
 #include "filelist/file_list_view.h"
 #include "shell/application_title.h"
 #include "shell/main_window.h"
@@ -388,6 +389,53 @@ private Q_SLOTS:
         QFETCH(QString, product);
         QFETCH(QString, title);
         QCOMPARE(applicationTitleFrom(product), title);
+    }
+
+    void buttonsRunTheirCommands()
+    {
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FileList *list = window.ListView1->fileList();
+
+        // The first start recorded the samples shipped beside the program.
+        QVERIFY(!storedValue("Snapshot").toString().isEmpty());
+        QTest::mouseClick(window.PushButton5, Qt::LeftButton);
+        QVERIFY(list->count() > 0);
+        QVERIFY(list->pathAt(1).startsWith(QStringLiteral(TESSALINE_BIN_DIR "/Samples/")));
+
+        QTest::mouseClick(window.PushButton3, Qt::LeftButton);
+        QCOMPARE(list->count(), 0);
+
+        QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+        QCOMPARE(fakes.dialogs.fileDialogs, 1);
+        QTest::mouseClick(window.PushButton4, Qt::LeftButton);
+        QCOMPARE(fakes.dialogs.prompts.size(), 1);
+        QCOMPARE(fakes.messages.reports, QStringList());
+    }
+
+    void progressTextIsShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("percent p") << "Processing: 100%p take.flac";
+        QTest::newRow("value and maximum") << "Processing: %v of %m.flac";
+        QTest::newRow("double percent") << "Processing: 50%%.flac";
+        QTest::newRow("markup") << "Processing: <b>loud</b>.flac";
+    }
+
+    void progressTextIsShownAsWritten()
+    {
+        QFETCH(QString, text);
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.ProgressBar1->setValue(40);
+        window.ProgressBar1->setText(text);
+        // The bar paints what text() gives.
+        QCOMPARE(window.ProgressBar1->text(), text);
+        window.ProgressBar1->setValue(0);
+        QCOMPARE(window.ProgressBar1->text(), text);
     }
 
     void closingWhileIdleIsAnOrdinaryClose()

@@ -207,6 +207,12 @@ bool SplitJob::Private::splitFile(Trap &trap, int index, int count)
     trap.at(132, [&] { QCoreApplication::processEvents(); });
     if (cancelled)
         return false;
+    // The count was fixed at the start; a row removed since then is skipped.
+    if (input.isEmpty()) {
+        failures.addFile(QStringLiteral("(row ") + QString::number(index) + u')',
+                         QStringLiteral("it is no longer in the list"));
+        return true;
+    }
 
     QString timeText;
     trap.at(140, [&] { timeText = io.intervalText().mid(IntervalTextStart); });

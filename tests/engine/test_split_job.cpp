@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 
 using namespace tessaline;
 
@@ -344,14 +345,42 @@ private Q_SLOTS:
                               "album.flac"}));
     }
 
+    // The count is read once; a row that is gone when its turn comes is
+    // skipped and named, the others are split.
+    void rowRemovedDuringTheRunIsSkipped()
+    {
+        struct Shrinking : InputList
+        {
+            QString first;
+            int count() const override { return 2; }
+            QString pathAt(int index) const override { return index == 1 ? first : QString(); }
+        } files;
+        files.first = m_exact;
+        Run run;
+        run.folder = m_out;
+        SplitJobIo io = run.io();
+        io.files = &files;
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(result.piecesWritten, 3);
+        QVERIFY2(result.summary.contains("(row 2): it is no longer in the list"),
+                 qPrintable(result.summary));
+    }
+
+    // libmediainfo cannot open a non-ASCII path under the "C" character type
+    // that a program started without LANG has; the helper every main() calls
+    // sets a UTF-8 one.
+    void durationOfANonAsciiPathNeedsTheUtf8Locale()
+    {
+        std::setlocale(LC_CTYPE, "C");
+        QCOMPARE(DurationProbe(m_unicode), 0.0);
+        ensureUtf8Locale();
+        QCOMPARE(DurationProbe(m_unicode), 7.0);
+    }
+
     void secondStartIsIgnoredWhileRunning()
     {
-        Run run;
-        run.files.paths() << m_exact;
-        run.folder = m_out;
-        SplitJob job(run.io());
-        SplitResult inner;
-        bool busyInside = false;
         // The bar's first change happens inside the run: start again from there.
         struct Reentering : RecordingBar
         {
@@ -363,23 +392,25 @@ private Q_SLOTS:
                     std::exchange(onFirst, nullptr)();
             }
         } bar;
+        Run run;
+        run.files.paths() << m_exact;
+        run.folder = m_out;
+        SplitJobIo io = run.io();
+        io.progress = &bar;
+        SplitJob job(io);
+        SplitResult inner;
+        bool busyInside = false;
         bar.onFirst = [&] {
             busyInside = job.isBusy();
             inner = job.run();
         };
-        SplitJobIo io = run.io();
-        io.progress = &bar;
-        SplitJob reentered(io);
-        bar.onFirst = [&] {
-            busyInside = reentered.isBusy();
-            inner = reentered.run();
-        };
-        const SplitResult outer = reentered.run();
+        const SplitResult outer = job.run();
         QVERIFY(busyInside);
         QCOMPARE(int(inner.outcome), int(SplitResult::Outcome::Ignored));
         QCOMPARE(int(outer.outcome), int(SplitResult::Outcome::Done));
         QCOMPARE(run.messages.infos, QStringList{"Done."});
-        QVERIFY(!reentered.isBusy());
+        QCOMPARE(fixtures::filesIn(m_out).size(), 3);
+        QVERIFY(!job.isBusy());
     }
 };
 

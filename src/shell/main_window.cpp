@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QUrl>
 #include <QtDebug>
+#include <utility>
 
 namespace tessaline {
 
@@ -112,12 +113,16 @@ void Form1::formLoad()
         });
     }
     trap.at(180, [&] {
+        m_saveFailure.clear();
         const QString stored = m_settings.get(QStringLiteral("Combo1"), DefaultIntervalIndex);
         Combo1->setCurrentIndex(intervalIndexFromSetting(stored));
+        throwSaveFailure();
     });
     trap.at(182, [&] {
+        m_saveFailure.clear();
         const QString folder = m_settings.get(QStringLiteral("Text1"), defaultOutputFolder());
         Text1->setText(folder);
+        throwSaveFailure();
     });
 }
 
@@ -153,11 +158,14 @@ void Form1::runCommand(const std::function<void(CommandContext &)> &command)
     --m_runningCommands;
 }
 
+// The change handlers have no report of their own. A failed save is kept for
+// the start-up step that raised the change, which reports it with its line.
 void Form1::Combo1_Click()
 {
     try {
         m_settings.save(QStringLiteral("Combo1"), QString::number(Combo1->currentIndex()));
     } catch (const std::exception &e) {
+        m_saveFailure = QString::fromStdString(e.what());
         qWarning() << e.what();
     }
 }
@@ -167,8 +175,15 @@ void Form1::Text1_Change()
     try {
         m_settings.save(QStringLiteral("Text1"), Text1->text());
     } catch (const std::exception &e) {
+        m_saveFailure = QString::fromStdString(e.what());
         qWarning() << e.what();
     }
+}
+
+void Form1::throwSaveFailure()
+{
+    if (!m_saveFailure.isEmpty())
+        throw StepError(std::exchange(m_saveFailure, QString()));
 }
 
 void Form1::closeEvent(QCloseEvent *event)

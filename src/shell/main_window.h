@@ -80,6 +80,7 @@ private:
     void runCommand(const std::function<void(CommandContext &)> &command);
     void Combo1_Click();
     void Text1_Change();
+    void throwSaveFailure();
 
     SettingsStore m_settings;
     CommandContext m_context;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<ProgressBarSink> m_progress;
     SplitJob *m_job = nullptr;
     std::function<void()> m_endProgram;
+    QString m_saveFailure;
     bool m_busy = false;
     bool m_closing = false;
     int m_runningCommands = 0;

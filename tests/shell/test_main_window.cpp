@@ -161,6 +161,29 @@ private Q_SLOTS:
         QCOMPARE(storedValue("Text1"), QVariant(QString()));
     }
 
+    void unwritableSettingsAreReported()
+    {
+        // A settings "file" that is a folder can be neither read nor written.
+        QVERIFY(QDir().mkpath(settingsFile()));
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        QDir().rmdir(settingsFile());
+
+        const QStringList reports = fakes.messages.reports;
+        auto reported = [&](int line) {
+            return std::count_if(reports.begin(), reports.end(), [line](const QString &report) {
+                return report.contains(QStringLiteral("Form1.Form_Load at line %1\r").arg(line));
+            });
+        };
+        QCOMPARE(reported(180), 1);
+        QCOMPARE(reported(182), 1);
+        QVERIFY(reports.first().startsWith("Cannot write the settings file"));
+        // The window still opens with the defaults.
+        QCOMPARE(window.Combo1->currentIndex(), 11);
+        QCOMPARE(window.Text1->text(), homeFolder());
+    }
+
     void everyChangeIsStored()
     {
         Fakes fakes;

@@ -4,7 +4,8 @@
 # when TESSALINE_STARTUP_STAMP is set, then quits). Goal: under 0.3 s.
 #
 #   bench/startup.sh [runs]          offscreen platform
-#   bench/startup.sh --xvfb [runs]   a real X server (xvfb-run), X start not counted
+#   bench/startup.sh --xvfb [runs]   a real X server (xvfb-run, package xvfb); the
+#                                    X server's own start is not counted
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -28,7 +29,7 @@ once() {
     local start shown
     start="$(date +%s.%N)"
     shown="$("$program" | sed -n 's/^shown //p')"
-    echo "$shown - $start" | bc -l
+    awk -v shown="$shown" -v start="$start" 'BEGIN { printf "%.6f\n", shown - start }'
 }
 
 measure() {

@@ -155,11 +155,15 @@ private Q_SLOTS:
         window.form.Text1->setText(out.path() + u'/');
         window.fakes.input.answers = QStringList{"0:02", "0:10"};
         bool busyWhileAsking = true;
+        int rowsDuringRun = 0;
         window.fakes.input.whileOpen = [&] {
             busyWhileAsking = busyWhileAsking && window.form.isBusy() &&
                               window.form.cursor().shape() == Qt::WaitCursor;
             // A second press while the run is going changes nothing.
             window.press();
+            // Other commands still answer; those that remove rows wait for the run.
+            QTest::mouseClick(window.form.PushButton3, Qt::LeftButton);
+            rowsDuringRun = window.form.ListView1->fileList()->count();
         };
         window.press();
 
@@ -167,6 +171,7 @@ private Q_SLOTS:
         QCOMPARE(window.fakes.input.prompts, QStringList({prompt, prompt}));
         QCOMPARE(window.fakes.input.defaults, QStringList({"120:00", "120:00"}));
         QVERIFY(busyWhileAsking);
+        QCOMPARE(rowsDuringRun, 2);
         QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
         QCOMPARE(fixtures::filesIn(out.path()), QStringList({"short-0001.flac", "short-0002.flac",
                                                              "tone-0001.flac", "tone-0002.flac"}));

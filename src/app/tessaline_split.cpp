@@ -147,6 +147,8 @@ void catchStopSignals()
 {
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
+    // A second signal ends the program at once, should a stop ever hang.
+    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);

@@ -2,93 +2,18 @@
 
 #include "engine/error_report.h"
 #include "engine/split_timing.h"
+#include "filelist/folder_listing.h"
 #include "filelist/scan_pacer.h"
 
-#include <QCollator>
 #include <QFile>
 
-#include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <vector>
 
 namespace tessaline {
 
 namespace {
-
-struct RawEntry
-{
-    QByteArray name;
-    unsigned char type;
-};
-
-enum class Listing {
-    Complete,
-    Refused, // denied, vanished or not a folder: the folder leaves the scan list
-    Broken,  // any other failure: only the work on that folder ends
-};
-
-Listing readFolder(const QByteArray &folder, std::vector<RawEntry> &entries)
-{
-    DIR *dir = opendir(folder.isEmpty() ? "." : folder.constData());
-    if (!dir) {
-        const int error = errno;
-        return (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR)
-                   ? Listing::Refused
-                   : Listing::Broken;
-    }
-    errno = 0;
-    while (const dirent *entry = readdir(dir)) {
-        entries.push_back({QByteArray(entry->d_name), entry->d_type});
-        errno = 0;
-    }
-    const int error = errno;
-    closedir(dir);
-    return error ? Listing::Broken : Listing::Complete;
-}
-
-bool isDot(const QByteArray &name)
-{
-    return name == "." || name == "..";
-}
-
-bool isOpenable(const QByteArray &path)
-{
-    struct stat status;
-    return stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// One collator for the whole program: building an ICU collator per folder
-// would cost more than the listing itself. The "C" locale compares code units
-// and knows no numbers, so it gives way to plain English rules.
-const QCollator &listingCollator()
-{
-    static const QCollator *collator = [] {
-        const QLocale system;
-        auto *made = new QCollator(system.language() == QLocale::C
-                                       ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                       : system);
-        made->setNumericMode(true);
-        made->setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return *collator;
-}
-
-// Names equal but for case still get a fixed order.
-bool listedBefore(const QString &a, const QString &b)
-{
-    const int order = listingCollator().compare(a, b);
-    return order != 0 ? order < 0 : a < b;
-}
-
-struct SubFolder
-{
-    QString name;
-    bool link;
-};
 
 bool sameFolder(const struct stat &a, const QByteArray &path)
 {
@@ -113,126 +38,67 @@ bool leadsBackOnItsPath(const QByteArray &parent, const QByteArray &link)
 }
 
 // The sub-folders of one folder (ending in "/") appended to `found` in listing
-// order.
-Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pacer)
+// order; its other entries kept in `cache` for the file pass.
+Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pacer,
+                       FolderCache *cache)
 {
-    const QByteArray base = QFile::encodeName(folder);
-    std::vector<RawEntry> entries;
-    const Listing result = readFolder(base, entries);
-    std::vector<SubFolder> subs;
-    for (const RawEntry &entry : entries) {
+    Listing status = Listing::Complete;
+    FolderEntries listed = readFolder(QFile::encodeName(folder), &status);
+    FolderEntries files{listed.base, {}, listed.searchable};
+    std::vector<ListedEntry> subs;
+    for (ListedEntry &entry : listed.entries) {
         tick(pacer);
-        if (isDot(entry.name))
-            continue;
-        bool link = entry.type == DT_LNK;
-        if (entry.type != DT_DIR) {
-            if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
-                continue;
-            const QByteArray path = base + entry.name;
-            struct stat status;
-            if (entry.type == DT_UNKNOWN && lstat(path.constData(), &status) == 0)
-                link = S_ISLNK(status.st_mode);
-            if (stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-                continue;
+        if (!isFolderEntry(listed, entry)) {
+            if (cache)
+                files.entries.push_back(std::move(entry));
+        } else if (decodeFileName(entry.raw, entry.name) && !HasOddCharacters(entry.name)) {
+            subs.push_back(std::move(entry));
         }
-        if (HasOddCharacters(entry.name))
-            continue;
-        subs.push_back({QFile::decodeName(entry.name), link});
     }
-    std::sort(subs.begin(), subs.end(),
-              [](const SubFolder &a, const SubFolder &b) { return listedBefore(a.name, b.name); });
-    for (const SubFolder &sub : subs) {
+    if (cache && status == Listing::Complete)
+        cache->keep(folder, std::move(files));
+    sortListed(subs);
+    for (const ListedEntry &sub : subs) {
         tick(pacer);
-        const QString path = folder + sub.name + u'/';
-        if (sub.link && leadsBackOnItsPath(base, QFile::encodeName(path)))
+        if (sub.link && leadsBackOnItsPath(listed.base, listed.base + sub.raw + '/'))
             continue;
-        found.append(path);
+        found.append(folder + sub.name + u'/');
     }
-    return result;
+    return status;
+}
+
+// The matching files of a folder that pass the open test, sorted.
+std::vector<ListedEntry> matchingFiles(FolderEntries &folder, const QString &pattern,
+                                       ScanPacer *pacer)
+{
+    std::vector<ListedEntry> files;
+    for (ListedEntry &entry : folder.entries) {
+        tick(pacer);
+        // A name that is not valid text could never be opened again by its path.
+        if (entry.type == DT_DIR || !decodeFileName(entry.raw, entry.name) ||
+            !MatchesWildcard(entry.name, pattern) || !isOpenableEntry(folder, entry))
+            continue;
+        files.push_back(std::move(entry));
+    }
+    sortListed(files);
+    return files;
 }
 
 } // namespace
 
-bool FileIsOpenable(const QString &path)
-{
-    return isOpenable(QFile::encodeName(path));
-}
-
-bool IsDirectory(const QString &path)
-{
-    struct stat status;
-    return !path.isEmpty() && stat(QFile::encodeName(path).constData(), &status) == 0 &&
-           S_ISDIR(status.st_mode);
-}
-
-bool HasOddCharacters(const QString &name)
-{
-    if (!name.isValidUtf16())
-        return true;
-    for (const QChar c : name) {
-        const char16_t code = c.unicode();
-        // U+FFFD stands for bytes the file-name encoding could not read.
-        if (code < 32 || (code >= 127 && code <= 159) || code == u'?' || code == 0xFFFD)
-            return true;
-    }
-    return false;
-}
-
-bool HasOddCharacters(const QByteArray &encodedName)
-{
-    const QString name = QFile::decodeName(encodedName);
-    return QFile::encodeName(name) != encodedName || HasOddCharacters(name);
-}
-
-bool MatchesWildcard(const QString &name, const QString &pattern)
-{
-    if (pattern == QLatin1String("*.*"))
-        return true;
-    const QString text = name.toCaseFolded();
-    const QString wild = pattern.toCaseFolded();
-    qsizetype t = 0, w = 0, star = -1, resume = 0;
-    while (t < text.size()) {
-        if (w < wild.size() && (wild.at(w) == u'?' || wild.at(w) == text.at(t))) {
-            ++t;
-            ++w;
-        } else if (w < wild.size() && wild.at(w) == u'*') {
-            star = w++;
-            resume = t;
-        } else if (star >= 0) {
-            w = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (w < wild.size() && wild.at(w) == u'*')
-        ++w;
-    return w == wild.size();
-}
-
 QStringList FilesInFolder(const QString &folder, const QString &pattern, ScanPacer *pacer)
 {
-    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
-    const QByteArray encodedBase = QFile::encodeName(base);
-    std::vector<RawEntry> entries;
-    readFolder(encodedBase, entries); // an unreadable folder simply has no files
-    QStringList names;
-    for (const RawEntry &entry : entries) {
-        tick(pacer);
-        if (entry.type == DT_DIR)
-            continue;
-        const QString name = QFile::decodeName(entry.name);
-        // A name that does not survive the round trip could never be opened again.
-        if (QFile::encodeName(name) != entry.name || !MatchesWildcard(name, pattern))
-            continue;
-        if (isOpenable(encodedBase + entry.name))
-            names.append(name);
-    }
-    std::sort(names.begin(), names.end(), listedBefore);
+    Listing status;
+    FolderEntries listed =
+        readFolder(QFile::encodeName(folder.endsWith(u'/') ? folder : folder + u'/'), &status);
+    QStringList names; // an unreadable folder simply has no files
+    for (const ListedEntry &file : matchingFiles(listed, pattern, pacer))
+        names.append(file.name);
     return names;
 }
 
-void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer)
+void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
+                           FolderCache *cache)
 {
     Trap trap(messages, QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"),
               QStringLiteral("Dremmond2021/08/31"));
@@ -248,7 +114,7 @@ void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &message
             continue;
         Listing result = Listing::Broken;
         try {
-            result = listSubFolders(folder, found, pacer);
+            result = listSubFolders(folder, found, pacer, cache);
         } catch (...) {
             // Ends the work on this folder only, as a failed listing does.
         }
@@ -262,7 +128,7 @@ void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &message
         }
     }
     if (recurse && !found.isEmpty())
-        trap.at(150, [&] { GetSubDirectories2016(found, true, messages, pacer); });
+        trap.at(150, [&] { GetSubDirectories2016(found, true, messages, pacer, cache); });
     trap.at(152, [&] {
         list.reserve(list.size() + found.size());
         for (const QString &sub : std::as_const(found)) {
@@ -280,18 +146,23 @@ QString ScannedFilePath(const QString &scanFolder, const QString &name)
 }
 
 void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
-                       ScanPacer *pacer)
+                       ScanPacer *pacer, FolderCache *cache)
 {
-    const QString folder = scanFolder.left(scanFolder.size() - 1);
-    const QStringList names = FilesInFolder(folder, pattern, pacer);
-    for (const QString &name : names) {
+    FolderEntries listed;
+    if (!cache || !cache->take(scanFolder, listed)) {
+        Listing status;
+        listed =
+            readFolder(QFile::encodeName(scanFolder.left(scanFolder.size() - 1) + u'/'), &status);
+    }
+    // Names hold no "/", so the folder part is normalised once for all of them.
+    const QString folderPart = ScannedFilePath(scanFolder, QString());
+    for (const ListedEntry &file : matchingFiles(listed, pattern, pacer)) {
         tick(pacer);
-        // Office and editor lock files.
-        if (name.startsWith(u'~'))
+        // Lock files of office programs and editors; the second test catches a
+        // file removed while the folder was read.
+        if (file.name.startsWith(u'~') || !isOpenableEntry(listed, file))
             continue;
-        const QString path = folder + u'/' + name;
-        if (FileIsOpenable(path))
-            rows.append(NormPath(path));
+        rows.append(folderPart + file.name);
     }
 }
 
@@ -299,10 +170,11 @@ QStringList ScanFolderTree(const QString &folder, const QString &pattern, Messag
                            ScanPacer *pacer)
 {
     QStringList folders{folder + u'/'};
-    GetSubDirectories2016(folders, true, messages, pacer);
+    FolderCache cache;
+    GetSubDirectories2016(folders, true, messages, pacer, &cache);
     QStringList rows;
     for (const QString &scanFolder : std::as_const(folders))
-        AppendFolderFiles(scanFolder, pattern, rows, pacer);
+        AppendFolderFiles(scanFolder, pattern, rows, pacer, &cache);
     return rows;
 }
 

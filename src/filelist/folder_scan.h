@@ -6,6 +6,7 @@
 
 namespace tessaline {
 
+class FolderCache;
 class MessageSink;
 class ScanPacer;
 
@@ -39,9 +40,10 @@ QStringList FilesInFolder(const QString &folder, const QString &pattern,
 // depth-2 folders, and so on. Entries that are not folders stay untouched;
 // folders whose listing is denied or that vanished are removed. Sub-folders
 // with odd names are skipped with everything below them, and a link back to
-// a folder on its own path is not entered, so the scan always ends.
+// a folder on its own path is not entered, so the scan always ends. With a
+// `cache`, the files seen on the way are kept for AppendFolderFiles.
 void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages,
-                           ScanPacer *pacer = nullptr);
+                           ScanPacer *pacer = nullptr, FolderCache *cache = nullptr);
 
 // The row a scanned file becomes: the scan folder (ending in "/") without its
 // last character, "/", the name, through NormPath.
@@ -51,7 +53,7 @@ QString ScannedFilePath(const QString &scanFolder, const QString &name);
 // beginning with "~" and files that fail a second FileIsOpenable, appended to
 // `rows` as ScannedFilePath gives them.
 void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
-                       ScanPacer *pacer = nullptr);
+                       ScanPacer *pacer = nullptr, FolderCache *cache = nullptr);
 
 // Every file matching `pattern` in `folder` and all its sub-folders, the
 // folder's own files first, then those of the sub-folders in scan order.

@@ -1,0 +1,36 @@
+#!/bin/bash
+# The add-folder scan on 100,000 files in 5,000 folders against
+# `find -iname '*.flac'` on the same tree (warm cache, best of five each).
+# Usage: bench/scan.sh [BUILD_DIR] [TREE_DIR]
+set -euo pipefail
+build=${1:-build}
+tree=${2:-/tmp/tessaline-scan-tree}
+bench="$build/bin/scan_bench"
+[ -x "$bench" ] || { echo "build the scan_bench target first ($bench)" >&2; exit 1; }
+
+if [ ! -d "$tree" ]; then
+    echo "making $tree ..."
+    QT_QPA_PLATFORM=offscreen "$bench" --make "$tree"
+fi
+echo "folders: $(find "$tree" -type d | wc -l)  files: $(find "$tree" -type f | wc -l)"
+
+best_find=
+for _ in 1 2 3 4 5; do
+    start=$(date +%s%N)
+    find "$tree" -iname '*.flac' > /dev/null
+    ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    if [ -z "$best_find" ] || [ "$ms" -lt "$best_find" ]; then best_find=$ms; fi
+done
+echo "find -iname '*.flac': $best_find ms"
+
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+best_scan=
+for _ in 1 2 3 4 5; do
+    line=$(XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen "$bench" "$tree")
+    echo "add-folder: $line"
+    ms=$(sed -E 's/.*scan ([0-9]+) ms.*/\1/' <<< "$line")
+    if [ -z "$best_scan" ] || [ "$ms" -lt "$best_scan" ]; then best_scan=$ms; fi
+done
+awk -v s="$best_scan" -v f="$best_find" \
+    'BEGIN { printf "best scan %d ms / best find %d ms = %.2fx (goal: at most 2x)\n", s, f, s / f }'

@@ -1,0 +1,144 @@
+// Measures "Add All FLAC File(s) In Folder" on a large tree: its run time, the
+// longest time the window went without handling its events, and the peak
+// memory. With --make it first builds a tree of 5,000 folders and 100,000 files.
+
+#include "engine/busy_pointer.h"
+#include "filelist/file_list.h"
+#include "filelist/file_list_view.h"
+#include "filelist/list_commands.h"
+#include "shell/command_context.h"
+#include "shell/platform_services.h"
+#include "shell/settings_store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace tessaline;
+
+namespace {
+
+class PrintedMessages : public MessageBoxes
+{
+public:
+    void information(const QString &text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void errorReport(const QString &text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    bool question(const QString &) override { return true; }
+};
+
+class ChosenFolder : public FileDialogs
+{
+public:
+    explicit ChosenFolder(QString folder) : m_folder(std::move(folder)) {}
+    QStringList openFileNames(QWidget *, const QString &, const QString &) override { return {}; }
+    QString existingDirectory(QWidget *, const QString &, const QString &) override
+    {
+        return m_folder;
+    }
+
+private:
+    QString m_folder;
+};
+
+class Pointer : public BusyPointer
+{
+public:
+    bool isBusy() const override { return m_busy; }
+    void setBusy(bool busy) override { m_busy = busy; }
+
+private:
+    bool m_busy = false;
+};
+
+// 50 folders with 99 sub-folders each (5,000 folders), 20 files in every one.
+bool makeTree(const QString &root)
+{
+    for (int a = 1; a <= 50; ++a) {
+        const QString artist = root + QStringLiteral("/Artist %1").arg(a);
+        for (int b = 0; b <= 99; ++b) {
+            const QString folder = b == 0 ? artist : artist + QStringLiteral("/Album %1").arg(b);
+            if (!QDir().mkpath(folder))
+                return false;
+            for (int t = 1; t <= 20; ++t) {
+                QFile file(folder + QStringLiteral("/Track %1.flac").arg(t, 2, 10, QChar(u'0')));
+                if (!file.open(QIODevice::WriteOnly))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QLatin1String("--make"))
+        return makeTree(args[1]) ? 0 : 1;
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: scan_bench [--make] TREE\n");
+        return 2;
+    }
+
+    PrintedMessages messages;
+    ChosenFolder dialogs(args[0]);
+    Pointer pointer;
+    SettingsStore settings;
+    FileListView view;
+    view.resize(520, 300);
+    view.setUpColumn();
+    view.show();
+    CommandContext context;
+    context.settings = &settings;
+    context.services.messages = &messages;
+    context.services.dialogs = &dialogs;
+    context.pointer = &pointer;
+    context.listView = &view;
+    context.fileList = view.fileList();
+    view.setCommandContext(&context);
+    app.processEvents();
+
+    // A timer that is due all the time: each firing is one moment the window
+    // handled its events.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    int handled = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = qMax(longest, now - last);
+        last = now;
+        ++handled;
+    });
+    heartbeat.start();
+
+    clock.start();
+    addFolderByChooser(context);
+    const qint64 scan = clock.nsecsElapsed();
+    // The added rows are laid out at the next event handling; the user waits
+    // for that too.
+    app.processEvents();
+    const qint64 now = clock.nsecsElapsed();
+    longest = qMax(longest, now - last);
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "rows %d  scan %.0f ms  longest gap %.1f ms  event rounds %d  peak memory %.1f MB\n",
+        view.fileList()->count(), scan / 1e6, longest / 1e6, handled, usage.ru_maxrss / 1024.0);
+    return 0;
+}

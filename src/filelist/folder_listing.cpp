@@ -1,0 +1,212 @@
+#include "filelist/folder_listing.h"
+
+#include "filelist/folder_scan.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaline {
+
+namespace {
+
+bool isRegular(const char *path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// One collator for the whole program: building an ICU collator per folder
+// would cost more than the listing itself. The "C" locale compares code units
+// and knows no numbers, so it gives way to plain English rules.
+const QCollator &listingCollator()
+{
+    static const QCollator *collator = [] {
+        const QLocale system;
+        auto *made = new QCollator(system.language() == QLocale::C
+                                       ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                       : system);
+        made->setNumericMode(true);
+        made->setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return *collator;
+}
+
+// Sorting by keys made once per name costs far less than collating pairs.
+std::vector<int> listingOrder(const QStringList &names)
+{
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(names.size());
+    for (const QString &name : names)
+        keys.push_back(listingCollator().sortKey(name));
+    std::vector<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int byKey = keys[a].compare(keys[b]);
+        return byKey != 0 ? byKey < 0 : names[a] < names[b];
+    });
+    return order;
+}
+
+} // namespace
+
+FolderEntries readFolder(const QByteArray &base, Listing *status)
+{
+    FolderEntries folder;
+    folder.base = base;
+    DIR *dir = opendir(base.isEmpty() ? "." : base.constData());
+    if (!dir) {
+        const int error = errno;
+        *status = (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR)
+                      ? Listing::Refused
+                      : Listing::Broken;
+        return folder;
+    }
+    folder.searchable = faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) == 0;
+    errno = 0;
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+            folder.entries.push_back({QByteArray(name), QString(), entry->d_type});
+        errno = 0;
+    }
+    *status = errno != 0 ? Listing::Broken : Listing::Complete;
+    closedir(dir);
+    return folder;
+}
+
+bool isOpenableEntry(const FolderEntries &folder, const ListedEntry &entry)
+{
+    // The listing already tells a plain file: asking each of 100,000 files for
+    // its status would cost more than reading all the folders.
+    if (entry.type == DT_REG && folder.searchable)
+        return true;
+    return isRegular(QByteArray(folder.base + entry.raw).constData());
+}
+
+bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry)
+{
+    entry.link = entry.type == DT_LNK;
+    if (entry.type == DT_DIR)
+        return true;
+    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
+        return false;
+    const QByteArray path = folder.base + entry.raw;
+    struct stat status;
+    if (entry.type == DT_UNKNOWN && lstat(path.constData(), &status) == 0)
+        entry.link = S_ISLNK(status.st_mode);
+    return stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void FolderCache::keep(const QString &folder, FolderEntries files)
+{
+    m_folders.insert(folder, std::move(files));
+}
+
+bool FolderCache::take(const QString &folder, FolderEntries &files)
+{
+    const auto found = m_folders.find(folder);
+    if (found == m_folders.end())
+        return false;
+    files = std::move(found.value());
+    m_folders.erase(found);
+    return true;
+}
+
+bool decodeFileName(const QByteArray &raw, QString &name)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    name = utf8.decode(raw);
+    return !utf8.hasError();
+}
+
+void sortListed(std::vector<ListedEntry> &entries)
+{
+    QStringList names;
+    names.reserve(entries.size());
+    for (const ListedEntry &entry : entries)
+        names.append(entry.name);
+    std::vector<ListedEntry> sorted;
+    sorted.reserve(entries.size());
+    for (int at : listingOrder(names))
+        sorted.push_back(std::move(entries[at]));
+    entries.swap(sorted);
+}
+
+void sortNames(QStringList &names)
+{
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (int at : listingOrder(names))
+        sorted.append(names[at]);
+    names.swap(sorted);
+}
+
+bool FileIsOpenable(const QString &path)
+{
+    return !path.isEmpty() && isRegular(QFile::encodeName(path).constData());
+}
+
+bool IsDirectory(const QString &path)
+{
+    struct stat status;
+    return !path.isEmpty() && stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+bool HasOddCharacters(const QString &name)
+{
+    if (!name.isValidUtf16())
+        return true;
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        // U+FFFD stands for bytes the file-name encoding could not read.
+        if (code < 32 || (code >= 127 && code <= 159) || code == u'?' || code == 0xFFFD)
+            return true;
+    }
+    return false;
+}
+
+bool HasOddCharacters(const QByteArray &encodedName)
+{
+    QString name;
+    return !decodeFileName(encodedName, name) || HasOddCharacters(name);
+}
+
+bool MatchesWildcard(const QString &name, const QString &pattern)
+{
+    if (pattern == QLatin1String("*.*"))
+        return true;
+    const auto same = [](QChar a, QChar b) {
+        return a == b || QChar::toCaseFolded(a.unicode()) == QChar::toCaseFolded(b.unicode());
+    };
+    qsizetype t = 0, w = 0, star = -1, resume = 0;
+    while (t < name.size()) {
+        if (w < pattern.size() && (pattern.at(w) == u'?' || same(pattern.at(w), name.at(t)))) {
+            ++t;
+            ++w;
+        } else if (w < pattern.size() && pattern.at(w) == u'*') {
+            star = w++;
+            resume = t;
+        } else if (star >= 0) {
+            w = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (w < pattern.size() && pattern.at(w) == u'*')
+        ++w;
+    return w == pattern.size();
+}
+
+} // namespace tessaline

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace tessaline {
+
+// Low-level folder reading for the folder scan: one pass of readdir per
+// folder, the file tests, and the listing order.
+
+enum class Listing {
+    Complete,
+    Refused, // denied, vanished or not a folder: the folder leaves the scan list
+    Broken,  // any other failure: only the work on that folder ends
+};
+
+struct ListedEntry
+{
+    QByteArray raw;     // the name as stored on disk
+    QString name;       // decoded; empty when the bytes are not valid
+    unsigned char type; // DT_* of readdir
+    bool link = false;
+};
+
+// One folder as read in one pass.
+struct FolderEntries
+{
+    QByteArray base;                  // the folder's path, ending in "/"
+    std::vector<ListedEntry> entries; // all but "." and "..", in disk order
+    // A folder that can be read but not searched lists names whose status
+    // cannot be read.
+    bool searchable = false;
+};
+
+// Reads the folder `base` (ending in "/").
+FolderEntries readFolder(const QByteArray &base, Listing *status);
+// Regular file (links followed) with a readable status.
+bool isOpenableEntry(const FolderEntries &folder, const ListedEntry &entry);
+// Folder (links followed); sets entry.link when the name is a symbolic link.
+bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry);
+
+// The files of the folders read while their sub-folders were listed, so that
+// the file pass need not read every folder a second time.
+class FolderCache
+{
+public:
+    void keep(const QString &folder, FolderEntries files);
+    // Moves the kept files of `folder` into `files`; false when none are kept.
+    bool take(const QString &folder, FolderEntries &files);
+
+private:
+    QHash<QString, FolderEntries> m_folders;
+};
+
+// Valid UTF-8 to text; false for bytes the file-name encoding cannot read.
+bool decodeFileName(const QByteArray &raw, QString &name);
+
+// A file manager's order: case ignored, numbers by value, ties by code unit.
+void sortListed(std::vector<ListedEntry> &entries);
+void sortNames(QStringList &names);
+
+} // namespace tessaline

@@ -1,6 +1,7 @@
 #include "samples/sample_snapshot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,24 @@ QStringList shippedSampleNames()
 {
     return QDir(QStringLiteral(TESSALINE_SOURCE_DIR "/data/Samples"))
         .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The program's own data files in data/ (samples, pointers, skin), relative to
+// it; the desktop integration files there go elsewhere.
+QStringList programDataFiles()
+{
+    const QDir data(QStringLiteral(TESSALINE_SOURCE_DIR "/data"));
+    QStringList files;
+    QDirIterator it(data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = data.relativeFilePath(it.next());
+        if (relative == "CMakeLists.txt" || relative.startsWith("icons/") ||
+            relative.startsWith(AppId + u'.'))
+            continue;
+        files << relative;
+    }
+    files.sort();
+    return files;
 }
 
 } // namespace
@@ -65,8 +84,8 @@ private Q_SLOTS:
             row("share/metainfo/" + AppId + ".metainfo.xml", false);
             row("share/icons/hicolor/scalable/apps/" + AppId + ".svg", false);
             row("share/icons/hicolor/128x128/apps/" + AppId + ".png", false);
-            for (const QString &name : shippedSampleNames())
-                row("share/tessaline/Samples/" + name, false);
+            for (const QString &file : programDataFiles())
+                row("share/tessaline/" + file, false);
         }
     }
 
@@ -78,10 +97,14 @@ private Q_SLOTS:
         const QFileInfo installed(m_roots.value(prefix) + u'/' + path);
         QVERIFY2(installed.isFile(), qPrintable(installed.filePath()));
         QCOMPARE(installed.isExecutable(), executable);
-        if (path.startsWith("share/tessaline/Samples/"))
-            QCOMPARE(
-                installed.size(),
-                QFileInfo(QStringLiteral(TESSALINE_SOURCE_DIR "/data/") + path.mid(15)).size());
+        if (path.startsWith("share/tessaline/")) {
+            const QString relative = path.mid(QStringLiteral("share/tessaline/").size());
+            const qint64 size =
+                QFileInfo(QStringLiteral(TESSALINE_SOURCE_DIR "/data/") + relative).size();
+            QCOMPARE(installed.size(), size);
+            // The built program finds the same file beside itself.
+            QCOMPARE(QFileInfo(QStringLiteral(TESSALINE_BIN_DIR "/") + relative).size(), size);
+        }
     }
 
     // The installed program looks beside itself, finds no samples there, and

@@ -39,9 +39,9 @@ QByteArray walk(const QByteArray &input, const QByteArray &key, int sign)
         if (!key.isEmpty())
             j = (j + 1) % key.size();
         int c = a + sign * k;
-        if (c > 255)
+        if (sign > 0 && c > 255)
             c -= 255;
-        else if (c < 1)
+        if (sign < 0 && c < 1)
             c += 255;
         output[i] = static_cast<char>(c);
     }

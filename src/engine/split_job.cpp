@@ -213,6 +213,9 @@ bool SplitJob::Private::splitFile(Trap &trap, int index, int count)
                          QStringLiteral("it is no longer in the list"));
         return true;
     }
+    // Rows may have moved since the start: this file is protected in any case.
+    for (const QString &key : pathKeys(input))
+        inputKeys.insert(key);
 
     QString timeText;
     trap.at(140, [&] { timeText = io.intervalText().mid(IntervalTextStart); });

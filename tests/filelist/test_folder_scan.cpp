@@ -209,6 +209,26 @@ private Q_SLOTS:
         QVERIFY(sink.reports.isEmpty());
     }
 
+    // Names listed in a folder that may be read but not searched cannot be
+    // opened, whatever the listing says about their type.
+    void readableButNotSearchableFolder()
+    {
+        const QString root = fresh("search");
+        QVERIFY(makeTree(root, {"Locked/a.flac", "Locked/Inner/b.flac", "Open/c.flac"}));
+        const QByteArray locked = QFile::encodeName(root + "/Locked");
+        QCOMPARE(chmod(locked.constData(), 0644), 0);
+        RecordingSink sink;
+        QStringList files, rows;
+        {
+            WithoutPrivileges nobody;
+            files = FilesInFolder(root + "/Locked", "*.*");
+            rows = ScanFolderTree(root, "*.flac", sink);
+        }
+        chmod(locked.constData(), 0755);
+        QVERIFY(files.isEmpty());
+        QCOMPARE(rows, QStringList{root + "/Open/c.flac"});
+    }
+
     void rootFolderJoinsWithOneSlash()
     {
         // The chooser gives "/" for the root; the scan list then starts with "//".

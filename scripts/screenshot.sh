@@ -6,12 +6,23 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 out="$(realpath -m "${1:-$root/docs/screenshot.png}")"
 [ -x "$build/bin/tessaline" ] || "$root/scripts/build.sh"
+mkdir -p "$(dirname "$out")"
 
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-# A fresh user whose desktop folder exists, as on a usual first start.
-home="$scratch/home/user"
-mkdir -p "$home/Desktop" "$scratch/config" "$scratch/runtime" "$(dirname "$out")"
+# A fresh user whose desktop folder exists, as on a usual first start; a fixed
+# home folder keeps the picture free of random names.
+home="${TMPDIR:-/tmp}/tessaline-user"
+made_home=0
+if [ ! -e "$home" ]; then
+    mkdir -p "$home/Desktop"
+    made_home=1
+fi
+cleanup() {
+    rm -rf "$scratch"
+    if [ "$made_home" = 1 ]; then rm -rf "$home"; fi
+}
+trap cleanup EXIT
+mkdir -p "$scratch/config" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 
 HOME="$home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime" \

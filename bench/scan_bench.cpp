@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QTimer>
 
 #include <cstdio>
@@ -135,10 +136,30 @@ int main(int argc, char *argv[])
     const qint64 now = clock.nsecsElapsed();
     longest = qMax(longest, now - last);
 
+    heartbeat.stop();
+    const int rows = view.fileList()->count();
+
+    // The list's own commands on all those rows, each with the repaint after it.
+    const auto timed = [&](auto &&action) {
+        QElapsedTimer step;
+        step.start();
+        action();
+        app.processEvents();
+        return step.nsecsElapsed() / 1e6;
+    };
+    const double scrolled = timed([&] { view.scrollToBottom(); });
+    const double removed = timed([&] {
+        view.selectionModel()->setCurrentIndex(view.fileList()->index(0),
+                                               QItemSelectionModel::ClearAndSelect);
+        view.removeSelectedRow();
+    });
+    const double cleared = timed([&] { clearList(context); });
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf(
-        "rows %d  scan %.0f ms  longest gap %.1f ms  event rounds %d  peak memory %.1f MB\n",
-        view.fileList()->count(), scan / 1e6, longest / 1e6, handled, usage.ru_maxrss / 1024.0);
+    std::printf("rows %d  scan %.0f ms  longest gap %.1f ms  event rounds %d  peak memory %.1f MB"
+                "  | scroll to end %.1f ms  remove first row %.1f ms  clear %.1f ms\n",
+                rows, scan / 1e6, longest / 1e6, handled, usage.ru_maxrss / 1024.0, scrolled,
+                removed, cleared);
     return 0;
 }

@@ -49,6 +49,7 @@ FileListView::FileListView(QWidget *parent) : QTreeView(parent), m_list(new File
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    setMouseTracking(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
@@ -125,6 +126,9 @@ void FileListView::mousePressEvent(QMouseEvent *event)
 
 void FileListView::mouseMoveEvent(QMouseEvent *event)
 {
+    // Coming from a button, the window still shows the button's hand.
+    if (!isBusy() && m_context && m_context->owner)
+        m_context->owner->setCursor(Qt::ArrowCursor);
     if (!m_dragActive) {
         QTreeView::mouseMoveEvent(event);
         return;

@@ -297,6 +297,29 @@ private Q_SLOTS:
         QCOMPARE(f.rows(), (QStringList{"X", "Y"}));
     }
 
+    // Moving over the list gives the window back its arrow, unless it is busy.
+    void moveOverListResetsWindowPointer_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("shape");
+        QTest::newRow("idle") << false << int(Qt::ArrowCursor);
+        QTest::newRow("busy") << true << int(Qt::WaitCursor);
+    }
+    void moveOverListResetsWindowPointer()
+    {
+        QFETCH(bool, busy);
+        QFETCH(int, shape);
+        ListFixture f;
+        QWidget window;
+        f.context.owner = &window;
+        window.setCursor(busy ? Qt::WaitCursor : Qt::PointingHandCursor);
+        f.busy.busy = busy;
+        show(f, {"A", "B"});
+        QTest::mouseMove(f.view.viewport(), rowPoint(f.view, 1));
+        QCOMPARE(int(window.cursor().shape()), shape);
+        QCOMPARE(f.rows(), (QStringList{"A", "B"}));
+    }
+
     void draggingDuringRunAllowed()
     {
         ListFixture f;

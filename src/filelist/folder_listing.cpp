@@ -66,9 +66,9 @@ FolderEntries readFolder(const QByteArray &base, Listing *status)
     DIR *dir = opendir(base.isEmpty() ? "." : base.constData());
     if (!dir) {
         const int error = errno;
-        *status = (error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR)
-                      ? Listing::Refused
-                      : Listing::Broken;
+        *status = (error == ENOENT || error == ENOTDIR) ? Listing::NotFolder
+                  : (error == EACCES || error == EPERM) ? Listing::Refused
+                                                        : Listing::Broken;
         return folder;
     }
     folder.searchable = faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) == 0;

@@ -13,8 +13,9 @@ namespace tessaline {
 
 enum class Listing {
     Complete,
-    Refused, // denied, vanished or not a folder: the folder leaves the scan list
-    Broken,  // any other failure: only the work on that folder ends
+    NotFolder, // missing or not a folder: nothing to list, the entry stays
+    Refused,   // listing denied: the folder leaves the scan list
+    Broken,    // any other failure: only the work on that folder ends
 };
 
 struct ListedEntry

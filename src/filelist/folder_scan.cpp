@@ -97,8 +97,12 @@ QStringList FilesInFolder(const QString &folder, const QString &pattern, ScanPac
     return names;
 }
 
-void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
-                           FolderCache *cache)
+namespace {
+
+// One depth of the listing, then the deeper ones by recursion; returns the
+// number of folders appended to `list`.
+qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
+                    FolderCache *cache)
 {
     Trap trap(messages, QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"),
               QStringLiteral("Dremmond2021/08/31"));
@@ -108,10 +112,12 @@ void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &message
         bool enter = false;
         trap.at(108, [&] {
             tick(pacer);
-            enter = IsDirectory(folder) && QFile::encodeName(folder).size() < PATH_MAX;
+            enter = QFile::encodeName(folder).size() < PATH_MAX;
         });
         if (!enter)
             continue;
+        // Opening the folder is the folder test: what is not a folder (any
+        // more) stays in the list untouched; a denied folder leaves it.
         Listing result = Listing::Broken;
         try {
             result = listSubFolders(folder, found, pacer, cache);
@@ -127,17 +133,31 @@ void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &message
             }
         }
     }
+    qsizetype deeper = 0;
     if (recurse && !found.isEmpty())
-        trap.at(150, [&] { GetSubDirectories2016(found, true, messages, pacer, cache); });
+        trap.at(150, [&] { deeper = listDepth(found, true, messages, pacer, cache); });
+    qsizetype appended = 0;
     trap.at(152, [&] {
         list.reserve(list.size() + found.size());
-        for (const QString &sub : std::as_const(found)) {
-            if (IsDirectory(sub)) {
+        // Deeper folders were tested by the call that listed them.
+        const qsizetype own = found.size() - deeper;
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            if (k >= own || IsDirectory(found.at(k))) {
                 tick(pacer);
-                list.append(sub);
+                list.append(found.at(k));
+                ++appended;
             }
         }
     });
+    return appended;
+}
+
+} // namespace
+
+void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
+                           FolderCache *cache)
+{
+    listDepth(list, recurse, messages, pacer, cache);
 }
 
 QString ScannedFilePath(const QString &scanFolder, const QString &name)

@@ -5,6 +5,7 @@
 #include "fake_tool.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -158,6 +159,47 @@ private Q_SLOTS:
         QCOMPARE(fixtures::loggedCalls(log),
                  (QList<QStringList>{{"-ss", "00:00:00", "-i", m_tone, "-t", "00:10:00", "-c:v",
                                       "copy", m_out + "/tone-0001.flac"}}));
+    }
+
+    // On a terminal the progress is one line redrawn in place; elsewhere it is
+    // plain lines. `script` gives the program a terminal.
+    void progressFollowsTheKindOfOutput_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("terminal") << true;
+        QTest::newRow("pipe") << false;
+    }
+
+    void progressFollowsTheKindOfOutput()
+    {
+        QFETCH(bool, terminal);
+        const QString script = QStandardPaths::findExecutable("script");
+        if (terminal && script.isEmpty())
+            QSKIP("util-linux script is not installed");
+        const QStringList arguments{"--every", "0:05", "--out", m_out, m_tone};
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        if (terminal) {
+            QString command = program();
+            for (const QString &argument : arguments)
+                command += " '" + argument + "'";
+            // The terminal carries stdout and stderr alike.
+            process.start(script, {"-qec", command, "/dev/null"});
+        } else {
+            process.start(program(), arguments);
+        }
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        if (terminal) {
+            QVERIFY2(out.contains("\r\033[K[########################] 100% Processing: tone.flac"),
+                     qPrintable(out));
+            QVERIFY(out.contains("\r\033[KDone."));
+        } else {
+            QCOMPARE(out, QString("Done.\n"));
+            QCOMPARE(err, QString("100% Processing: tone.flac\n"));
+        }
     }
 
     // A signal stops the tool, removes the half-written piece and ends with 130.

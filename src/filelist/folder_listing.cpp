@@ -44,12 +44,14 @@ const QCollator &listingCollator()
 // Sorting by keys made once per name costs far less than collating pairs.
 std::vector<int> listingOrder(const QStringList &names)
 {
+    std::vector<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (names.size() < 2)
+        return order;
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
     for (const QString &name : names)
         keys.push_back(listingCollator().sortKey(name));
-    std::vector<int> order(names.size());
-    std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         const int byKey = keys[a].compare(keys[b]);
         return byKey != 0 ? byKey < 0 : names[a] < names[b];

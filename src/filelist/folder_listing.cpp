@@ -4,7 +4,6 @@
 
 #include <QCollator>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -76,9 +75,9 @@ FolderEntries readFolder(const QByteArray &base, Listing *status)
     folder.searchable = faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) == 0;
     errno = 0;
     while (const dirent *entry = readdir(dir)) {
-        const char *name = entry->d_name;
-        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
-            folder.entries.push_back({QByteArray(name), QString(), entry->d_type});
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != ".." && name.isValidUtf8())
+            folder.entries.push_back({QString::fromUtf8(name), entry->d_type});
         errno = 0;
     }
     *status = errno != 0 ? Listing::Broken : Listing::Complete;
@@ -92,7 +91,7 @@ bool isOpenableEntry(const FolderEntries &folder, const ListedEntry &entry)
     // its status would cost more than reading all the folders.
     if (entry.type == DT_REG && folder.searchable)
         return true;
-    return isRegular(QByteArray(folder.base + entry.raw).constData());
+    return isRegular(QByteArray(folder.base + QFile::encodeName(entry.name)).constData());
 }
 
 bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry)
@@ -102,7 +101,7 @@ bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry)
         return true;
     if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
         return false;
-    const QByteArray path = folder.base + entry.raw;
+    const QByteArray path = folder.base + QFile::encodeName(entry.name);
     struct stat status;
     if (entry.type == DT_UNKNOWN && lstat(path.constData(), &status) == 0)
         entry.link = S_ISLNK(status.st_mode);
@@ -122,13 +121,6 @@ bool FolderCache::take(const QString &folder, FolderEntries &files)
     files = std::move(found.value());
     m_folders.erase(found);
     return true;
-}
-
-bool decodeFileName(const QByteArray &raw, QString &name)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    name = utf8.decode(raw);
-    return !utf8.hasError();
 }
 
 void sortListed(std::vector<ListedEntry> &entries)
@@ -180,8 +172,8 @@ bool HasOddCharacters(const QString &name)
 
 bool HasOddCharacters(const QByteArray &encodedName)
 {
-    QString name;
-    return !decodeFileName(encodedName, name) || HasOddCharacters(name);
+    return !QByteArrayView(encodedName).isValidUtf8() ||
+           HasOddCharacters(QString::fromUtf8(encodedName));
 }
 
 bool MatchesWildcard(const QString &name, const QString &pattern)

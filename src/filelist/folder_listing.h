@@ -20,8 +20,7 @@ enum class Listing {
 
 struct ListedEntry
 {
-    QByteArray raw;     // the name as stored on disk
-    QString name;       // decoded; empty when the bytes are not valid
+    QString name;
     unsigned char type; // DT_* of readdir
     bool link = false;
 };
@@ -29,8 +28,10 @@ struct ListedEntry
 // One folder as read in one pass.
 struct FolderEntries
 {
-    QByteArray base;                  // the folder's path, ending in "/"
-    std::vector<ListedEntry> entries; // all but "." and "..", in disk order
+    QByteArray base; // the folder's path, ending in "/"
+    // All but "." and ".." and names that are not valid in the file-name
+    // encoding (they could never be opened again by their path), in disk order.
+    std::vector<ListedEntry> entries;
     // A folder that can be read but not searched lists names whose status
     // cannot be read.
     bool searchable = false;
@@ -55,9 +56,6 @@ public:
 private:
     QHash<QString, FolderEntries> m_folders;
 };
-
-// Valid UTF-8 to text; false for bytes the file-name encoding cannot read.
-bool decodeFileName(const QByteArray &raw, QString &name);
 
 // A file manager's order: case ignored, numbers by value, ties by code unit.
 void sortListed(std::vector<ListedEntry> &entries);

@@ -51,7 +51,7 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
         if (!isFolderEntry(listed, entry)) {
             if (cache)
                 files.entries.push_back(std::move(entry));
-        } else if (decodeFileName(entry.raw, entry.name) && !HasOddCharacters(entry.name)) {
+        } else if (!HasOddCharacters(entry.name)) {
             subs.push_back(std::move(entry));
         }
     }
@@ -60,7 +60,8 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
     sortListed(subs);
     for (const ListedEntry &sub : subs) {
         tick(pacer);
-        if (sub.link && leadsBackOnItsPath(listed.base, listed.base + sub.raw + '/'))
+        if (sub.link &&
+            leadsBackOnItsPath(listed.base, listed.base + QFile::encodeName(sub.name) + '/'))
             continue;
         found.append(folder + sub.name + u'/');
     }
@@ -74,9 +75,8 @@ std::vector<ListedEntry> matchingFiles(FolderEntries &folder, const QString &pat
     std::vector<ListedEntry> files;
     for (ListedEntry &entry : folder.entries) {
         tick(pacer);
-        // A name that is not valid text could never be opened again by its path.
-        if (entry.type == DT_DIR || !decodeFileName(entry.raw, entry.name) ||
-            !MatchesWildcard(entry.name, pattern) || !isOpenableEntry(folder, entry))
+        if (entry.type == DT_DIR || !MatchesWildcard(entry.name, pattern) ||
+            !isOpenableEntry(folder, entry))
             continue;
         files.push_back(std::move(entry));
     }

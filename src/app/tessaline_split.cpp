@@ -7,6 +7,7 @@
 #include "engine/progress_sink.h"
 #include "engine/split_job.h"
 #include "engine/split_timing.h"
+#include "filelist/folder_scan.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -126,13 +127,18 @@ private:
     StderrProgress &m_progress;
 };
 
-// The files to split, in the order given. One place, so that folders can be
-// added to what the command line accepts.
-QStringList collectInputs(const QStringList &arguments)
+// The files to split, in the order given. A folder gives its FLAC files and
+// those of its sub-folders, in the order "Add All FLAC File(s) In Folder" adds
+// them; anything else is taken as given, so that the run reports what it cannot read.
+QStringList collectInputs(const QStringList &arguments, MessageSink &messages)
 {
     QStringList files;
-    for (const QString &argument : arguments)
-        files << argument;
+    for (const QString &argument : arguments) {
+        if (IsDirectory(argument))
+            files << flacFilesInFolder(argument, messages);
+        else
+            files << argument;
+    }
     return files;
 }
 
@@ -180,7 +186,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("out"),
                       QStringLiteral("Folder for the pieces. Default the current folder."),
                       QStringLiteral("DIR")});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Files to split."),
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("Files to split; a folder adds its FLAC files "
+                                                "and those of its sub-folders."),
                                  QStringLiteral("FILE..."));
     if (!parser.parse(QCoreApplication::arguments())) {
         writeErr(parser.errorText() + QStringLiteral("\n\n") + parser.helpText());
@@ -210,7 +218,7 @@ int main(int argc, char *argv[])
     const QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                                : QDir::currentPath();
 
-    PathListInput files(collectInputs(parser.positionalArguments()));
+    PathListInput files(collectInputs(parser.positionalArguments(), messages));
     SplitJobIo io;
     io.files = &files;
     io.intervalText = [intervalText] { return intervalText; };

@@ -4,7 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace tessaline {
+
+bool IsDirectory(const QString &path)
+{
+    struct stat status;
+    return !path.isEmpty() && stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}
 
 bool FileExists(const QString &path)
 {

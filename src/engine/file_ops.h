@@ -6,8 +6,7 @@ namespace tessaline {
 
 // True for an existing file or folder.
 bool FileExists(const QString &path);
-// True only for an existing folder (links followed). Defined once, with the
-// folder scan in src/filelist, which needs it too.
+// True only for an existing folder (links followed).
 bool IsDirectory(const QString &path);
 // Deletes a file, also a read-only one; never fails loudly. Returns whether
 // the path is gone afterwards.

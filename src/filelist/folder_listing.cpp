@@ -150,13 +150,6 @@ bool FileIsOpenable(const QString &path)
     return !path.isEmpty() && isRegular(QFile::encodeName(path).constData());
 }
 
-bool IsDirectory(const QString &path)
-{
-    struct stat status;
-    return !path.isEmpty() && stat(QFile::encodeName(path).constData(), &status) == 0 &&
-           S_ISDIR(status.st_mode);
-}
-
 bool HasOddCharacters(const QString &name)
 {
     if (!name.isValidUtf16())

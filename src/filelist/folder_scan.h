@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/file_ops.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -17,8 +19,6 @@ class ScanPacer;
 // True for a regular file (links followed) whose status can be read; folders,
 // devices, pipes and missing paths give false.
 bool FileIsOpenable(const QString &path);
-// True for an existing folder (links followed).
-bool IsDirectory(const QString &path);
 
 // Names the scan does not enter: control characters, "?", or bytes that are not
 // valid in the file-name encoding.

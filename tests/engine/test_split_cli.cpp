@@ -161,6 +161,39 @@ private Q_SLOTS:
                                       "copy", m_out + "/tone-0001.flac"}}));
     }
 
+    // A folder argument adds its FLAC files as "Add All FLAC File(s) In Folder"
+    // does: its own files first, sub-folders breadth first, "~" names and other
+    // kinds of file left out; a file argument after it is taken as given.
+    void folderArgumentsAddTheirFlacFiles()
+    {
+        const QString album = m_dir.filePath("album");
+        QDir(album).removeRecursively();
+        QVERIFY(QDir().mkpath(album + "/Disc 10/deep"));
+        QVERIFY(QDir().mkpath(album + "/Disc 2"));
+        const QStringList copies{"b.FLAC",         "a.flac",        "~lock.flac",
+                                 "Disc 10/c.flac", "Disc 2/d.flac", "Disc 10/deep/e.flac"};
+        for (const QString &name : copies)
+            QVERIFY(QFile::copy(m_tone, album + '/' + name));
+        QFile text(album + "/notes.txt");
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.close();
+
+        const QString log = m_dir.filePath("folder.log");
+        QFile::remove(log);
+        const QString tool = fixtures::writeFakeTool(m_dir.path(), log, "echo p > \"$out\"");
+        QProcess process;
+        process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + tool));
+        process.start(program(), {"--every", "10:00", "--out", m_out, album, m_tone});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QStringList inputs;
+        for (const QStringList &call : fixtures::loggedCalls(log))
+            inputs << call.value(call.indexOf("-i") + 1);
+        QCOMPARE(inputs,
+                 (QStringList{album + "/a.flac", album + "/b.FLAC", album + "/Disc 2/d.flac",
+                              album + "/Disc 10/c.flac", album + "/Disc 10/deep/e.flac", m_tone}));
+    }
+
     // On a terminal the progress is one line redrawn in place; elsewhere it is
     // plain lines. `script` gives the program a terminal.
     void progressFollowsTheKindOfOutput_data()

@@ -7,18 +7,6 @@
 
 namespace tessaline {
 
-QStringList intervalMenuEntries()
-{
-    static const char *const times[] = {"0:05",  "0:10",  "0:30",  "1:00",  "1:30",  "2:00",
-                                        "2:30",  "3:00",  "3:30",  "4:00",  "4:30",  "5:00",
-                                        "10:00", "15:00", "20:00", "25:00", "30:00", "35:00",
-                                        "40:00", "45:00", "50:00", "55:00", "60:00", "X"};
-    QStringList entries;
-    for (const char *time : times)
-        entries << QStringLiteral(" Split Every ") + QLatin1String(time);
-    return entries;
-}
-
 int intervalIndexFromSetting(const QString &text)
 {
     bool ok = false;

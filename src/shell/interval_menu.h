@@ -1,15 +1,20 @@
 #pragma once
 
+#include "engine/split_timing.h"
+
 #include <QStringList>
 
 namespace tessaline {
 
-// The 24 entries of Combo1 in menu order. Every entry begins " Split Every "
-// (13 characters); the split run reads the time from the 14th character.
-QStringList intervalMenuEntries();
+// The entries of Combo1 in menu order: the split run's own interval menu, so
+// the window offers exactly the times the run can read.
+inline QStringList intervalMenuEntries()
+{
+    return IntervalMenu();
+}
 
 // The menu index 11 (" Split Every 5:00") is the first-start choice.
-constexpr int DefaultIntervalIndex = 11;
+constexpr int DefaultIntervalIndex = IntervalMenuDefaultIndex;
 
 // The stored "Combo1" text as a selection index: rounded to the nearest whole
 // number (halves to even), -1 for no selection. Throws StepError for a text that

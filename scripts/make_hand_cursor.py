@@ -41,23 +41,33 @@ def pixel(x, y):
     return COLOURS[row[x] if x < len(row) else " "]
 
 
-def cursor_bytes():
+def image_file_bytes(pixel_at, size=SIZE, hot_spot=None):
+    """One 32-bit image with alpha in the shared layout of .ico and .cur files:
+    a cursor (type 2) when a hot spot is given, else an icon (type 1)."""
     colour = bytearray()
     mask = bytearray()
-    for y in reversed(range(SIZE)):  # bitmaps run bottom-up
+    for y in reversed(range(size)):  # bitmaps run bottom-up
         bits = 0
-        for x in range(SIZE):
-            r, g, b, a = pixel(x, y)
+        for x in range(size):
+            r, g, b, a = pixel_at(x, y)
             colour += bytes((b, g, r, a))
             bits = (bits << 1) | (1 if a == 0 else 0)
         mask += struct.pack(">I", bits)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 32, 0,
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
                          len(colour) + len(mask), 0, 0, 0, 0)
     image = header + colour + mask
-    directory = struct.pack("<HHH", 0, 2, 1)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, HOT_SPOT[0], HOT_SPOT[1],
+    if hot_spot is None:
+        kind, first, second = 1, 1, 32  # colour planes, bits per pixel
+    else:
+        kind, (first, second) = 2, hot_spot
+    directory = struct.pack("<HHH", 0, kind, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 0, 0, first, second,
                         len(image), 6 + 16)
     return directory + entry + image
+
+
+def cursor_bytes():
+    return image_file_bytes(pixel, SIZE, HOT_SPOT)
 
 
 if __name__ == "__main__":

@@ -33,7 +33,9 @@ public:
 
 } // namespace
 
-FileListView::FileListView(QWidget *parent) : QTreeView(parent), m_list(new FileList(this))
+FileListView::FileListView(QWidget *parent)
+    : QTreeView(parent), m_list(new FileList(this)),
+      m_dragPointerFile(dataPath(QStringLiteral("drag.ico")))
 {
     setModel(m_list);
     setRootIsDecorated(false);
@@ -107,8 +109,9 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void FileListView::takeRowForDragging(const QModelIndex &row)
 {
-    // Without a readable drag.ico the list keeps the pointer it has.
-    const QPixmap image(dataPath(QStringLiteral("drag.ico")));
+    // Read at every press, as the file may come and go; without a readable
+    // image the list keeps the pointer it has.
+    const QPixmap image(m_dragPointerFile);
     if (!image.isNull())
         viewport()->setCursor(QCursor(image));
     m_dragItem = row;

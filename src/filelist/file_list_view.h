@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QString>
 #include <QTreeView>
 
 namespace tessaline {
@@ -32,6 +33,9 @@ public:
     // was removed.
     QPersistentModelIndex dragItem() const { return m_dragItem; }
     bool isDragActive() const { return m_dragActive; }
+    // The image shown on the list from a row press on; "drag.ico" beside the
+    // program unless set.
+    void setDragPointerFile(const QString &file) { m_dragPointerFile = file; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -54,6 +58,7 @@ private:
     CommandContext *m_context = nullptr;
     bool m_dragActive = false;
     QPersistentModelIndex m_dragItem;
+    QString m_dragPointerFile;
 };
 
 } // namespace tessaline

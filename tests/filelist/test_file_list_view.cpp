@@ -2,8 +2,12 @@
 #include "filelist/list_commands.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tessaline;
@@ -329,6 +333,57 @@ private Q_SLOTS:
         QTest::mouseMove(f.view.viewport(), rowPoint(f.view, 1));
         QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, rowPoint(f.view, 1));
         QCOMPARE(f.rows(), (QStringList{"B", "A"}));
+    }
+
+    // A row press shows the drag pointer image on the list until the button is
+    // released. Without a readable image the list keeps its pointer and the
+    // drag still works.
+    void dragPointerFromFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("width"); // of the pointer's image; 0 = no image
+        QTest::newRow("shipped beside the program") << "shipped" << 32;
+        QTest::newRow("another image") << "made" << 16;
+        QTest::newRow("missing") << "missing" << 0;
+        QTest::newRow("not an image") << "garbage" << 0;
+        QTest::newRow("a folder of that name") << "folder" << 0;
+    }
+    void dragPointerFromFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, width);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("drag.ico");
+        if (kind == "made") {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(file, "ICO"));
+        } else if (kind == "garbage") {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("not an icon");
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("drag.ico"));
+        }
+        ListFixture f;
+        if (kind != "shipped")
+            f.view.setDragPointerFile(file);
+        show(f, {"A", "B"});
+        QWidget *viewport = f.view.viewport();
+        const Qt::CursorShape before = viewport->cursor().shape();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(f.view, 0));
+        if (width > 0) {
+            QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
+            QCOMPARE(viewport->cursor().pixmap().width(), width);
+        } else {
+            QCOMPARE(viewport->cursor().shape(), before);
+        }
+        QCOMPARE(f.view.dragItem().row(), 0);
+        QTest::mouseMove(viewport, rowPoint(f.view, 1));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(f.view, 1));
+        QCOMPARE(f.rows(), (QStringList{"B", "A"}));
+        QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(f.messages.reports.isEmpty());
     }
 
     // The list scrolls when the pointer nears its own top or bottom edge,

@@ -13,6 +13,8 @@ using namespace tessaline;
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorundel.Tessaline"));
     // MediaInfo opens names with non-ASCII letters only under a UTF-8 locale.
     ensureUtf8Locale();
 

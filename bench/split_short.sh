@@ -7,28 +7,17 @@
 #
 #   bench/split_short.sh [path/to/tessaline-split]
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-split=${1:-${TESSALINE_SPLIT:-$here/../build/bin/tessaline-split}}
-ffmpeg=${TESSALINE_FFMPEG:-ffmpeg}
-rounds=${ROUNDS:-3}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=split_common.sh
+. "$(dirname "$0")/split_common.sh"
 
-"$ffmpeg" -nostdin -loglevel error -y -f lavfi -i "sine=f=440:r=44100:d=60" \
-    -metadata title=Bench "$work/tone.flac"
+make_tone 60 "$work/tone.flac"
 
-now() { date +%s.%N; }
-best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-
-tool_best=""
-loop_best=""
-round=0
-while [ $round -lt "$rounds" ]; do
+setup_round() {
     rm -rf "$work/tool" "$work/loop"
     mkdir "$work/tool" "$work/loop"
-    t0=$(now)
-    "$split" --every 0:05 --out "$work/tool" "$work/tone.flac" >/dev/null 2>&1
-    t1=$(now)
+}
+run_split() { "$split" --every 0:05 --out "$work/tool" "$work/tone.flac" >/dev/null 2>&1; }
+ffmpeg_loop() {
     k=0
     while [ $k -lt 13 ]; do
         s=$((k * 5))
@@ -37,14 +26,12 @@ while [ $round -lt "$rounds" ]; do
             "$work/loop/tone-$(printf %04d $((k + 1))).flac" </dev/null >/dev/null 2>&1
         k=$((k + 1))
     done
-    t2=$(now)
-    tool_best=$(best "$tool_best" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
-    loop_best=$(best "$loop_best" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')")
-    round=$((round + 1))
-done
+}
+
+time_rounds run_split ffmpeg_loop
 
 pieces=$(ls "$work/tool" | wc -l)
-awk -v tool="$tool_best" -v loop="$loop_best" -v n="$pieces" -v r="$rounds" 'BEGIN {
+awk -v tool="$first_best" -v loop="$second_best" -v n="$pieces" -v r="$rounds" 'BEGIN {
     printf "pieces:           %d (best of %d rounds)\n", n, r;
     printf "tessaline-split:  %.3f s\n", tool;
     printf "ffmpeg loop:      %.3f s\n", loop;

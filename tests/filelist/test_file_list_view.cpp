@@ -142,7 +142,7 @@ private Q_SLOTS:
             f.view.selectionModel()->clearSelection();
         QTest::keyClick(&f.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(f.rows(), expected);
-        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+        QVERIFY(f.messages.all().isEmpty());
     }
 
     void doubleClickRemovesRow()
@@ -168,7 +168,7 @@ private Q_SLOTS:
         doubleClick(f.view, QPoint(20, 20));
         clearList(f.context);
         QCOMPARE(f.view.fileList()->count(), 0);
-        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+        QVERIFY(f.messages.all().isEmpty());
     }
 
     void busyPointerBlocksRemovals_data()

@@ -1,5 +1,6 @@
 #include "engine/message_sink.h"
 #include "filelist/folder_scan.h"
+#include "recording_sink.h"
 #include "tree_maker.h"
 
 #include <QTemporaryDir>
@@ -11,14 +12,6 @@
 using namespace tessaline;
 
 namespace {
-
-class RecordingSink : public MessageSink
-{
-public:
-    void information(const QString &text) override { infos.append(text); }
-    void errorReport(const QString &text) override { reports.append(text); }
-    QStringList infos, reports;
-};
 
 // Runs as "nobody" while alive when the test runs as root, for whom file
 // permissions deny nothing.

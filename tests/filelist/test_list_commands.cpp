@@ -2,12 +2,12 @@
 #include "filelist/folder_chooser.h"
 #include "filelist/list_commands.h"
 #include "filelist/qt_file_dialogs.h"
+#include "settings_file.h"
 #include "tree_maker.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -15,15 +15,12 @@
 #include <functional>
 
 using namespace tessaline;
+using tessaline::test::forgetSettings;
+using tessaline::test::settingsFile;
 
 namespace {
 
 const QString DialogTitle = "Add File(s) - Use Ctrl & Shift to select multiple files";
-
-QString settingsFile()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Vorundel").fileName();
-}
 
 // Answers the next modal file dialog the way a user would, once it is open.
 void whenDialogOpens(std::function<void(QFileDialog *)> answer)
@@ -67,7 +64,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void init() { QFile::remove(settingsFile()); }
+    void init() { forgetSettings(); }
 
     void addByDialog_data()
     {
@@ -97,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(f.rows(), QStringList{"/earlier.flac"} + expected);
         QCOMPARE(f.dialogs.titles, QStringList{DialogTitle});
         QCOMPARE(f.dialogs.filters, QStringList{"FLAC Files (*.flac)"});
-        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
-        QVERIFY(f.busy.history.isEmpty());
+        QVERIFY(f.messages.all().isEmpty());
+        QVERIFY(f.busy.changes.isEmpty());
     }
 
     void dialogFailureReported()
@@ -191,12 +188,12 @@ private Q_SLOTS:
         f.dialogs.folder = "";
         addFolderByChooser(f.context);
         QCOMPARE(f.dialogs.prompts, QStringList{"Please select folder:"});
-        QCOMPARE(f.dialogs.starts, QStringList{"/old/place"});
+        QCOMPARE(f.dialogs.startFolders, QStringList{"/old/place"});
         QCOMPARE(f.settings.get("LastFolder", "?"), QString("/old/place"));
         QCOMPARE(f.settings.get("Extension", "?"), QString("flac"));
         QCOMPARE(f.view.fileList()->count(), 0);
-        QVERIFY(f.busy.history.isEmpty());
-        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+        QVERIFY(f.busy.changes.isEmpty());
+        QVERIFY(f.messages.all().isEmpty());
     }
 
     void addFolderScansTree_data()
@@ -219,17 +216,17 @@ private Q_SLOTS:
         QCOMPARE(f.rows(), QStringList{"/earlier.flac"} +
                                under(root, {"top.flac", "Disc 2/1.flac", "Disc 10/1.flac",
                                             "Disc 2/deep/2.FLAC"}));
-        QCOMPARE(f.dialogs.starts, QStringList{""});
+        QCOMPARE(f.dialogs.startFolders, QStringList{""});
         QCOMPARE(f.settings.get("LastFolder", "?"), root);
         QCOMPARE(f.settings.get("Extension", "?"), QString("flac"));
         // The hourglass for the scan, then the pointer the window had before.
-        QCOMPARE(f.busy.history, (QList<bool>{true, runGoingOn}));
+        QCOMPARE(f.busy.changes, (QList<bool>{true, runGoingOn}));
         QVERIFY(f.messages.reports.isEmpty());
 
         // The next use starts where this one ended.
         f.dialogs.folder = "";
         addFolderByChooser(f.context);
-        QCOMPARE(f.dialogs.starts, (QStringList{"", root}));
+        QCOMPARE(f.dialogs.startFolders, (QStringList{"", root}));
     }
 
     void addFolderGoesOnAfterFailure()
@@ -246,7 +243,7 @@ private Q_SLOTS:
         for (const QString &report : std::as_const(f.messages.reports))
             QVERIFY(report.contains("\r\nin Quorvel2021/08/31.Form1.PushButton4_Click at line "));
         QCOMPARE(f.rows(), under(root, {"a.flac"}));
-        QCOMPARE(f.busy.history, (QList<bool>{true, false}));
+        QCOMPARE(f.busy.changes, (QList<bool>{true, false}));
     }
 
     void clearListEmptiesList()
@@ -256,7 +253,7 @@ private Q_SLOTS:
         clearList(f.context);
         QCOMPARE(f.view.fileList()->count(), 0);
         QCOMPARE(f.view.model()->headerData(0, Qt::Horizontal).toString(), QString("FLAC File(s)"));
-        QVERIFY(f.messages.reports.isEmpty() && f.messages.infos.isEmpty());
+        QVERIFY(f.messages.all().isEmpty());
     }
 };
 

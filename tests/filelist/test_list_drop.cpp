@@ -158,7 +158,7 @@ private Q_SLOTS:
         drop(f.view, &data);
         QCOMPARE(f.rows(), QStringList{"/earlier.flac"} + under(root, expected));
         QVERIFY(f.messages.reports.isEmpty());
-        QVERIFY(f.busy.history.isEmpty()); // a drop shows no hourglass
+        QVERIFY(f.busy.changes.isEmpty()); // a drop shows no hourglass
     }
 
     void unreadableFolderPassedOver()

@@ -8,6 +8,7 @@
 #include "shell/interval_menu.h"
 #include "shell/main_window.h"
 #include "shell/settings_store.h"
+#include "window_fakes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -40,28 +41,6 @@ int reportsAt(const QStringList &reports, const QString &procedure, int line)
     return count;
 }
 
-// The window's fakes: only the boxes, the browser and the random draw.
-struct WindowFakes
-{
-    RecordingMessages messages;
-    RecordingBrowser browser;
-    FixedRandom random;
-
-    PlatformServices services()
-    {
-        PlatformServices s;
-        s.messages = &messages;
-        s.browser = &browser;
-        s.random = &random;
-        return s;
-    }
-};
-
-AppearanceFiles plainLook()
-{
-    return {QStringLiteral("/nonexistent/x/o.cjs"), QStringLiteral("/nonexistent/HAND-M.CUR")};
-}
-
 } // namespace
 
 class TestSampleCommand : public QObject
@@ -75,14 +54,14 @@ private Q_SLOTS:
         QVERIFY(m_temp.isValid());
         m_samples = m_temp.path() + QStringLiteral("/Samples");
         QDir(m_samples).removeRecursively();
-        QVERIFY(makeFiles(m_samples, {"a.flac", "b.flac"}));
+        QVERIFY(makeTree(m_samples, {"a.flac", "b.flac"}));
         RecordSampleSnapshot(m_settings, m_samples);
 
         m_menu.clear();
         m_menu.addItems(intervalMenuEntries());
         m_menu.setCurrentIndex(DefaultIntervalIndex);
         m_list.clear();
-        m_messages = RecordingMessages();
+        m_messages = FakeMessages();
         m_browser.opened.clear();
     }
 
@@ -139,9 +118,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, answer);
         forgetSettings();
-        WindowFakes fakes;
+        Fakes fakes;
         fakes.messages.answer = answer;
-        Form1 window(fakes.services(), plainLook());
+        Form1 window(fakes.services(), noAppearanceFiles());
         window.formLoad();
         QVERIFY(fakes.messages.reports.isEmpty());
 
@@ -181,8 +160,8 @@ private Q_SLOTS:
         if (present)
             m_settings.save(QStringLiteral("Snapshot"), stored);
 
-        WindowFakes fakes;
-        Form1 window(fakes.services(), plainLook());
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
         window.formLoad();
 
         const QString now = storedValue(QStringLiteral("Snapshot")).toString();
@@ -200,8 +179,8 @@ private Q_SLOTS:
         forgetSettings();
         QVERIFY(QDir().mkpath(settingsFile())); // a folder where the file should be
 
-        WindowFakes fakes;
-        Form1 window(fakes.services(), plainLook());
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
         window.formLoad();
         QDir(settingsFile()).removeRecursively();
 
@@ -227,8 +206,8 @@ private:
     SettingsStore m_settings;
     FileList m_list;
     QComboBox m_menu;
-    RecordingMessages m_messages;
-    RecordingBrowser m_browser;
+    FakeMessages m_messages;
+    FakeBrowser m_browser;
 };
 
 QTEST_MAIN(TestSampleCommand)

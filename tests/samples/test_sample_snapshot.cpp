@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, files);
         QFETCH(QStringList, recorded);
-        QVERIFY(makeFiles(m_samples, files));
+        QVERIFY(makeTree(m_samples, files));
         QStringList expected;
         for (const QString &name : recorded)
             expected << m_samples + u'/' + name;
@@ -204,7 +204,7 @@ private Q_SLOTS:
     // A hidden file of the folder is a sample like any other.
     void loadingTwiceAddsEachSampleOnce()
     {
-        QVERIFY(makeFiles(m_samples, {"a.flac", "b.flac", ".hidden.flac"}));
+        QVERIFY(makeTree(m_samples, {"a.flac", "b.flac", ".hidden.flac"}));
         SettingsStore settings;
         RecordSampleSnapshot(settings, m_samples);
         const QStringList recorded = RecordedSamples(settings);
@@ -213,8 +213,8 @@ private Q_SLOTS:
 
         FileList list;
         list.add(QStringLiteral("/music/earlier.flac"));
-        RecordingMessages messages;
-        RecordingBrowser browser;
+        FakeMessages messages;
+        FakeBrowser browser;
         LoadSampleFiles(list, settings, messages, browser, m_samples);
         LoadSampleFiles(list, settings, messages, browser, m_samples);
 
@@ -224,14 +224,14 @@ private Q_SLOTS:
 
     void deletedSampleIsSkippedSilently()
     {
-        QVERIFY(makeFiles(m_samples, {"a.flac", "b.flac", "c.flac"}));
+        QVERIFY(makeTree(m_samples, {"a.flac", "b.flac", "c.flac"}));
         SettingsStore settings;
         RecordSampleSnapshot(settings, m_samples);
         QVERIFY(QFile::remove(m_samples + "/b.flac"));
 
         FileList list;
-        RecordingMessages messages;
-        RecordingBrowser browser;
+        FakeMessages messages;
+        FakeBrowser browser;
         LoadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(rows(list), (QStringList{m_samples + "/a.flac", m_samples + "/c.flac"}));
@@ -255,15 +255,15 @@ private Q_SLOTS:
         if (situation == "empty") {
             RecordSampleSnapshot(settings, m_samples);
         } else if (situation == "moved") {
-            QVERIFY(makeFiles(m_samples, {"a.flac", "b.flac"}));
+            QVERIFY(makeTree(m_samples, {"a.flac", "b.flac"}));
             RecordSampleSnapshot(settings, m_samples);
             QVERIFY(QDir().rename(m_samples, m_samples + "-moved"));
         }
         const QString before = storedValue(QStringLiteral("Snapshot")).toString();
 
         FileList list;
-        RecordingMessages messages;
-        RecordingBrowser browser;
+        FakeMessages messages;
+        FakeBrowser browser;
         LoadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(list.count(), 0);
@@ -285,14 +285,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, answer);
         QFETCH(int, opened);
-        QVERIFY(makeFiles(m_samples, {"a.flac"}));
+        QVERIFY(makeTree(m_samples, {"a.flac"}));
         SettingsStore settings;
         RecordSampleSnapshot(settings, m_samples);
 
         FileList list;
-        RecordingMessages messages;
+        FakeMessages messages;
         messages.answer = answer;
-        RecordingBrowser browser;
+        FakeBrowser browser;
         LoadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(list.count(), 1);
@@ -304,7 +304,7 @@ private Q_SLOTS:
     // Rows added by another command while the list is being decoded come first.
     void otherCommandsRunWhileDecoding()
     {
-        QVERIFY(makeFiles(m_samples, {"a.flac"}));
+        QVERIFY(makeTree(m_samples, {"a.flac"}));
         SettingsStore settings;
         RecordSampleSnapshot(settings, m_samples);
 
@@ -312,8 +312,8 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(
             &list, [&list] { list.add(QStringLiteral("/music/dropped.flac")); },
             Qt::QueuedConnection);
-        RecordingMessages messages;
-        RecordingBrowser browser;
+        FakeMessages messages;
+        FakeBrowser browser;
         LoadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(rows(list), (QStringList{"/music/dropped.flac", m_samples + "/a.flac"}));

@@ -2,7 +2,7 @@
 
 #include "shell_fakes.h"
 
-#include "../engine/audio_fixtures.h"
+#include "audio_fixtures.h"
 #include "filelist/file_list.h"
 #include "filelist/file_list_view.h"
 #include "shell/main_window.h"

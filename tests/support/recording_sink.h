@@ -42,14 +42,12 @@ private:
 class RecordingPointer : public tessaline::BusyPointer
 {
 public:
-    bool isBusy() const override { return m_busy; }
-    void setBusy(bool busy) override
+    bool isBusy() const override { return busy; }
+    void setBusy(bool value) override
     {
-        m_busy = busy;
-        changes << busy;
+        busy = value;
+        changes << value;
     }
+    bool busy = false; // a test may set it: a pointer the code under test did not change
     QList<bool> changes;
-
-private:
-    bool m_busy = false;
 };

@@ -52,16 +52,6 @@ private:
     QString m_folder;
 };
 
-class Pointer : public BusyPointer
-{
-public:
-    bool isBusy() const override { return m_busy; }
-    void setBusy(bool busy) override { m_busy = busy; }
-
-private:
-    bool m_busy = false;
-};
-
 // 50 folders with 99 sub-folders each (5,000 folders), 20 files in every one.
 bool makeTree(const QString &root)
 {
@@ -96,7 +86,7 @@ int main(int argc, char *argv[])
 
     PrintedMessages messages;
     ChosenFolder dialogs(args[0]);
-    Pointer pointer;
+    UnseenPointer pointer;
     SettingsStore settings;
     FileListView view;
     view.resize(520, 300);

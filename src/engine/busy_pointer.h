@@ -12,4 +12,16 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
+// A pointer nobody sees, for work done without a window: it only keeps the
+// state, so that code which saves and restores it still behaves.
+class UnseenPointer : public BusyPointer
+{
+public:
+    bool isBusy() const override { return m_busy; }
+    void setBusy(bool busy) override { m_busy = busy; }
+
+private:
+    bool m_busy = false;
+};
+
 } // namespace tessaline

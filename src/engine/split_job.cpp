@@ -41,16 +41,6 @@ private:
     QString m_text;
 };
 
-class NoPointer : public BusyPointer
-{
-public:
-    bool isBusy() const override { return m_busy; }
-    void setBusy(bool busy) override { m_busy = busy; }
-
-private:
-    bool m_busy = false;
-};
-
 // The names under which a path may be known: as written (absolute, cleaned)
 // and, when it exists, with its links resolved.
 QStringList pathKeys(const QString &path)
@@ -89,7 +79,7 @@ public:
 
     NoMessages noMessages;
     NoProgress noProgress;
-    NoPointer noPointer;
+    UnseenPointer noPointer;
     MessageSink *messages = nullptr;
     ProgressSink *bar = nullptr;
     BusyPointer *pointer = nullptr;

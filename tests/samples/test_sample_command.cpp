@@ -53,8 +53,7 @@ private Q_SLOTS:
         forgetSettings();
         QVERIFY(m_temp.isValid());
         m_samples = m_temp.path() + QStringLiteral("/Samples");
-        QDir(m_samples).removeRecursively();
-        QVERIFY(makeTree(m_samples, {"a.flac", "b.flac"}));
+        QVERIFY(remakeTree(m_samples, {"a.flac", "b.flac"}));
         RecordSampleSnapshot(m_settings, m_samples);
 
         m_menu.clear();

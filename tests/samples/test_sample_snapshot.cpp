@@ -55,8 +55,7 @@ private Q_SLOTS:
         forgetSettings();
         QVERIFY(m_temp.isValid());
         m_samples = m_temp.path() + QStringLiteral("/Samples");
-        QDir(m_samples).removeRecursively();
-        QVERIFY(QDir().mkpath(m_samples));
+        QVERIFY(remakeTree(m_samples));
     }
 
     void scrambleWrapsAbove255_data()

@@ -25,6 +25,14 @@ inline bool makeTree(const QString &root, const QStringList &entries)
     return true;
 }
 
+// makeTree on a `root` that is first emptied of whatever an earlier case left;
+// `root` exists afterwards even with no entries.
+inline bool remakeTree(const QString &root, const QStringList &entries = {})
+{
+    QDir(root).removeRecursively();
+    return QDir().mkpath(root) && makeTree(root, entries);
+}
+
 // `names` with `root` + "/" in front of each.
 inline QStringList under(const QString &root, const QStringList &names)
 {

@@ -1,15 +1,14 @@
 #include "filelist/folder_listing.h"
 
 #include "filelist/folder_scan.h"
+#include "filelist/listing_order.h"
 
-#include <QCollator>
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,41 +20,6 @@ bool isRegular(const char *path)
 {
     struct stat status;
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// One collator for the whole program: building an ICU collator per folder
-// would cost more than the listing itself. The "C" locale compares code units
-// and knows no numbers, so it gives way to plain English rules.
-const QCollator &listingCollator()
-{
-    static const QCollator *collator = [] {
-        const QLocale system;
-        auto *made = new QCollator(system.language() == QLocale::C
-                                       ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                       : system);
-        made->setNumericMode(true);
-        made->setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return *collator;
-}
-
-// Sorting by keys made once per name costs far less than collating pairs.
-std::vector<int> listingOrder(const QStringList &names)
-{
-    std::vector<int> order(names.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (names.size() < 2)
-        return order;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(names.size());
-    for (const QString &name : names)
-        keys.push_back(listingCollator().sortKey(name));
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int byKey = keys[a].compare(keys[b]);
-        return byKey != 0 ? byKey < 0 : names[a] < names[b];
-    });
-    return order;
 }
 
 } // namespace

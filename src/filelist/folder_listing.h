@@ -57,7 +57,7 @@ private:
     QHash<QString, FolderEntries> m_folders;
 };
 
-// A file manager's order: case ignored, numbers by value, ties by code unit.
+// A file manager's order (see listingOrder).
 void sortListed(std::vector<ListedEntry> &entries);
 void sortNames(QStringList &names);
 

@@ -1,8 +1,11 @@
 #include "engine/message_sink.h"
+#include "filelist/folder_listing.h"
 #include "filelist/folder_scan.h"
 #include "recording_sink.h"
 #include "tree_maker.h"
 
+#include <QCollator>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -427,6 +430,51 @@ private Q_SLOTS:
         RecordingSink sink;
         QCOMPARE(ScanFolderTree(root, "*.*", sink),
                  under(root, {"a.flac", "cover.jpg", "sub/notes"}));
+    }
+    // Plain ASCII names are ordered without the collator's keys; the order
+    // must still be the collator's, alone and next to names of other scripts.
+    void listingOrderIsTheCollators_data()
+    {
+        QTest::addColumn<QString>("alphabet");
+        QTest::addColumn<QString>("extra"); // joins every random folder
+
+        QString printable;
+        for (char16_t c = 0x20; c < 0x7f; ++c)
+            printable.append(QChar(c));
+        const QString dense = QStringLiteral(" .-_'()~0019aAbBzZ");
+        QTest::newRow("printable ASCII") << printable << QString();
+        QTest::newRow("numbers, leading zeros, case, punctuation") << dense << QString();
+        QTest::newRow("next to another script") << dense << QStringLiteral("\u00e9t\u00e9 2");
+    }
+    void listingOrderIsTheCollators()
+    {
+        QFETCH(QString, alphabet);
+        QFETCH(QString, extra);
+        const QLocale system;
+        QCollator collator(system.language() == QLocale::C
+                               ? QLocale(QLocale::English, QLocale::UnitedStates)
+                               : system);
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        QRandomGenerator random(7);
+        for (int round = 0; round < 3000; ++round) {
+            QStringList names;
+            if (!extra.isEmpty())
+                names.append(extra);
+            for (int count = 2 + random.bounded(20); count > 0; --count) {
+                QString name;
+                for (int length = 1 + random.bounded(10); length > 0; --length)
+                    name.append(alphabet.at(random.bounded(alphabet.size())));
+                names.append(name);
+            }
+            QStringList expected = names;
+            std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+                const int order = collator.compare(a, b);
+                return order != 0 ? order < 0 : a < b;
+            });
+            sortNames(names);
+            QCOMPARE(names, expected);
+        }
     }
 };
 

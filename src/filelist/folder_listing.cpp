@@ -138,7 +138,15 @@ bool MatchesWildcard(const QString &name, const QString &pattern)
     if (pattern == QLatin1String("*.*"))
         return true;
     const auto same = [](QChar a, QChar b) {
-        return a == b || QChar::toCaseFolded(a.unicode()) == QChar::toCaseFolded(b.unicode());
+        const char16_t x = a.unicode(), y = b.unicode();
+        if (x == y)
+            return true;
+        // Two ASCII characters fold alike only as the two cases of a letter;
+        // the full folding is slow and needed for the rest (a Kelvin sign
+        // folds to "k").
+        if (x < 0x80 && y < 0x80)
+            return (x | 0x20) == (y | 0x20) && (x | 0x20) >= u'a' && (x | 0x20) <= u'z';
+        return QChar::toCaseFolded(x) == QChar::toCaseFolded(y);
     };
     qsizetype t = 0, w = 0, star = -1, resume = 0;
     while (t < name.size()) {

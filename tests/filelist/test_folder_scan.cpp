@@ -372,6 +372,10 @@ private Q_SLOTS:
                                       << "a*b*c" << true;
         QTest::newRow("non-ASCII case")
             << QStringLiteral("\u00c9t\u00e9.FLAC") << QStringLiteral("\u00e9t\u00e9.*") << true;
+        QTest::newRow("signs that fold to a letter")
+            << QStringLiteral("\u212a\u017f.flac") << "KS.*" << true;
+        QTest::newRow("punctuation one bit from another") << "@[.flac"
+                                                          << "`{.flac" << false;
     }
     void wildcards()
     {

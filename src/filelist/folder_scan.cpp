@@ -45,6 +45,8 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
     Listing status = Listing::Complete;
     FolderEntries listed = readFolder(QFile::encodeName(folder), &status);
     FolderEntries files{listed.base, {}, listed.searchable};
+    if (cache)
+        files.entries.reserve(listed.entries.size());
     std::vector<ListedEntry> subs;
     for (ListedEntry &entry : listed.entries) {
         tick(pacer);
@@ -73,6 +75,7 @@ std::vector<ListedEntry> matchingFiles(FolderEntries &folder, const QString &pat
                                        ScanPacer *pacer)
 {
     std::vector<ListedEntry> files;
+    files.reserve(folder.entries.size());
     for (ListedEntry &entry : folder.entries) {
         tick(pacer);
         if (entry.type == DT_DIR || !MatchesWildcard(entry.name, pattern) ||
@@ -182,7 +185,11 @@ void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
         // file removed while the folder was read.
         if (file.name.startsWith(u'~') || !isOpenableEntry(listed, file))
             continue;
-        rows.append(folderPart + file.name);
+        // One allocation per row: 100,000 of them add up.
+        QString row;
+        row.reserve(folderPart.size() + file.name.size());
+        row.append(folderPart).append(file.name);
+        rows.append(std::move(row));
     }
 }
 

@@ -144,7 +144,10 @@ void FileListView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeView::mouseReleaseEvent(event);
     m_dragActive = false;
-    viewport()->setCursor(Qt::ArrowCursor);
+    // Back to the window's pointer: the arrow that moves over the list give it
+    // when idle, and the hourglass of a run, which a pointer of the list's own
+    // would hide.
+    viewport()->unsetCursor();
 }
 
 // The dragged path exchanges places with the row under the pointer: a swap of

@@ -386,6 +386,41 @@ private Q_SLOTS:
         QVERIFY(f.messages.reports.isEmpty());
     }
 
+    // After a row press the list shows the window's pointer again: the arrow
+    // when idle, the hourglass while the window is busy.
+    void releasedListShowsWindowPointer_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("shape");
+        QTest::newRow("idle") << false << int(Qt::ArrowCursor);
+        QTest::newRow("busy") << true << int(Qt::WaitCursor);
+    }
+    void releasedListShowsWindowPointer()
+    {
+        QFETCH(bool, busy);
+        QFETCH(int, shape);
+        QWidget window; // outlives the fixture, which owns the list
+        ListFixture f;
+        f.view.setParent(&window);
+        f.context.owner = &window;
+        f.busy.busy = busy;
+        f.view.fileList()->addPaths({"A", "B"});
+        f.view.setGeometry(0, 0, 300, 200);
+        window.resize(320, 220);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (busy)
+            window.setCursor(Qt::WaitCursor);
+        QWidget *viewport = f.view.viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(f.view, 0));
+        QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(f.view, 0));
+        QCOMPARE(int(viewport->cursor().shape()), shape);
+        // A run that starts later shows its hourglass over the list too.
+        window.setCursor(Qt::WaitCursor);
+        QCOMPARE(viewport->cursor().shape(), Qt::WaitCursor);
+    }
+
     // The list scrolls when the pointer nears its own top or bottom edge,
     // wherever the window stands on the screen.
     void draggingScrollsNearListEdges_data()

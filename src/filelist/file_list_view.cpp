@@ -144,9 +144,9 @@ void FileListView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeView::mouseReleaseEvent(event);
     m_dragActive = false;
-    // Back to the window's pointer: the arrow that moves over the list give it
-    // when idle, and the hourglass of a run, which a pointer of the list's own
-    // would hide.
+    // Back to the window's pointer: the arrow when idle (moves over the list
+    // set it) and the hourglass during a run, which a pointer of the list's
+    // own would hide.
     viewport()->unsetCursor();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 namespace tessaline {
 
@@ -39,9 +40,9 @@ class AsciiOrder
 public:
     explicit AsciiOrder(const QCollator &collator);
     bool usable() const { return m_usable; }
-    // The name's key, compared bytewise; false when the name is not plain
-    // printable ASCII.
-    bool makeKey(QStringView name, std::string &key) const;
+    // Appends the name's key, compared bytewise, to `keys`; false when the
+    // name is not plain printable ASCII.
+    bool appendKey(QStringView name, std::string &keys) const;
 
 private:
     bool ranked(const QCollator &collator);
@@ -140,7 +141,7 @@ bool AsciiOrder::agrees(const QCollator &collator) const
     std::vector<std::string> ours(samples.size());
     for (qsizetype i = 0; i < samples.size(); ++i) {
         keys.push_back(collator.sortKey(samples[i]));
-        if (!makeKey(samples[i], ours[i]))
+        if (!appendKey(samples[i], ours[i]))
             return false;
     }
     std::vector<int> order(samples.size());
@@ -155,32 +156,38 @@ bool AsciiOrder::agrees(const QCollator &collator) const
     return true;
 }
 
-bool AsciiOrder::makeKey(QStringView name, std::string &key) const
+bool AsciiOrder::appendKey(QStringView name, std::string &keys) const
 {
-    key.clear();
+    // No file name is longer; a number takes at most three bytes a digit.
+    constexpr qsizetype Longest = 255;
+    if (name.size() > Longest)
+        return false;
+    char key[3 * Longest];
+    char *out = key;
     for (qsizetype i = 0; i < name.size();) {
         const char16_t c = name[i].unicode();
         if (c >= 0x80 || m_rank[c] == 0)
             return false;
         if (c < u'0' || c > u'9') {
-            key.push_back(char(m_rank[c]));
+            *out++ = char(m_rank[c]);
             ++i;
             continue;
         }
-        // Leading zeros do not count, as with the collator; it splits numbers
-        // of more digits than a name of 255 bytes can hold anyway.
+        // Leading zeros do not count, as with the collator, which cuts
+        // numbers of more than 254 digits in two.
         qsizetype end = i;
         while (end < name.size() && name[end] >= u'0' && name[end] <= u'9')
             ++end;
         while (i < end - 1 && name[i] == u'0')
             ++i;
-        if (end - i > 250)
+        if (end - i > 254)
             return false;
-        key.push_back(char(m_number));
-        key.push_back(char(end - i));
+        *out++ = char(m_number);
+        *out++ = char(end - i);
         for (; i < end; ++i)
-            key.push_back(char(name[i].unicode() - u'0' + 1));
+            *out++ = char(name[i].unicode() - u'0' + 1);
     }
+    keys.append(key, out - key);
     return true;
 }
 
@@ -202,13 +209,21 @@ std::vector<int> listingOrder(const QStringList &names)
 
     const AsciiOrder &ascii = asciiOrder();
     if (ascii.usable()) {
-        std::vector<std::string> keys(names.size());
+        // All keys in one buffer: one allocation for the folder, not one per name.
+        std::string keys;
+        std::vector<std::size_t> ends;
+        ends.reserve(names.size());
         bool plain = true;
-        for (qsizetype i = 0; plain && i < names.size(); ++i)
-            plain = ascii.makeKey(names[i], keys[i]);
+        for (qsizetype i = 0; plain && i < names.size(); ++i) {
+            plain = ascii.appendKey(names[i], keys);
+            ends.push_back(keys.size());
+        }
         if (plain) {
+            std::vector<std::string_view> key(names.size());
+            for (std::size_t at = 0, from = 0; at < key.size(); from = ends[at++])
+                key[at] = std::string_view(keys.data() + from, ends[at] - from);
             std::sort(order.begin(), order.end(), [&](int a, int b) {
-                const int byKey = keys[a].compare(keys[b]);
+                const int byKey = key[a].compare(key[b]);
                 return byKey != 0 ? byKey < 0 : byName(a, b);
             });
             return order;

@@ -26,11 +26,15 @@ echo "find -iname '*.flac': $best_find ms"
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 best_scan=
+best_alone=
 for _ in 1 2 3 4 5; do
     line=$(XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen "$bench" "$tree")
     echo "add-folder: $line"
-    ms=$(sed -E 's/.*scan ([0-9]+) ms.*/\1/' <<< "$line")
+    ms=$(sed -E 's/^rows [0-9]+  scan ([0-9]+) ms.*/\1/' <<< "$line")
     if [ -z "$best_scan" ] || [ "$ms" -lt "$best_scan" ]; then best_scan=$ms; fi
+    ms=$(sed -E 's/.*tree scan alone ([0-9]+) ms.*/\1/' <<< "$line")
+    if [ -z "$best_alone" ] || [ "$ms" -lt "$best_alone" ]; then best_alone=$ms; fi
 done
-awk -v s="$best_scan" -v f="$best_find" \
-    'BEGIN { printf "best scan %d ms / best find %d ms = %.2fx (goal: at most 2x)\n", s, f, s / f }'
+awk -v s="$best_scan" -v a="$best_alone" -v f="$best_find" 'BEGIN {
+    printf "best scan %d ms / best find %d ms = %.2fx (goal: at most 2x)\n", s, f, s / f
+    printf "best tree scan alone %d ms = %.2fx find\n", a, a / f }'

@@ -5,6 +5,7 @@
 #include "engine/busy_pointer.h"
 #include "filelist/file_list.h"
 #include "filelist/file_list_view.h"
+#include "filelist/folder_scan.h"
 #include "filelist/list_commands.h"
 #include "shell/command_context.h"
 #include "shell/platform_services.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <sys/resource.h>
+#include <utility>
 
 using namespace tessaline;
 
@@ -117,9 +119,18 @@ int main(int argc, char *argv[])
     });
     heartbeat.start();
 
+    // Processor time is steadier than the clock on a busy machine.
+    const auto cpu = [] {
+        rusage now{};
+        getrusage(RUSAGE_SELF, &now);
+        const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return std::make_pair(ms(now.ru_utime), ms(now.ru_stime));
+    };
+    const auto cpuBefore = cpu();
     clock.start();
     addFolderByChooser(context);
     const qint64 scan = clock.nsecsElapsed();
+    const auto cpuAfter = cpu();
     // The added rows are laid out at the next event handling; the user waits
     // for that too.
     app.processEvents();
@@ -147,9 +158,20 @@ int main(int argc, char *argv[])
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("rows %d  scan %.0f ms  longest gap %.1f ms  event rounds %d  peak memory %.1f MB"
-                "  | scroll to end %.1f ms  remove first row %.1f ms  clear %.1f ms\n",
-                rows, scan / 1e6, longest / 1e6, handled, usage.ru_maxrss / 1024.0, scrolled,
-                removed, cleared);
+
+    // The tree scan on its own, as the command line runs it: no list, no pacing.
+    QElapsedTimer alone;
+    alone.start();
+    const qsizetype found = flacFilesInFolder(args[0], messages).size();
+    const double scanAlone = alone.nsecsElapsed() / 1e6;
+
+    std::printf("rows %d  scan %.0f ms (user %.0f, system %.0f)  longest gap %.1f ms"
+                "  event rounds %d  peak memory %.1f MB"
+                "  | scroll to end %.1f ms  remove first row %.1f ms  clear %.1f ms"
+                "  | tree scan alone %.0f ms (%lld rows)\n",
+                rows, scan / 1e6, cpuAfter.first - cpuBefore.first,
+                cpuAfter.second - cpuBefore.second, longest / 1e6, handled,
+                usage.ru_maxrss / 1024.0, scrolled, removed, cleared, scanAlone,
+                static_cast<long long>(found));
     return 0;
 }

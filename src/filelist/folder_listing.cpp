@@ -148,14 +148,28 @@ bool MatchesWildcard(const QString &name, const QString &pattern)
             return (x | 0x20) == (y | 0x20) && (x | 0x20) >= u'a' && (x | 0x20) <= u'z';
         return QChar::toCaseFolded(x) == QChar::toCaseFolded(y);
     };
+    // "*.flac" and the like, the scan's own patterns: only the name's end counts.
+    const QStringView tail = QStringView(pattern).mid(1);
+    if (pattern.startsWith(u'*') && !tail.contains(u'*') && !tail.contains(u'?')) {
+        if (name.size() < tail.size())
+            return false;
+        const QStringView end = QStringView(name).right(tail.size());
+        for (qsizetype i = 0; i < tail.size(); ++i) {
+            if (!same(tail[i], end[i]))
+                return false;
+        }
+        return true;
+    }
     qsizetype t = 0, w = 0, star = -1, resume = 0;
     while (t < name.size()) {
-        if (w < pattern.size() && (pattern.at(w) == u'?' || same(pattern.at(w), name.at(t)))) {
-            ++t;
-            ++w;
-        } else if (w < pattern.size() && pattern.at(w) == u'*') {
+        // A star in the pattern is a wildcard even against a star in the name.
+        if (w < pattern.size() && pattern.at(w) == u'*') {
             star = w++;
             resume = t;
+        } else if (w < pattern.size() &&
+                   (pattern.at(w) == u'?' || same(pattern.at(w), name.at(t)))) {
+            ++t;
+            ++w;
         } else if (star >= 0) {
             w = star + 1;
             t = ++resume;

@@ -376,6 +376,12 @@ private Q_SLOTS:
             << QStringLiteral("\u212a\u017f.flac") << "KS.*" << true;
         QTest::newRow("punctuation one bit from another") << "@[.flac"
                                                           << "`{.flac" << false;
+        QTest::newRow("star in the name, extension pattern") << "*live.flac"
+                                                             << "*.flac" << true;
+        QTest::newRow("star in the name, star inside the pattern") << "*live*.flac"
+                                                                   << "*e*.F?AC" << true;
+        QTest::newRow("star in the name, no match") << "*live.flac"
+                                                    << "*.wav" << false;
     }
     void wildcards()
     {

@@ -3,6 +3,7 @@
 #include "shell/main_window.h"
 #include "shell/qt_services.h"
 #include "shell/startup_probe.h"
+#include "shell/stop_signals.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
     });
     form.formLoad();
     form.show();
+    // Nothing can be half-written before the window shows.
+    closeOnStopSignals(form);
     watchStartup(form);
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "filelist/file_list_view.h"
 #include "shell/main_window.h"
 #include "shell/progress_bar.h"
+#include "shell/stop_signals.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <unistd.h>
 
 using namespace tessaline;
@@ -181,8 +183,19 @@ private Q_SLOTS:
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
     }
 
+    // The window's close button, and the signals that end a desktop program,
+    // which close the window the same way.
+    void closingDuringARunStopsTheTool_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the close button
+        QTest::newRow("close button") << 0;
+        QTest::newRow("Ctrl+C in the terminal") << int(SIGINT);
+        QTest::newRow("session ends") << int(SIGTERM);
+        QTest::newRow("terminal closed") << int(SIGHUP);
+    }
     void closingDuringARunStopsTheTool()
     {
+        QFETCH(int, signal);
         // A tool that starts its piece and then takes its time, so that the
         // window is closed while the piece is half written.
         QTemporaryDir tools;
@@ -203,13 +216,17 @@ private Q_SLOTS:
         Window window;
         int ends = 0;
         window.form.setEndProgram([&] { ++ends; });
+        closeOnStopSignals(window.form);
         window.add(m_media.filePath("tone.flac"));
         window.form.Text1->setText(out.path() + u'/');
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (QFile::exists(marker) && QFile::exists(out.filePath("tone-0001.flac"))) {
                 closer.stop();
-                window.form.close();
+                if (signal)
+                    ::raise(signal);
+                else
+                    window.form.close();
             }
         });
         closer.start(10);
@@ -222,6 +239,21 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(out.path()), QStringList());
         QCOMPARE(childProcesses(), QStringList());
         QCOMPARE(window.fakes.messages.informations, QStringList());
+    }
+
+    // Without a run, a stop signal is an ordinary close of the window: the
+    // program then ends as its last window closes.
+    void stopSignalWhileIdleClosesTheWindow()
+    {
+        Window window;
+        int ends = 0;
+        window.form.setEndProgram([&] { ++ends; });
+        closeOnStopSignals(window.form);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        ::raise(SIGTERM);
+        QTRY_VERIFY(!window.form.isVisible());
+        QCOMPARE(ends, 0);
+        QCOMPARE(childProcesses(), QStringList());
     }
 
 private:

@@ -150,7 +150,8 @@ bool MatchesWildcard(const QString &name, const QString &pattern)
     };
     // "*.flac" and the like, the scan's own patterns: only the name's end counts.
     const QStringView tail = QStringView(pattern).mid(1);
-    if (pattern.startsWith(u'*') && !tail.contains(u'*') && !tail.contains(u'?')) {
+    const auto wild = [](QChar c) { return c == u'*' || c == u'?'; };
+    if (pattern.startsWith(u'*') && std::none_of(tail.begin(), tail.end(), wild)) {
         if (name.size() < tail.size())
             return false;
         const QStringView end = QStringView(name).right(tail.size());

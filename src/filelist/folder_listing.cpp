@@ -87,7 +87,7 @@ bool FolderCache::take(const QString &folder, FolderEntries &files)
     return true;
 }
 
-void sortListed(std::vector<ListedEntry> &entries)
+void sortListed(std::vector<ListedEntry> &entries, ScanPacer *pacer)
 {
     QStringList names;
     names.reserve(entries.size());
@@ -95,7 +95,7 @@ void sortListed(std::vector<ListedEntry> &entries)
         names.append(entry.name);
     std::vector<ListedEntry> sorted;
     sorted.reserve(entries.size());
-    for (int at : listingOrder(names))
+    for (int at : listingOrder(names, pacer))
         sorted.push_back(std::move(entries[at]));
     entries.swap(sorted);
 }

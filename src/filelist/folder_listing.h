@@ -8,6 +8,8 @@
 
 namespace tessaline {
 
+class ScanPacer;
+
 // Low-level folder reading for the folder scan: one pass of readdir per
 // folder, the file tests, and the listing order.
 
@@ -58,7 +60,7 @@ private:
 };
 
 // A file manager's order (see listingOrder).
-void sortListed(std::vector<ListedEntry> &entries);
+void sortListed(std::vector<ListedEntry> &entries, ScanPacer *pacer = nullptr);
 void sortNames(QStringList &names);
 
 } // namespace tessaline

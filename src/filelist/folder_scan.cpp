@@ -59,7 +59,7 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
     }
     if (cache && status == Listing::Complete)
         cache->keep(folder, std::move(files));
-    sortListed(subs);
+    sortListed(subs, pacer);
     for (const ListedEntry &sub : subs) {
         tick(pacer);
         if (sub.link &&
@@ -83,7 +83,7 @@ std::vector<ListedEntry> matchingFiles(FolderEntries &folder, const QString &pat
             continue;
         files.push_back(std::move(entry));
     }
-    sortListed(files);
+    sortListed(files, pacer);
     return files;
 }
 

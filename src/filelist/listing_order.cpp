@@ -1,5 +1,7 @@
 #include "filelist/listing_order.h"
 
+#include "filelist/scan_pacer.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -199,7 +201,7 @@ const AsciiOrder &asciiOrder()
 
 } // namespace
 
-std::vector<int> listingOrder(const QStringList &names)
+std::vector<int> listingOrder(const QStringList &names, ScanPacer *pacer)
 {
     std::vector<int> order(names.size());
     std::iota(order.begin(), order.end(), 0);
@@ -233,8 +235,10 @@ std::vector<int> listingOrder(const QStringList &names)
     // Sorting by keys made once per name costs far less than collating pairs.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
-    for (const QString &name : names)
+    for (const QString &name : names) {
+        tick(pacer);
         keys.push_back(listingCollator().sortKey(name));
+    }
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         const int byKey = keys[a].compare(keys[b]);
         return byKey != 0 ? byKey < 0 : byName(a, b);

@@ -6,8 +6,11 @@
 
 namespace tessaline {
 
+class ScanPacer;
+
 // A file manager's order: case ignored, numbers by value, ties by code unit.
-// Returns the positions of `names` in that order.
-std::vector<int> listingOrder(const QStringList &names);
+// Returns the positions of `names` in that order; a large folder of names
+// outside plain ASCII takes a while, so the window is kept responsive.
+std::vector<int> listingOrder(const QStringList &names, ScanPacer *pacer = nullptr);
 
 } // namespace tessaline

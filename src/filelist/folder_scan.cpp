@@ -10,6 +10,7 @@
 #include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tessaline {
 
@@ -105,11 +106,13 @@ namespace {
 // One depth of the listing, then the deeper ones by recursion; returns the
 // number of folders appended to `list`.
 qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
-                    FolderCache *cache)
+                    FolderCache *cache, std::vector<bool> *listed = nullptr)
 {
     Trap trap(messages, QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"),
               QStringLiteral("Dremmond2021/08/31"));
     QStringList found;
+    // Which entries of `list` were read as folders here, for the caller.
+    std::vector<bool> read(list.size(), false);
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString folder = list.at(i);
         bool enter = false;
@@ -127,25 +130,32 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
         } catch (...) {
             // Ends the work on this folder only, as a failed listing does.
         }
+        read[i] = result == Listing::Complete;
         if (result == Listing::Refused) {
             const qsizetype at = list.indexOf(folder);
             if (at >= 0) {
                 list.removeAt(at);
+                read.erase(read.begin() + at);
                 if (at <= i)
                     --i;
             }
         }
     }
+    if (listed)
+        *listed = std::move(read);
     qsizetype deeper = 0;
+    std::vector<bool> foundRead;
     if (recurse && !found.isEmpty())
-        trap.at(150, [&] { deeper = listDepth(found, true, messages, pacer, cache); });
+        trap.at(150, [&] { deeper = listDepth(found, true, messages, pacer, cache, &foundRead); });
     qsizetype appended = 0;
     trap.at(152, [&] {
         list.reserve(list.size() + found.size());
-        // Deeper folders were tested by the call that listed them.
+        // Deeper folders were tested by the call that listed them; a folder
+        // read there needs no second look.
         const qsizetype own = found.size() - deeper;
         for (qsizetype k = 0; k < found.size(); ++k) {
-            if (k >= own || IsDirectory(found.at(k))) {
+            const bool read = k < qsizetype(foundRead.size()) && foundRead[k];
+            if (k >= own || read || IsDirectory(found.at(k))) {
                 tick(pacer);
                 list.append(found.at(k));
                 ++appended;

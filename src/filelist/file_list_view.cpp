@@ -180,29 +180,38 @@ void FileListView::scrollNearEdge(int row, int y)
         scrollTo(m_list->index(row + 1));
 }
 
+// The list only reads the dropped paths, so it takes them as a copy or a link.
+// Taken as a move, the file manager that the files came from would be free to
+// delete them.
+bool FileListView::takeDrop(QDropEvent *event)
+{
+    const Qt::DropActions offered = event->possibleActions();
+    const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
+                                  : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
+                                                                     : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction || !HasLocalFiles(event->mimeData())) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(action);
+    event->accept();
+    return true;
+}
+
 void FileListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (HasLocalFiles(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    takeDrop(event);
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (HasLocalFiles(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    takeDrop(event);
 }
 
 void FileListView::dropEvent(QDropEvent *event)
 {
-    if (!HasLocalFiles(event->mimeData())) {
-        event->ignore();
+    if (!takeDrop(event))
         return;
-    }
-    event->acceptProposedAction();
     const QList<QUrl> urls = event->mimeData()->urls();
     // The scan lets the window handle events; the window may be gone at its end.
     const QPointer<FileList> list(m_list);

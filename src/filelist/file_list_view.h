@@ -50,6 +50,7 @@ protected:
 private:
     bool isBusy() const;
     MessageSink &messages() const;
+    bool takeDrop(QDropEvent *event);
     void takeRowForDragging(const QModelIndex &row);
     void dragOver(const QPoint &position);
     void scrollNearEdge(int row, int y);

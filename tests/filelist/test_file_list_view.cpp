@@ -3,12 +3,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace tessaline;
 
@@ -419,6 +422,55 @@ private Q_SLOTS:
         // A run that starts later shows its hourglass over the list too.
         window.setCursor(Qt::WaitCursor);
         QCOMPARE(viewport->cursor().shape(), Qt::WaitCursor);
+    }
+
+    // The list only reads the dropped paths: it takes them as a copy (or a
+    // link), never as a move, after which a file manager may delete its files.
+    void dropIsNeverAMove_data()
+    {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<bool>("shift"); // the user's key for a move
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("action");
+        const int copy = Qt::CopyAction, move = Qt::MoveAction, link = Qt::LinkAction;
+        QTest::newRow("copy, move or link") << (copy | move | link) << false << true << copy;
+        QTest::newRow("a move asked for") << (copy | move | link) << true << true << copy;
+        QTest::newRow("copy or move, a move asked for") << (copy | move) << true << true << copy;
+        QTest::newRow("copy only") << copy << false << true << copy;
+        QTest::newRow("move or link") << (move | link) << false << true << link;
+        QTest::newRow("move only") << move << false << false << 0;
+    }
+    void dropIsNeverAMove()
+    {
+        QFETCH(int, offered);
+        QFETCH(bool, shift);
+        QFETCH(bool, taken);
+        QFETCH(int, action);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("x.flac");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.close();
+        ListFixture f;
+        show(f, {});
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        const Qt::DropActions actions(offered);
+        const Qt::KeyboardModifiers keys = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        QWidget *viewport = f.view.viewport();
+        QDragEnterEvent enter(QPoint(20, 20), actions, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(QPoint(30, 30), actions, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(viewport, &move);
+        QDropEvent drop(QPointF(30, 30), actions, &data, Qt::LeftButton, keys);
+        QCoreApplication::sendEvent(viewport, &drop);
+        for (QDropEvent *event :
+             {static_cast<QDropEvent *>(&enter), static_cast<QDropEvent *>(&move), &drop}) {
+            QCOMPARE(event->isAccepted(), taken);
+            if (taken)
+                QCOMPARE(int(event->dropAction()), action);
+        }
+        QCOMPARE(f.rows(), taken ? QStringList{file} : QStringList());
     }
 
     // The list scrolls when the pointer nears its own top or bottom edge,

@@ -37,15 +37,26 @@ FolderEntries readFolder(const QByteArray &base, Listing *status)
         return folder;
     }
     folder.searchable = faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) == 0;
+    std::vector<qsizetype> ends;
     errno = 0;
     while (const dirent *entry = readdir(dir)) {
         const QByteArrayView name(entry->d_name);
-        if (name != "." && name != ".." && name.isValidUtf8())
-            folder.entries.push_back({QString::fromUtf8(name), entry->d_type});
+        if (name != "." && name != ".." && name.isValidUtf8()) {
+            if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0; }))
+                folder.names.append(QLatin1StringView(name));
+            else
+                folder.names.append(QString::fromUtf8(name));
+            folder.entries.push_back({{}, entry->d_type});
+            ends.push_back(folder.names.size());
+        }
         errno = 0;
     }
     *status = errno != 0 ? Listing::Broken : Listing::Complete;
     closedir(dir);
+    // The names are in place only now that the buffer has stopped growing.
+    const QStringView names(folder.names);
+    for (std::size_t i = 0, from = 0; i < ends.size(); from = ends[i++])
+        folder.entries[i].name = names.mid(from, ends[i] - from);
     return folder;
 }
 
@@ -55,7 +66,7 @@ bool isOpenableEntry(const FolderEntries &folder, const ListedEntry &entry)
     // its status would cost more than reading all the folders.
     if (entry.type == DT_REG && folder.searchable)
         return true;
-    return isRegular(QByteArray(folder.base + QFile::encodeName(entry.name)).constData());
+    return isRegular(QByteArray(folder.base + entry.name.toUtf8()).constData());
 }
 
 bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry)
@@ -65,7 +76,7 @@ bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry)
         return true;
     if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
         return false;
-    const QByteArray path = folder.base + QFile::encodeName(entry.name);
+    const QByteArray path = folder.base + entry.name.toUtf8();
     struct stat status;
     if (entry.type == DT_UNKNOWN && lstat(path.constData(), &status) == 0)
         entry.link = S_ISLNK(status.st_mode);
@@ -89,10 +100,10 @@ bool FolderCache::take(const QString &folder, FolderEntries &files)
 
 void sortListed(std::vector<ListedEntry> &entries, ScanPacer *pacer)
 {
-    QStringList names;
+    std::vector<QStringView> names;
     names.reserve(entries.size());
     for (const ListedEntry &entry : entries)
-        names.append(entry.name);
+        names.push_back(entry.name);
     std::vector<ListedEntry> sorted;
     sorted.reserve(entries.size());
     for (int at : listingOrder(names, pacer))
@@ -102,9 +113,10 @@ void sortListed(std::vector<ListedEntry> &entries, ScanPacer *pacer)
 
 void sortNames(QStringList &names)
 {
+    const std::vector<QStringView> views(names.begin(), names.end());
     QStringList sorted;
     sorted.reserve(names.size());
-    for (int at : listingOrder(names))
+    for (int at : listingOrder(views))
         sorted.append(names[at]);
     names.swap(sorted);
 }
@@ -114,7 +126,7 @@ bool FileIsOpenable(const QString &path)
     return !path.isEmpty() && isRegular(QFile::encodeName(path).constData());
 }
 
-bool HasOddCharacters(const QString &name)
+bool HasOddCharacters(QStringView name)
 {
     if (!name.isValidUtf16())
         return true;
@@ -133,7 +145,7 @@ bool HasOddCharacters(const QByteArray &encodedName)
            HasOddCharacters(QString::fromUtf8(encodedName));
 }
 
-bool MatchesWildcard(const QString &name, const QString &pattern)
+bool MatchesWildcard(QStringView name, QStringView pattern)
 {
     if (pattern == QLatin1String("*.*"))
         return true;
@@ -149,12 +161,12 @@ bool MatchesWildcard(const QString &name, const QString &pattern)
         return QChar::toCaseFolded(x) == QChar::toCaseFolded(y);
     };
     // "*.flac" and the like, the scan's own patterns: only the name's end counts.
-    const QStringView tail = QStringView(pattern).mid(1);
+    const QStringView tail = pattern.mid(1);
     const auto wild = [](QChar c) { return c == u'*' || c == u'?'; };
     if (pattern.startsWith(u'*') && std::none_of(tail.begin(), tail.end(), wild)) {
         if (name.size() < tail.size())
             return false;
-        const QStringView end = QStringView(name).right(tail.size());
+        const QStringView end = name.right(tail.size());
         for (qsizetype i = 0; i < tail.size(); ++i) {
             if (!same(tail[i], end[i]))
                 return false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <vector>
 
@@ -22,7 +23,7 @@ enum class Listing {
 
 struct ListedEntry
 {
-    QString name;
+    QStringView name;   // in the names of its FolderEntries
     unsigned char type; // DT_* of readdir
     bool link = false;
 };
@@ -31,6 +32,9 @@ struct ListedEntry
 struct FolderEntries
 {
     QByteArray base; // the folder's path, ending in "/"
+    // The names of the entries one after another: one allocation for a folder
+    // instead of one per name. Copies share it; it is never changed once read.
+    QString names;
     // All but "." and ".." and names that are not valid in the file-name
     // encoding (they could never be opened again by their path), in disk order.
     std::vector<ListedEntry> entries;

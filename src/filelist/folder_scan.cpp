@@ -45,7 +45,7 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
 {
     Listing status = Listing::Complete;
     FolderEntries listed = readFolder(QFile::encodeName(folder), &status);
-    FolderEntries files{listed.base, {}, listed.searchable};
+    FolderEntries files{listed.base, listed.names, {}, listed.searchable};
     if (cache)
         files.entries.reserve(listed.entries.size());
     std::vector<ListedEntry> subs;
@@ -64,7 +64,7 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
     for (const ListedEntry &sub : subs) {
         tick(pacer);
         if (sub.link &&
-            leadsBackOnItsPath(listed.base, listed.base + QFile::encodeName(sub.name) + '/'))
+            leadsBackOnItsPath(listed.base, listed.base + sub.name.toUtf8() + '/'))
             continue;
         found.append(folder + sub.name + u'/');
     }
@@ -97,7 +97,7 @@ QStringList FilesInFolder(const QString &folder, const QString &pattern, ScanPac
         readFolder(QFile::encodeName(folder.endsWith(u'/') ? folder : folder + u'/'), &status);
     QStringList names; // an unreadable folder simply has no files
     for (const ListedEntry &file : matchingFiles(listed, pattern, pacer))
-        names.append(file.name);
+        names.append(file.name.toString());
     return names;
 }
 

@@ -22,12 +22,12 @@ bool FileIsOpenable(const QString &path);
 
 // Names the scan does not enter: control characters, "?", or bytes that are not
 // valid in the file-name encoding.
-bool HasOddCharacters(const QString &name);
+bool HasOddCharacters(QStringView name);
 bool HasOddCharacters(const QByteArray &encodedName);
 
 // File-name wildcards: case-insensitive, "*" any run, "?" any one character;
 // "*.*" matches every name, with or without a dot.
-bool MatchesWildcard(const QString &name, const QString &pattern);
+bool MatchesWildcard(QStringView name, QStringView pattern);
 
 // Bare names of the files directly in `folder` (with or without a trailing
 // "/") that match `pattern` and pass FileIsOpenable, hidden ones included,

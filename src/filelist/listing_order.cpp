@@ -201,7 +201,7 @@ const AsciiOrder &asciiOrder()
 
 } // namespace
 
-std::vector<int> listingOrder(const QStringList &names, ScanPacer *pacer)
+std::vector<int> listingOrder(const std::vector<QStringView> &names, ScanPacer *pacer)
 {
     std::vector<int> order(names.size());
     std::iota(order.begin(), order.end(), 0);
@@ -216,7 +216,7 @@ std::vector<int> listingOrder(const QStringList &names, ScanPacer *pacer)
         std::vector<std::size_t> ends;
         ends.reserve(names.size());
         bool plain = true;
-        for (qsizetype i = 0; plain && i < names.size(); ++i) {
+        for (std::size_t i = 0; plain && i < names.size(); ++i) {
             plain = ascii.appendKey(names[i], keys);
             ends.push_back(keys.size());
         }
@@ -235,9 +235,9 @@ std::vector<int> listingOrder(const QStringList &names, ScanPacer *pacer)
     // Sorting by keys made once per name costs far less than collating pairs.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
-    for (const QString &name : names) {
+    for (const QStringView name : names) {
         tick(pacer);
-        keys.push_back(listingCollator().sortKey(name));
+        keys.push_back(listingCollator().sortKey(name.toString()));
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         const int byKey = keys[a].compare(keys[b]);

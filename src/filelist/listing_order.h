@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include <QStringView>
 
 #include <vector>
 
@@ -11,6 +11,6 @@ class ScanPacer;
 // A file manager's order: case ignored, numbers by value, ties by code unit.
 // Returns the positions of `names` in that order; a large folder of names
 // outside plain ASCII takes a while, so the window is kept responsive.
-std::vector<int> listingOrder(const QStringList &names, ScanPacer *pacer = nullptr);
+std::vector<int> listingOrder(const std::vector<QStringView> &names, ScanPacer *pacer = nullptr);
 
 } // namespace tessaline

@@ -63,8 +63,7 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
     sortListed(subs, pacer);
     for (const ListedEntry &sub : subs) {
         tick(pacer);
-        if (sub.link &&
-            leadsBackOnItsPath(listed.base, listed.base + sub.name.toUtf8() + '/'))
+        if (sub.link && leadsBackOnItsPath(listed.base, listed.base + sub.name.toUtf8() + '/'))
             continue;
         found.append(folder + sub.name + u'/');
     }
@@ -154,8 +153,8 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
         // read there needs no second look.
         const qsizetype own = found.size() - deeper;
         for (qsizetype k = 0; k < found.size(); ++k) {
-            const bool read = k < qsizetype(foundRead.size()) && foundRead[k];
-            if (k >= own || read || IsDirectory(found.at(k))) {
+            const bool wasRead = k < qsizetype(foundRead.size()) && foundRead[k];
+            if (k >= own || wasRead || IsDirectory(found.at(k))) {
                 tick(pacer);
                 list.append(found.at(k));
                 ++appended;

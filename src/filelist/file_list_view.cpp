@@ -213,12 +213,15 @@ void FileListView::dropEvent(QDropEvent *event)
     if (!takeDrop(event))
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
-    // The scan lets the window handle events; the window may be gone at its end.
-    const QPointer<FileList> list(m_list);
+    // The scan lets the window handle events; the list may be gone at its end.
+    const QPointer<FileListView> self(this);
     ScanPacer pacer;
+    ++m_dropsUnderWay;
     const QStringList rows = DroppedRows(urls, messages(), &pacer);
-    if (list)
-        list->addPaths(rows);
+    if (!self)
+        return;
+    --m_dropsUnderWay;
+    m_list->addPaths(rows);
 }
 
 } // namespace tessaline

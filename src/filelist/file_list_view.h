@@ -33,6 +33,9 @@ public:
     // was removed.
     QPersistentModelIndex dragItem() const { return m_dragItem; }
     bool isDragActive() const { return m_dragActive; }
+    // A drop is being taken (its folders scanned): for the window, a command
+    // under way.
+    bool isTakingDrop() const { return m_dropsUnderWay > 0; }
     // The image shown on the list from a row press on; "drag.ico" beside the
     // program unless set.
     void setDragPointerFile(const QString &file) { m_dragPointerFile = file; }
@@ -60,6 +63,7 @@ private:
     bool m_dragActive = false;
     QPersistentModelIndex m_dragItem;
     QString m_dragPointerFile;
+    int m_dropsUnderWay = 0;
 };
 
 } // namespace tessaline

@@ -189,7 +189,8 @@ void Form1::throwSaveFailure()
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (m_runningCommands == 0 || m_closing)
+    const bool working = m_runningCommands > 0 || ListView1->isTakingDrop();
+    if (!working || m_closing)
         return;
     // Closing ends the program even in the middle of a command. A split run is
     // stopped first (its tool killed, its half-written piece removed); the

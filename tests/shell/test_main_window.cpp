@@ -1,4 +1,5 @@
 #include "shell_fakes.h"
+#include "tree_maker.h"
 
 #include "filelist/file_list.h"
 #include "filelist/file_list_view.h"
@@ -9,10 +10,15 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -459,6 +465,42 @@ private Q_SLOTS:
         QCOMPARE(window.ProgressBar1->text(), text);
         window.ProgressBar1->setValue(0);
         QCOMPARE(window.ProgressBar1->text(), text);
+    }
+
+    // Taking a dropped folder is a command like the others: closing the window
+    // during its scan ends the program there and then.
+    void closingDuringADropEndsTheProgram()
+    {
+        QTemporaryDir dir;
+        QStringList entries;
+        for (int folder = 0; folder < 200; ++folder)
+            for (int file = 0; file < 100; ++file)
+                entries << QStringLiteral("f%1/t%2.flac").arg(folder).arg(file);
+        QVERIFY(makeTree(dir.path(), entries));
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        int ends = 0;
+        window.setEndProgram([&] { ++ends; });
+        window.formLoad();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool closedDuringDrop = false;
+        QTimer::singleShot(0, &window, [&] {
+            closedDuringDrop = window.ListView1->isTakingDrop();
+            window.close();
+        });
+        QMimeData data;
+        // Dropped eight times over: a scan long enough to let the window handle
+        // its events on the way.
+        data.setUrls(QList<QUrl>(8, QUrl::fromLocalFile(dir.path())));
+        QWidget *list = window.ListView1->viewport();
+        QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &enter);
+        QDropEvent drop(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &drop);
+        QVERIFY(closedDuringDrop);
+        QCOMPARE(ends, 1);
     }
 
     void closingWhileIdleIsAnOrdinaryClose()

@@ -108,51 +108,52 @@ bool AsciiOrder::agrees(const QCollator &collator) const
         for (const QChar second : std::as_const(lower))
             samples.append(QString(first) + second);
     }
-    samples << "0"
-            << "00"
-            << "000"
-            << "01"
-            << "007"
-            << "7"
-            << "9"
-            << "10"
-            << "010"
-            << "99"
-            << "100"
-            << "1000"
-            << "2a"
-            << "10a"
-            << "a2"
-            << "a02"
-            << "a10"
-            << "a2b"
-            << "a10b"
-            << "1.5"
-            << "1.10"
-            << "x 9"
-            << "x 10"
-            << "Track 01.flac"
-            << "track 1.FLAC"
-            << "Track 10.flac"
-            << "123456789012345678901234567890"
-            << "23456789012345678901234567890"
-            << "12 34"
-            << "1234";
+    for (const char *sample : {"0",
+                               "00",
+                               "000",
+                               "01",
+                               "007",
+                               "7",
+                               "9",
+                               "10",
+                               "010",
+                               "99",
+                               "100",
+                               "1000",
+                               "2a",
+                               "10a",
+                               "a2",
+                               "a02",
+                               "a10",
+                               "a2b",
+                               "a10b",
+                               "1.5",
+                               "1.10",
+                               "x 9",
+                               "x 10",
+                               "Track 01.flac",
+                               "track 1.FLAC",
+                               "Track 10.flac",
+                               "123456789012345678901234567890",
+                               "23456789012345678901234567890",
+                               "12 34",
+                               "1234"})
+        samples.append(QLatin1String(sample));
 
-    std::vector<QCollatorSortKey> keys;
     std::vector<std::string> ours(samples.size());
     for (qsizetype i = 0; i < samples.size(); ++i) {
-        keys.push_back(collator.sortKey(samples[i]));
         if (!appendKey(samples[i], ours[i]))
             return false;
     }
+    // In our order, each sample against the next: as both orders are
+    // transitive, that shows they agree on all of them.
     std::vector<int> order(samples.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return ours[a] < ours[b]; });
     for (std::size_t i = 1; i < order.size(); ++i) {
         const int a = order[i - 1], b = order[i];
-        if (keys[a].compare(keys[b]) == 0 ? ours[a] != ours[b] : !(ours[a] < ours[b]))
+        const int theirs = collator.compare(samples[a], samples[b]);
+        if (ours[a] == ours[b] ? theirs != 0 : theirs >= 0)
             return false;
     }
     return true;

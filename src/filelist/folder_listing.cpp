@@ -42,7 +42,9 @@ FolderEntries readFolder(const QByteArray &base, Listing *status)
     while (const dirent *entry = readdir(dir)) {
         const QByteArrayView name(entry->d_name);
         if (name != "." && name != ".." && name.isValidUtf8()) {
-            if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0; }))
+            // Plain ASCII, the common case, goes in without a string of its own.
+            const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+            if (std::all_of(name.begin(), name.end(), ascii))
                 folder.names.append(QLatin1StringView(name));
             else
                 folder.names.append(QString::fromUtf8(name));

@@ -404,6 +404,13 @@ private Q_SLOTS:
         QTest::newRow("nothing to add") << QStringList{"cover.jpg", "empty/"} << QStringList{};
         QTest::newRow("hidden files and folders included")
             << QStringList{".h.flac", ".hid/x.flac"} << QStringList{".h.flac", ".hid/x.flac"};
+        QTest::newRow("names in other scripts")
+            << QStringList{QStringLiteral("\u00e9t\u00e9 2.flac"),
+                           QStringLiteral("\u00c9t\u00e9 10.flac"),
+                           QStringLiteral("\u00c9t\u00e9/\u00fcber.flac")}
+            << QStringList{QStringLiteral("\u00e9t\u00e9 2.flac"),
+                           QStringLiteral("\u00c9t\u00e9 10.flac"),
+                           QStringLiteral("\u00c9t\u00e9/\u00fcber.flac")};
         QTest::newRow("files below an odd folder left out")
             << QStringList{"ok.flac", "what?/x.flac", "what?/deep/y.flac"}
             << QStringList{"ok.flac"};

@@ -16,10 +16,8 @@ extern const char *const SupportAddress;
 class StepError : public std::runtime_error
 {
 public:
-    explicit StepError(const QString &description)
-        : std::runtime_error(description.toStdString())
-    {
-    }
+    explicit StepError(const QString &description) : std::runtime_error(description.toStdString())
+    {}
 };
 
 // "<description>\r\nin <stamp>.<module>.<procedure> at line <N>\r\rPlease email ..."

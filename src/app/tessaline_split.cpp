@@ -55,8 +55,21 @@ public:
     void setText(const QString &text) override
     {
         const bool changed = text != m_text;
+        // A new file's text: the last file's piece no longer applies.
+        if (withoutWait(text) != withoutWait(m_text))
+            m_piece.clear();
         m_text = text;
         if (changed)
+            show();
+    }
+
+    // On a terminal the line names the piece being made, so that something
+    // moves while one long file is cut into many short pieces.
+    void setPiece(qint64 number, qint64 count)
+    {
+        m_piece = QStringLiteral(" (piece ") + QString::number(number) + QStringLiteral(" of ") +
+                  QString::number(count) + u')';
+        if (m_terminal)
             show();
     }
 
@@ -69,6 +82,17 @@ public:
     }
 
 private:
+    static QString withoutWait(const QString &text)
+    {
+        const qsizetype wait = text.indexOf(QLatin1String("Please wait.. "));
+        if (wait < 0)
+            return text;
+        QString base = text.left(wait);
+        if (base.endsWith(QLatin1String(", ")))
+            base.chop(2);
+        return base;
+    }
+
     void show()
     {
         // "Progress Bar" is the idle bar's text: nothing to show.
@@ -91,7 +115,7 @@ private:
         const int filled = percent * Width / 100;
         QString line = u'[' + QString(filled, u'#') + QString(Width - filled, u'.') +
                        QStringLiteral("] ") + QString::number(percent).rightJustified(3) +
-                       QStringLiteral("% ") + m_text;
+                       QStringLiteral("% ") + m_text + m_piece;
         struct winsize size = {};
         if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
             line.truncate(size.ws_col - 1);
@@ -104,6 +128,7 @@ private:
     int m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");
     QString m_lastPlain;
+    QString m_piece;
 };
 
 class StderrMessages : public MessageSink
@@ -224,6 +249,9 @@ int main(int argc, char *argv[])
     io.intervalText = [intervalText] { return intervalText; };
     io.outputFolder = [folder] { return folder; };
     io.askTime = [every](const QString &, const QString &) { return every; };
+    io.pieceStarted = [&progress](qint64 number, qint64 count) {
+        progress.setPiece(number, count);
+    };
     io.progress = &progress;
     io.messages = &messages;
     io.showClosingMessage = false;

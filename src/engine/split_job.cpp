@@ -246,6 +246,7 @@ bool SplitJob::Private::splitFile(Trap &trap, int index, int count)
     }
 
     const QString length = FormatSeconds(interval);
+    const qint64 pieces = PieceCount(interval, duration);
     for (qint64 k = 0;; ++k) {
         trap.at(150, [&] { QCoreApplication::processEvents(); });
         if (cancelled)
@@ -253,6 +254,8 @@ bool SplitJob::Private::splitFile(Trap &trap, int index, int count)
         QString outputPath;
         trap.at(152, [&] {
             outputPath = NormPath(io.outputFolder() + u'/' + FileNamePart(PieceName(input, k + 1)));
+            if (io.pieceStarted)
+                io.pieceStarted(k + 1, pieces);
         });
         bool ok = true;
         trap.at(166, [&] {

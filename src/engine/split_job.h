@@ -22,6 +22,9 @@ struct SplitJobIo
     std::function<QString()> outputFolder;
     // Asks for a time text (prompt, default "120:00"); returns "" on cancel.
     std::function<QString(const QString &prompt, const QString &defaultText)> askTime;
+    // Told before each piece is made: its number and how many pieces the file
+    // gives, for a caller that shows more than the bar (the command line).
+    std::function<void(qint64 number, qint64 count)> pieceStarted;
     ProgressSink *progress = nullptr;
     MessageSink *messages = nullptr;
     BusyPointer *pointer = nullptr;

@@ -34,6 +34,7 @@ class TestEncoderTool : public QObject
         RecordingSink messages;
         RecordingBar bar;
         RecordingPointer pointer;
+        QStringList pieces; // "number/count", as each piece starts
     };
 
     // One run of the job over `paths`, split every `interval`.
@@ -50,6 +51,9 @@ class TestEncoderTool : public QObject
         io.progress = &outcome.bar;
         io.messages = &outcome.messages;
         io.pointer = &outcome.pointer;
+        io.pieceStarted = [&outcome](qint64 number, qint64 count) {
+            outcome.pieces << QString::number(number) + '/' + QString::number(count);
+        };
         SplitJob job(io);
         if (prepare)
             prepare(job);
@@ -257,6 +261,11 @@ private Q_SLOTS:
         Outcome outcome;
         split(outcome, {input}, interval);
         QCOMPARE(fixtures::loggedCalls(m_log), calls);
+        // Each piece is announced with the number of pieces its file gives.
+        QStringList announced;
+        for (int k = 1; k <= calls.size(); ++k)
+            announced << QString::number(k) + '/' + QString::number(calls.size());
+        QCOMPARE(outcome.pieces, announced);
         QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Done));
         QCOMPARE(outcome.messages.infos, QStringList{"Done."});
         QVERIFY(outcome.messages.reports.isEmpty());

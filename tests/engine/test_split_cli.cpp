@@ -229,6 +229,10 @@ private Q_SLOTS:
             QVERIFY2(out.contains("\r\033[K[########################] 100% Processing: tone.flac"),
                      qPrintable(out));
             QVERIFY(out.contains("\r\033[KDone."));
+            // The line names the piece being made, so that it moves between pieces.
+            for (const char *piece : {"1 of 3", "2 of 3", "3 of 3"})
+                QVERIFY2(out.contains(QString("100% Processing: tone.flac (piece ") + piece + ")"),
+                         qPrintable(out));
         } else {
             QCOMPARE(out, QString("Done.\n"));
             QCOMPARE(err, QString("100% Processing: tone.flac\n"));

@@ -281,6 +281,9 @@ bool SplitJob::Private::makePiece(const QString &tool, const QString &input, con
         }
     }
     RemoveFile(outputPath); // line 154
+    // A stop that came while events were processed: no new tool is started.
+    if (cancelled)
+        return false;
 
     const QString barText = bar->text();
     const int barValue = bar->value();

@@ -469,6 +469,28 @@ private Q_SLOTS:
         QVERIFY(!outcome.pointer.isBusy());
     }
 
+    // A stop that arrives between two pieces (while the run processes events)
+    // starts no further tool; the pieces already made stay.
+    void cancelBetweenPiecesStartsNoOtherTool()
+    {
+        fake("echo piece > \"$out\"");
+        PathListInput files({m_wav, m_flac});
+        SplitJobIo io;
+        io.files = &files;
+        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.outputFolder = [this] { return m_out; };
+        SplitJob *running = nullptr;
+        io.pieceStarted = [&running](qint64 number, qint64) {
+            if (number == 2)
+                running->cancel();
+        };
+        SplitJob job(io);
+        running = &job;
+        QCOMPARE(int(job.run().outcome), int(SplitResult::Outcome::Cancelled));
+        QCOMPARE(fixtures::loggedCalls(m_log).size(), 1);
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{"tone-0001.wav"});
+    }
+
     void cancelWhenIdleChangesNothing()
     {
         fake("echo piece > \"$out\"");

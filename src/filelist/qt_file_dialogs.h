@@ -2,6 +2,8 @@
 
 #include "shell/platform_services.h"
 
+#include <QString>
+
 namespace tessaline {
 
 // The file and folder dialogs of the window. Non-native dialogs are Qt's own
@@ -11,13 +13,17 @@ class QtFileDialogs : public FileDialogs
 public:
     explicit QtFileDialogs(bool nativeDialogs = true) : m_native(nativeDialogs) {}
 
+    // Opens in the folder of the previous pick, the home folder before any.
     QStringList openFileNames(QWidget *parent, const QString &title,
                               const QString &filter) override;
+    // Opens on the start folder, or on the nearest folder above it that still
+    // exists; on the home folder when none is given.
     QString existingDirectory(QWidget *parent, const QString &prompt,
                               const QString &startFolder) override;
 
 private:
     bool m_native;
+    QString m_lastPickFolder;
 };
 
 } // namespace tessaline

@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -148,21 +152,44 @@ private Q_SLOTS:
 
     void realFolderChooser_data()
     {
-        QTest::addColumn<QString>("typed"); // "" cancels
+        QTest::addColumn<QString>("start");   // relative to the tree; "" for none
+        QTest::addColumn<QString>("opensOn"); // relative to the tree; "~" for home
+        QTest::addColumn<QString>("typed");   // "" cancels
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cancel") << ""
+        QTest::newRow("cancel") << "."
+                                << "."
+                                << ""
                                 << "";
-        QTest::newRow("a folder") << "Album"
+        QTest::newRow("a folder") << "."
+                                  << "."
+                                  << "Album"
                                   << "Album";
-        QTest::newRow("the root") << "/"
+        QTest::newRow("the root") << "."
+                                  << "."
+                                  << "/"
                                   << "/";
+        QTest::newRow("no start folder: home") << ""
+                                               << "~"
+                                               << "Album"
+                                               << "Album";
+        QTest::newRow("vanished start folder: the folder above it") << "Album/gone/deeper"
+                                                                    << "Album"
+                                                                    << ""
+                                                                    << "";
     }
     void realFolderChooser()
     {
+        QFETCH(QString, start);
+        QFETCH(QString, opensOn);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         const QString root = fresh();
         QVERIFY(makeTree(root, {"Album/a.flac"}));
+        const auto inTree = [&](const QString &path) {
+            return path.isEmpty() || path.startsWith(u'/') ? path
+                   : path == "."                           ? root
+                                                           : root + u'/' + path;
+        };
         QtFileDialogs dialogs(false);
         QString shownFolder, title;
         whenDialogOpens([&](QFileDialog *dialog) {
@@ -171,14 +198,82 @@ private Q_SLOTS:
             if (typed.isEmpty())
                 dialog->reject();
             else
-                typeAndAccept(dialog, typed.startsWith(u'/') ? typed : root + u'/' + typed);
+                typeAndAccept(dialog, inTree(typed));
         });
-        const QString chosen = folderChooser(dialogs, nullptr, "Please select folder:", root);
-        QCOMPARE(shownFolder, root);
+        const QString chosen =
+            folderChooser(dialogs, nullptr, "Please select folder:", inTree(start));
+        QCOMPARE(shownFolder, opensOn == "~" ? QDir::homePath() : inTree(opensOn));
         QCOMPARE(title, QString("Please select folder:"));
-        const QString wanted =
-            expected.isEmpty() || expected.startsWith(u'/') ? expected : root + u'/' + expected;
-        QCOMPARE(chosen, wanted);
+        QCOMPARE(chosen, inTree(expected));
+    }
+
+    // Before any pick the file dialog opens at home, not in whatever folder
+    // the program was started from; then where the last pick was made.
+    void fileDialogOpensWhereLastPickWas()
+    {
+        const QString root = fresh();
+        QVERIFY(makeTree(root, {"Disc 1/a.flac", "Disc 2/b.flac"}));
+        QtFileDialogs dialogs(false);
+        QStringList shown;
+        const auto pick = [&](const QString &file) {
+            whenDialogOpens([&shown, file](QFileDialog *dialog) {
+                shown.append(dialog->directory().absolutePath());
+                if (file.isEmpty())
+                    dialog->reject();
+                else
+                    typeAndAccept(dialog, file);
+            });
+            return dialogs.openFileNames(nullptr, DialogTitle, "FLAC Files (*.flac)");
+        };
+        QCOMPARE(pick(root + "/Disc 1/a.flac"), QStringList{root + "/Disc 1/a.flac"});
+        QCOMPARE(pick(""), QStringList{});
+        QDir(root + "/Disc 1").removeRecursively();
+        QCOMPARE(pick(root + "/Disc 2/b.flac"), QStringList{root + "/Disc 2/b.flac"});
+        QCOMPARE(pick(""), QStringList{});
+        // A cancel keeps the folder; a folder since removed gives the one above.
+        QCOMPARE(shown, (QStringList{QDir::homePath(), root + "/Disc 1", root, root + "/Disc 2"}));
+    }
+
+    // Qt's dialog at its own size cuts long names and the date column short.
+    void dialogsShowWholeNames_data()
+    {
+        QTest::addColumn<bool>("folders");
+        QTest::newRow("file dialog") << false;
+        QTest::newRow("folder chooser") << true;
+    }
+    void dialogsShowWholeNames()
+    {
+        QFETCH(bool, folders);
+        const QString root = fresh();
+        const QString name = "Live at the Old Town Hall 1998 - 01";
+        QVERIFY(makeTree(root, {name + ".flac", name + "/x.flac"}));
+        QtFileDialogs dialogs(false);
+        bool checked = false;
+        whenDialogOpens([&](QFileDialog *dialog) {
+            const auto done = qScopeGuard([dialog] { dialog->reject(); });
+            auto *tree = dialog->findChild<QTreeView *>("treeView");
+            QVERIFY(tree && tree->isVisible());
+            QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+            // The folder is read by a thread of the dialog's own.
+            QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) > 0);
+            QTRY_VERIFY(!tree->model()->index(0, 3, tree->rootIndex()).data().toString().isEmpty());
+            const QHeaderView *header = tree->header();
+            const QAbstractItemView *view = tree; // the width each column's texts need
+            for (int column = 0; column < 4; ++column) {
+                QVERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column),
+                         qPrintable(QString("column %1: %2 < %3")
+                                        .arg(column)
+                                        .arg(header->sectionSize(column))
+                                        .arg(view->sizeHintForColumn(column))));
+            }
+            QVERIFY(header->length() <= tree->viewport()->width());
+            checked = true;
+        });
+        if (folders)
+            folderChooser(dialogs, nullptr, "Please select folder:", root);
+        else
+            dialogs.openFileNames(nullptr, DialogTitle, "FLAC Files (*.flac)");
+        QVERIFY(checked);
     }
 
     void addFolderCancelled()

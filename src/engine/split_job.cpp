@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace tessaline {
@@ -75,6 +76,8 @@ public:
     EncoderTool encoder;
     SplitFailures failures;
     QSet<QString> inputKeys;
+    // Pieces written in this run, by path, and the input each was made from.
+    QHash<QString, QString> madeFrom;
     int piecesWritten = 0;
 
     NoMessages noMessages;
@@ -119,6 +122,7 @@ SplitResult SplitJob::run()
     d->cancelled = false;
     d->failures = SplitFailures();
     d->inputKeys.clear();
+    d->madeFrom.clear();
     d->piecesWritten = 0;
     d->messages = d->io.messages ? d->io.messages : &d->noMessages;
     d->bar = d->io.progress ? d->io.progress : &d->noProgress;
@@ -279,6 +283,15 @@ bool SplitJob::Private::makePiece(const QString &tool, const QString &input, con
                                   outputPath);
             return true;
         }
+        // Files of one name from two folders would give the same piece names:
+        // the second must not silently replace the first one's pieces.
+        const auto earlier = madeFrom.constFind(key);
+        if (earlier != madeFrom.constEnd() && *earlier != pathKeys(input).constLast()) {
+            failures.addPiece(input, number,
+                              QStringLiteral("not written, it would replace the piece made from ") +
+                                  *earlier);
+            return true;
+        }
     }
     RemoveFile(outputPath); // line 154
     // A stop that came while events were processed: no new tool is started.
@@ -314,6 +327,8 @@ bool SplitJob::Private::makePiece(const QString &tool, const QString &input, con
         return true;
     }
     ++piecesWritten;
+    for (const QString &key : pathKeys(outputPath))
+        madeFrom.insert(key, pathKeys(input).constLast());
     return true;
 }
 

@@ -354,6 +354,43 @@ private Q_SLOTS:
         QVERIFY(!outcome.pointer.isBusy());
     }
 
+    // Two files of one name from different folders would give the same piece
+    // names: the second one's pieces are not written over the first one's, and
+    // the run says so. The same file listed twice is simply split again.
+    void piecesOfAnotherFileOfTheSameNameAreKept()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("cd1"));
+        QVERIFY(QDir(m_dir.path()).mkpath("cd2"));
+        const QString first = m_dir.filePath("cd1/tone.wav");
+        const QString second = m_dir.filePath("cd2/tone.wav");
+        QFile::remove(first);
+        QFile::remove(second);
+        QVERIFY(QFile::copy(m_wav, first));
+        QVERIFY(QFile::copy(m_wav, second));
+        fake("for a in \"$@\"; do [ \"$prev\" = -i ] && in=$a; prev=$a; done\n"
+             "echo \"$in\" > \"$out\"");
+        Outcome outcome;
+        split(outcome, {first, second, first});
+        QCOMPARE(fixtures::loggedCalls(m_log).size(), 6);
+        QCOMPARE(fixtures::filesIn(m_out),
+                 (QStringList{"tone-0001.wav", "tone-0002.wav", "tone-0003.wav"}));
+        for (const QString &name : fixtures::filesIn(m_out)) {
+            QFile file(piece(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), first.toUtf8() + '\n');
+        }
+        QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(outcome.result.piecesWritten, 6);
+        QCOMPARE(outcome.result.piecesFailed, 3);
+        QCOMPARE(outcome.result.filesFailed, 1);
+        const QString reason = second +
+                               ", piece 1 (tone-0001.wav): not written, it would "
+                               "replace the piece made from " +
+                               QFileInfo(first).canonicalFilePath();
+        QVERIFY2(outcome.result.summary.contains(reason), qPrintable(outcome.result.summary));
+        QCOMPARE(outcome.messages.infos, QStringList{outcome.result.summary});
+    }
+
     void missingToolStopsBeforeAnyPiece_data()
     {
         QTest::addColumn<bool>("runnable");

@@ -12,8 +12,10 @@
 #include "shell/output_folder.h"
 #include "shell/progress_bar.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
@@ -196,10 +198,32 @@ void Form1::closeEvent(QCloseEvent *event)
     // stopped first (its tool killed, its half-written piece removed); the
     // program ends as soon as the run has returned.
     m_closing = true;
+    dismissDialogs();
     if (m_job->isBusy())
         m_job->cancel();
     else if (m_endProgram)
         m_endProgram();
+}
+
+// A box or dialog that a command waits on (the time question, "Done.", a
+// file dialog opened during a run) would keep the program alive after its
+// window has gone, with nobody to answer it once a stop signal closed the
+// window. Each one is cancelled as soon as its own loop runs, and so is any
+// box the command shows on its way out.
+void Form1::dismissDialogs()
+{
+    qApp->installEventFilter(this);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_closing && event->type() == QEvent::Show)
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace tessaline

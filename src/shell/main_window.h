@@ -73,6 +73,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
@@ -81,6 +82,7 @@ private:
     void Combo1_Click();
     void Text1_Change();
     void throwSaveFailure();
+    void dismissDialogs();
 
     SettingsStore m_settings;
     CommandContext m_context;

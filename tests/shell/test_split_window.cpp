@@ -7,8 +7,10 @@
 #include "filelist/file_list_view.h"
 #include "shell/main_window.h"
 #include "shell/progress_bar.h"
+#include "shell/qt_services.h"
 #include "shell/stop_signals.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -239,6 +241,67 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(out.path()), QStringList());
         QCOMPARE(childProcesses(), QStringList());
         QCOMPARE(window.fakes.messages.informations, QStringList());
+    }
+
+    // A stop signal that comes while the run waits on one of its boxes: with the
+    // real boxes, which nobody answers once the window has gone.
+    void closingWhileABoxIsOpenEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("time question") << 23 << "QInputDialog";
+        QTest::newRow("closing message") << 0 << "QMessageBox";
+    }
+    void closingWhileABoxIsOpenEndsTheProgram()
+    {
+        QFETCH(int, interval);
+        QFETCH(QString, box);
+        QTemporaryDir out;
+        Fakes fakes;
+        QtMessageBoxes messages;
+        QtInputBox input;
+        PlatformServices services = fakes.services();
+        services.messages = &messages;
+        services.input = &input;
+        Form1 form(services, noAppearanceFiles());
+        messages.setParent(&form);
+        input.setParent(&form);
+        form.formLoad();
+        form.show();
+        int ends = 0;
+        form.setEndProgram([&] { ++ends; });
+        closeOnStopSignals(form);
+        form.ListView1->fileList()->add(m_media.filePath("short.flac"));
+        form.Combo1->setCurrentIndex(interval);
+        form.Text1->setText(out.path() + u'/');
+
+        QStringList seen;
+        bool signalled = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen << QString::fromLatin1(modal->metaObject()->className());
+            if (!signalled) {
+                signalled = true;
+                ::raise(SIGTERM);
+            } else {
+                // Still open after the window closed: answer it, or the test waits for ever.
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            }
+        });
+        watcher.start(10);
+        QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+        watcher.stop();
+
+        QCOMPARE(seen, QStringList{box});
+        QCOMPARE(ends, 1);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(childProcesses(), QStringList());
+        if (interval == 23)
+            QCOMPARE(fixtures::filesIn(out.path()), QStringList());
     }
 
     // Without a run, a stop signal is an ordinary close of the window: the

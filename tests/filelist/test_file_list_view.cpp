@@ -109,7 +109,9 @@ private Q_SLOTS:
         // 7000 twips; wider than the list, so it scrolls sideways.
         QCOMPARE(f.view.header()->sectionSize(0), 466);
         QVERIFY(f.view.horizontalScrollBar()->maximum() > 0);
-        QVERIFY(f.view.toolTip().startsWith("Drag and drop files here. Double-click item"));
+        QCOMPARE(f.view.toolTip(),
+                 QString("Drag and drop files here. Double-click item to remove it. Move | line to "
+                         "right and out of window to reveal full names."));
     }
 
     void keysRemoveOnlyWithDelete_data()

@@ -76,6 +76,25 @@ private Q_SLOTS:
         QCOMPARE(first.get("Combo1", 11), QString("4"));
     }
 
+    // Another copy of the program shares the file: what it saved is what the
+    // next get gives, and a save here keeps the keys it wrote.
+    void anotherCopySharesTheFile()
+    {
+        SettingsStore store;
+        store.save("Combo1", "3");
+        QCOMPARE(store.get("Combo1", 11), QString("3"));
+        {
+            QFile ini(iniPath());
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write("[Tessaline]\nCombo1=17\nText1=/from/the/other/copy/\n");
+        }
+        QCOMPARE(store.get("Combo1", 11), QString("17"));
+        store.save("LastFolder", "/here");
+        QCOMPARE(store.get("Text1", "default"), QString("/from/the/other/copy/"));
+        QCOMPARE(store.get("Combo1", 11), QString("17"));
+        QCOMPARE(store.get("LastFolder", "default"), QString("/here"));
+    }
+
 private:
     QString iniPath() const { return m_config.path() + "/Vorundel.ini"; }
     QTemporaryDir m_config;

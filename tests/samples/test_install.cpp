@@ -40,6 +40,24 @@ QStringList programDataFiles()
     return files;
 }
 
+// "WIDTHxHEIGHT" from a PNG file's header, "" when it is no PNG.
+QString pngSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(24);
+    if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    const auto bigEndian = [&head](int at) {
+        quint32 value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(head.at(at + i));
+        return value;
+    };
+    return QString::number(bigEndian(16)) + u'x' + QString::number(bigEndian(20));
+}
+
 } // namespace
 
 // `cmake --install` into a temporary DESTDIR, then the installed layout and
@@ -182,6 +200,26 @@ private Q_SLOTS:
         entry.beginGroup("Desktop Entry");
         QVERIFY(QFileInfo(root + "/bin/" + entry.value("Exec").toString()).isExecutable());
         QCOMPARE(entry.value("Icon").toString(), AppId);
+
+        // Icon themes take a picture's size from its folder: a PNG of another
+        // size there is scaled or passed over by the menus.
+        QDirIterator it(root + "/share/icons/hicolor", {AppId + ".png"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        int pictures = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString folderSize = QFileInfo(QFileInfo(path).path()).dir().dirName();
+            QCOMPARE(pngSize(path), folderSize);
+            ++pictures;
+        }
+        QVERIFY(pictures > 0);
+
+        // The metainfo names the installed desktop entry as the program to start.
+        QFile metainfo(root + "/share/metainfo/" + AppId + ".metainfo.xml");
+        QVERIFY(metainfo.open(QIODevice::ReadOnly));
+        QVERIFY(metainfo.readAll().contains(
+            QString("<launchable type=\"desktop-id\">" + AppId + ".desktop</launchable>")
+                .toUtf8()));
     }
 
     void validatorsAccept_data()

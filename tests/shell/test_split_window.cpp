@@ -110,6 +110,30 @@ private Q_SLOTS:
         QVERIFY(window.fakes.input.prompts.isEmpty());
     }
 
+    // A file that cannot be split is named when the run ends, in place of a
+    // bare "Done."; the other files are still split.
+    void failuresAreReportedInsteadOfDone()
+    {
+        QTemporaryDir out;
+        Window window;
+        const QString gone = m_media.filePath("gone.flac");
+        window.add(gone);
+        window.add(m_media.filePath("short.flac"));
+        window.form.Combo1->setCurrentIndex(3); // " Split Every 1:00"
+        window.form.Text1->setText(out.path() + u'/');
+        window.press();
+
+        QCOMPARE(window.fakes.messages.informations.size(), 1);
+        const QString summary = window.fakes.messages.informations.first();
+        QVERIFY2(summary.startsWith("Not every piece was written") && summary.contains(gone),
+                 qPrintable(summary));
+        QCOMPARE(fixtures::filesIn(out.path()), QStringList{"short-0001.flac"});
+        QCOMPARE(window.form.ProgressBar1->value(), 0);
+        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!window.form.isBusy());
+    }
+
     void checksComeBeforeAnyWork_data()
     {
         QTest::addColumn<bool>("withFile");

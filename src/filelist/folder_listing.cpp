@@ -87,7 +87,8 @@ bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry)
 
 void FolderCache::keep(const QString &folder, FolderEntries files)
 {
-    m_folders.insert(folder, std::move(files));
+    // insert() takes the value by const reference: it would copy every entry.
+    m_folders.emplace(folder, std::move(files));
 }
 
 bool FolderCache::take(const QString &folder, FolderEntries &files)

@@ -271,6 +271,40 @@ private Q_SLOTS:
         QVERIFY(outcome.messages.reports.isEmpty());
     }
 
+    // The interval is read once per file and the output folder once per piece:
+    // a change made during the run takes effect from the next file or piece.
+    void changesDuringTheRunApplyFromTheNextPieceOrFile()
+    {
+        fake("echo piece > \"$out\"");
+        const QString later = m_dir.filePath("later");
+        QDir(later).removeRecursively();
+        QVERIFY(QDir().mkpath(later));
+        PathListInput files({m_wav, m_wav});
+        int intervalReads = 0;
+        int folderReads = 0;
+        SplitJobIo io;
+        io.files = &files;
+        io.intervalText = [&] {
+            return QString(++intervalReads == 1 ? " Split Every 0:05" : " Split Every 0:10");
+        };
+        // The check and the first piece see the first folder, the rest the second.
+        io.outputFolder = [&] { return ++folderReads <= 2 ? m_out : later; };
+        SplitJob job(io);
+        QCOMPARE(int(job.run().outcome), int(SplitResult::Outcome::Done));
+        QCOMPARE(intervalReads, 2);
+        QCOMPARE(folderReads, 1 + 3 + 2);
+        QStringList lengths, outputs;
+        for (const QStringList &call : fixtures::loggedCalls(m_log)) {
+            lengths << call.value(call.indexOf("-t") + 1);
+            outputs << call.last();
+        }
+        QCOMPARE(lengths,
+                 (QStringList{"00:00:05", "00:00:05", "00:00:05", "00:00:10", "00:00:10"}));
+        QCOMPARE(outputs, (QStringList{piece("tone-0001.wav"), later + "/tone-0002.wav",
+                                       later + "/tone-0003.wav", later + "/tone-0001.wav",
+                                       later + "/tone-0002.wav"}));
+    }
+
     void relativeOutputFolderReachesTheToolAbsolute()
     {
         fake("echo piece > \"$out\"");

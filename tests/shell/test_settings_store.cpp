@@ -46,6 +46,10 @@ private Q_SLOTS:
         QTest::newRow("at sign") << "@Variant(x)";
         QTest::newRow("quotes and semicolon") << "/x/\"q\";=[y]/";
         QTest::newRow("non-ascii") << QString::fromUtf8("/música/Ünïcode/日本/");
+        QTest::newRow("blanks around") << "  /out/ x  ";
+        QTest::newRow("backslashes") << "C:\\Out\\";
+        QTest::newRow("line break and tab") << "/a\nb\tc/";
+        QTest::newRow("hash, semicolon at the start") << "#x;y";
         QTest::newRow("bytes as latin-1") << QString::fromLatin1("\x01\x7f\x80\xff|");
     }
 

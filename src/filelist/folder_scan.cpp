@@ -190,8 +190,10 @@ void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
     const QString folderPart = ScannedFilePath(scanFolder, QString());
     for (const ListedEntry &file : matchingFiles(listed, pattern, pacer)) {
         tick(pacer);
-        // Lock files of office programs and editors; the second test catches a
-        // file removed while the folder was read.
+        // Lock files of office programs and editors. The second open test looks
+        // again only at links and entries of unknown type: a plain file is taken
+        // on the listing's word, as a status read per file would cost more than
+        // the whole scan (a file removed since then fails in the split run).
         if (file.name.startsWith(u'~') || !isOpenableEntry(listed, file))
             continue;
         // One allocation per row: 100,000 of them add up.

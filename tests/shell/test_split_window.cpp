@@ -112,22 +112,40 @@ private Q_SLOTS:
 
     // A file that cannot be split is named when the run ends, in place of a
     // bare "Done."; the other files are still split.
+    void failuresAreReportedInsteadOfDone_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("missing file")
+            << QStringList{"gone.flac", "short.flac"} << 3 // 1:00
+            << "gone.flac: the file does not exist" << QStringList{"short-0001.flac"};
+        // A menu left without a selection (a stored "-1") gives no interval.
+        QTest::newRow("no interval chosen")
+            << QStringList{"short.flac"} << -1
+            << "short.flac: the time \"\" is not a usable interval" << QStringList();
+    }
+
     void failuresAreReportedInsteadOfDone()
     {
+        QFETCH(QStringList, files);
+        QFETCH(int, interval);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, pieces);
         QTemporaryDir out;
         Window window;
-        const QString gone = m_media.filePath("gone.flac");
-        window.add(gone);
-        window.add(m_media.filePath("short.flac"));
-        window.form.Combo1->setCurrentIndex(3); // " Split Every 1:00"
+        for (const QString &file : files)
+            window.add(m_media.filePath(file));
+        window.form.Combo1->setCurrentIndex(interval);
         window.form.Text1->setText(out.path() + u'/');
         window.press();
 
         QCOMPARE(window.fakes.messages.informations.size(), 1);
         const QString summary = window.fakes.messages.informations.first();
-        QVERIFY2(summary.startsWith("Not every piece was written") && summary.contains(gone),
+        QVERIFY2(summary.startsWith("Not every piece was written") && summary.contains(reason),
                  qPrintable(summary));
-        QCOMPARE(fixtures::filesIn(out.path()), QStringList{"short-0001.flac"});
+        QCOMPARE(fixtures::filesIn(out.path()), pieces);
         QCOMPARE(window.form.ProgressBar1->value(), 0);
         QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <csignal>
 #include <sys/prctl.h>
@@ -166,6 +167,14 @@ void EncoderTool::stop()
 
 QString EncoderTool::lastErrorLine() const
 {
+    // After the line that says what went wrong, ffmpeg often adds lines that
+    // do not ("Conversion failed!", its status and stream map): skip them.
+    static const QRegularExpression trailer(
+        QStringLiteral("^(Conversion failed!|Last message repeated \\d+ times?|size=.*|"
+                       "video:\\d+kB .*|Stream mapping:|Stream #.*|Press \\[q\\].*|.*--)$"));
+    for (qsizetype i = m_errorLines.size() - 1; i >= 0; --i)
+        if (!trailer.match(m_errorLines.at(i)).hasMatch())
+            return m_errorLines.at(i);
     return m_errorLines.isEmpty() ? QString() : m_errorLines.last();
 }
 

@@ -54,6 +54,7 @@ public:
 
     // The last lines the tool wrote to its error stream in the last run.
     QStringList errorLines() const { return m_errorLines; }
+    // The last of them that says what went wrong, not one of ffmpeg's closing lines.
     QString lastErrorLine() const;
 
 private:

@@ -468,6 +468,24 @@ private Q_SLOTS:
             << "i=0; while [ $i -lt 4000 ]; do echo 'noise noise noise noise noise noise noise' "
                ">&2; i=$((i+1)); done; printf 'status\\rlast words' >&2"
             << 0 << "last words";
+        // What ffmpeg writes when a picture cannot go into the piece: the reason
+        // comes before its closing lines.
+        QTest::newRow("ffmpeg's closing lines")
+            << "echo '[flac @ 0x5] Video stream #0 is not an attached picture. Ignoring' >&2\n"
+               "echo 'Could not write header for output file #0 (incorrect codec parameters "
+               "?): Invalid argument' >&2\n"
+               "echo 'Error initializing output stream 0:0 -- ' >&2\n"
+               "printf 'size=       9kB time=00:00:00.10\\r' >&2\n"
+               "echo 'video:0kB audio:35kB subtitle:0kB other streams:0kB' >&2\n"
+               "echo 'Stream mapping:' >&2; echo '  Stream #0:0 -> #0:0 (copy)' >&2\n"
+               "echo '    Last message repeated 1 times' >&2; echo 'Conversion failed!' >&2\n"
+               "exit 1"
+            << 1
+            << "Could not write header for output file #0 (incorrect codec parameters ?): "
+               "Invalid argument";
+        QTest::newRow("only closing lines")
+            << "echo 'Stream mapping:' >&2; echo 'Conversion failed!' >&2; exit 1" << 1
+            << "Conversion failed!";
     }
 
     void runAndWaitReturnsWhatTheToolDid()

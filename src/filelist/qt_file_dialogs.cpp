@@ -26,8 +26,9 @@ public:
 
     // The other columns as wide as their usual texts, the name the rest of the
     // view (room kept for a vertical scroll bar, so that one appearing with a
-    // full folder does not push the columns out sideways). Only ever widens:
-    // a width the user set by dragging stays until the dialog grows.
+    // full folder does not push the columns out sideways). The dialog brings
+    // back the widths of its last use, made for another size of window: the
+    // name is fitted again whenever the view changes size.
     void fit()
     {
         QHeaderView *header = m_tree->header();
@@ -36,7 +37,7 @@ public:
         const QFontMetrics metrics(m_tree->font());
         const int margin = 2 * metrics.averageCharWidth();
         const QString sample[] = {
-            QString(), QLocale().formattedDataSize(1023 * 1024 + 1000),
+            QString(), QLocale::system().formattedDataSize(1023 * 1024 + 1000),
             QStringLiteral("FLAC audio"),
             QLocale::system().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)),
                                        QLocale::ShortFormat)};
@@ -52,8 +53,9 @@ public:
         const QScrollBar *bar = m_tree->verticalScrollBar();
         const int reserve =
             bar->isVisible() ? 0 : m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const int room = m_tree->viewport()->width() - others - reserve;
-        if (room > header->sectionSize(0))
+        const int room =
+            qMax(m_tree->viewport()->width() - others - reserve, 20 * metrics.averageCharWidth());
+        if (room != header->sectionSize(0))
             header->resizeSection(0, room);
     }
 

@@ -238,16 +238,36 @@ private Q_SLOTS:
     void dialogsShowWholeNames_data()
     {
         QTest::addColumn<bool>("folders");
-        QTest::newRow("file dialog") << false;
-        QTest::newRow("folder chooser") << true;
+        QTest::addColumn<int>("earlierNameWidth"); // set in a dialog before; 0 for none
+        QTest::newRow("file dialog") << false << 0;
+        QTest::newRow("folder chooser") << true << 0;
+        // The dialog brings back the column widths of its last use.
+        QTest::newRow("file dialog after a wide name column") << false << 2000;
+        QTest::newRow("folder chooser after a wide name column") << true << 2000;
     }
     void dialogsShowWholeNames()
     {
         QFETCH(bool, folders);
+        QFETCH(int, earlierNameWidth);
         const QString root = fresh();
         const QString name = "Live at the Old Town Hall 1998 - 01";
         QVERIFY(makeTree(root, {name + ".flac", name + "/x.flac"}));
         QtFileDialogs dialogs(false);
+        const auto open = [&] {
+            if (folders)
+                folderChooser(dialogs, nullptr, "Please select folder:", root);
+            else
+                dialogs.openFileNames(nullptr, DialogTitle, "FLAC Files (*.flac)");
+        };
+        if (earlierNameWidth > 0) {
+            whenDialogOpens([earlierNameWidth](QFileDialog *dialog) {
+                dialog->findChild<QTreeView *>("treeView")
+                    ->header()
+                    ->resizeSection(0, earlierNameWidth);
+                dialog->reject();
+            });
+            open();
+        }
         bool checked = false;
         whenDialogOpens([&](QFileDialog *dialog) {
             const auto done = qScopeGuard([dialog] { dialog->reject(); });
@@ -269,10 +289,7 @@ private Q_SLOTS:
             QVERIFY(header->length() <= tree->viewport()->width());
             checked = true;
         });
-        if (folders)
-            folderChooser(dialogs, nullptr, "Please select folder:", root);
-        else
-            dialogs.openFileNames(nullptr, DialogTitle, "FLAC Files (*.flac)");
+        open();
         QVERIFY(checked);
     }
 

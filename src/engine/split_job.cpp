@@ -304,12 +304,13 @@ bool SplitJob::Private::makePiece(const QString &tool, const QString &input, con
     int code = encoder.runAndWait(
         tool, EncoderTool::pieceArguments(input, length, startText, outputPath, true), bar, barText,
         barValue, count);
-    if (!encoder.stopped() && code != 0 && EncoderTool::seeksBeforeInput(input)) {
+    if (!encoder.stopped() && !cancelled && code != 0 && EncoderTool::seeksBeforeInput(input)) {
         // Some pictures cannot go into a FLAC piece; the audio never depends on them.
         RemoveFile(outputPath);
-        code = encoder.runAndWait(
-            tool, EncoderTool::pieceArguments(input, length, startText, outputPath, false), bar,
-            barText, barValue, count);
+        if (!cancelled)
+            code = encoder.runAndWait(
+                tool, EncoderTool::pieceArguments(input, length, startText, outputPath, false), bar,
+                barText, barValue, count);
     }
     if (encoder.stopped() || cancelled) {
         RemoveFile(outputPath);

@@ -580,6 +580,36 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(m_out), QStringList{"tone-0001.wav"});
     }
 
+    // A stop that arrives when the picture-copying form has just failed starts
+    // no second run without the picture.
+    void cancelAfterAFailedFirstFormStartsNoRetry()
+    {
+        fake("echo half > \"$out\"; exit 1");
+        struct StoppingBar : RecordingBar
+        {
+            SplitJob *job = nullptr;
+            void setText(const QString &text) override
+            {
+                RecordingBar::setText(text);
+                // The bar text is restored when a tool run has ended.
+                if (job && texts.size() == 2)
+                    job->cancel();
+            }
+        } bar;
+        PathListInput files({m_flac});
+        SplitJobIo io;
+        io.files = &files;
+        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.outputFolder = [this] { return m_out; };
+        io.progress = &bar;
+        SplitJob job(io);
+        bar.job = &job;
+        QCOMPARE(int(job.run().outcome), int(SplitResult::Outcome::Cancelled));
+        QCOMPARE(bar.texts.value(1), QString("Processing: tone.flac"));
+        QCOMPARE(fixtures::loggedCalls(m_log).size(), 1);
+        QVERIFY(fixtures::filesIn(m_out).isEmpty());
+    }
+
     void cancelWhenIdleChangesNothing()
     {
         fake("echo piece > \"$out\"");

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <wchar.h>
 
 using namespace tessaline;
 
@@ -35,6 +36,28 @@ void writeErr(const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stderr);
     std::fflush(stderr);
+}
+
+// The line as the terminal shows it: control characters (a name may hold a
+// line break) as "?", cut where it would reach `columns` (0: no limit), wide
+// letters counted twice, so that the redrawn line never wraps.
+QString fitToColumns(const QString &line, int columns)
+{
+    QString fitted;
+    int used = 0;
+    for (const char32_t c : line.toUcs4()) {
+        int width = ::wcwidth(wchar_t(c));
+        char32_t shown = c;
+        if (width < 0) {
+            shown = U'?';
+            width = 1;
+        }
+        if (columns > 0 && used + width > columns)
+            break;
+        used += width;
+        fitted += QString::fromUcs4(&shown, 1);
+    }
+    return fitted;
 }
 
 // Progress on stderr: one line redrawn in place on a terminal, plain lines
@@ -117,9 +140,9 @@ private:
                        QStringLiteral("] ") + QString::number(percent).rightJustified(3) +
                        QStringLiteral("% ") + m_text + m_piece;
         struct winsize size = {};
-        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
-            line.truncate(size.ws_col - 1);
-        writeErr(QStringLiteral("\r\033[K") + line);
+        const int columns =
+            ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 0;
+        writeErr(QStringLiteral("\r\033[K") + fitToColumns(line, columns));
         m_open = true;
     }
 

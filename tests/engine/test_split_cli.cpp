@@ -239,6 +239,39 @@ private Q_SLOTS:
         }
     }
 
+    // The redrawn line never wraps, or the terminal would fill with stale
+    // lines: wide letters take two columns, and a line break in a name is
+    // shown as "?".
+    void progressLineFitsTheTerminal()
+    {
+        const QString script = QStandardPaths::findExecutable("script");
+        if (script.isEmpty())
+            QSKIP("util-linux script is not installed");
+        const QString wide = m_dir.filePath("音楽の長い名前のファイル名です.flac");
+        const QString broken = m_dir.filePath("a\nb.flac");
+        QFile::remove(wide);
+        QFile::remove(broken);
+        QVERIFY(QFile::copy(m_tone, wide));
+        QVERIFY(QFile::copy(m_tone, broken));
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.setWorkingDirectory(m_dir.path());
+        // 60 columns: the line may fill 59 of them.
+        process.start(script, {"-qec",
+                               "stty cols 60 rows 10; '" + program() +
+                                   "' --every 0:05 --out out 音楽*.flac a?b.flac",
+                               "/dev/null"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\r');
+        QVERIFY2(lines.contains("\033[K[############............]  50% Processing: 音楽の長い名前"),
+                 qPrintable(lines.join('|')));
+        QVERIFY2(
+            lines.contains("\033[K[########################] 100% Processing: a?b.flac (piece"),
+            qPrintable(lines.join('|')));
+        QCOMPARE(fixtures::filesIn(m_out).size(), 6);
+    }
+
     // A signal stops the tool, removes the half-written piece and ends with 130.
     void signalStopsTheRun_data()
     {

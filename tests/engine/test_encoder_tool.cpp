@@ -4,6 +4,7 @@
 #include "audio_fixtures.h"
 #include "engine/duration_probe.h"
 #include "engine/encoder_tool.h"
+#include "engine/error_report.h"
 #include "engine/input_list.h"
 #include "engine/split_job.h"
 #include "fake_tool.h"
@@ -303,6 +304,42 @@ private Q_SLOTS:
         QCOMPARE(outputs, (QStringList{piece("tone-0001.wav"), later + "/tone-0002.wav",
                                        later + "/tone-0003.wav", later + "/tone-0001.wav",
                                        later + "/tone-0002.wav"}));
+    }
+
+    // A step of the run that fails is reported with the run's place and the
+    // step's line, and the run goes on with the next step.
+    void failingStepIsReportedAndTheRunGoesOn()
+    {
+        fake("echo piece > \"$out\"");
+        struct FailingBar : RecordingBar
+        {
+            bool failed = false;
+            void setText(const QString &text) override
+            {
+                if (!failed && text.startsWith("Processing: ")) {
+                    failed = true;
+                    throw StepError("The bar cannot show this text");
+                }
+                RecordingBar::setText(text);
+            }
+        } bar;
+        PathListInput files({m_wav});
+        RecordingSink messages;
+        SplitJobIo io;
+        io.files = &files;
+        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.outputFolder = [this] { return m_out; };
+        io.progress = &bar;
+        io.messages = &messages;
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QCOMPARE(messages.reports,
+                 QStringList{errorReportText("The bar cannot show this text",
+                                             "Quorvel2021/08/31.Form1.PushButton2_Click ", 130)});
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Done));
+        QCOMPARE(fixtures::filesIn(m_out).size(), 3);
+        QCOMPARE(messages.infos, QStringList{"Done."});
+        QCOMPARE(bar.text(), QString("Progress Bar"));
     }
 
     void relativeOutputFolderReachesTheToolAbsolute()

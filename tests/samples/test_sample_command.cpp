@@ -1,3 +1,4 @@
+#include "audio_fixtures.h"
 #include "engine/error_report.h"
 #include "filelist/file_list.h"
 #include "filelist/file_list_view.h"
@@ -11,7 +12,11 @@
 #include "window_fakes.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +143,53 @@ private Q_SLOTS:
                  answer ? QList<QUrl>{QUrl::fromLocalFile(SamplesFolder())} : QList<QUrl>{});
     }
 
+    // What a new user does: load the shipped samples and start splitting. Each
+    // sample gives its 0:10 pieces, which joined are its audio sample for
+    // sample, and the samples themselves are left as they were.
+    void shippedSamplesSplitIntoTenSecondPieces()
+    {
+        QVERIFY2(!fixtures::ffmpegPath().isEmpty(), "ffmpeg is needed");
+        forgetSettings();
+        Fakes fakes;
+        fakes.messages.answer = false;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        window.show();
+        QTest::mouseClick(window.PushButton5, Qt::LeftButton);
+        const QStringList samples = rows(*window.ListView1->fileList());
+        QVERIFY(samples.size() >= 3);
+        QMap<QString, QByteArray> before;
+        for (const QString &sample : samples)
+            before.insert(sample, fileHash(sample));
+
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        window.Text1->setText(out.path() + u'/');
+        QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+
+        QCOMPARE(fakes.messages.informations, QStringList{"Done."});
+        QVERIFY(fakes.messages.reports.isEmpty());
+        QStringList expected;
+        for (const QString &sample : samples) {
+            const QString base = QFileInfo(sample).completeBaseName();
+            QByteArray joined;
+            // 15 to 40 seconds each: two to four pieces.
+            for (int piece = 1; piece <= 4; ++piece) {
+                const QString name =
+                    base + QStringLiteral("-%1.flac").arg(piece, 4, 10, QChar('0'));
+                if (!QFile::exists(out.filePath(name)))
+                    break;
+                expected << name;
+                joined += fixtures::pcm(out.filePath(name));
+            }
+            QVERIFY2(joined == fixtures::pcm(sample), qPrintable(sample));
+            QCOMPARE(fileHash(sample), before.value(sample));
+        }
+        expected.sort();
+        QCOMPARE(fixtures::filesIn(out.path()), expected);
+        QVERIFY(expected.size() >= 2 * samples.size());
+    }
+
     // Start-up records only while "Snapshot" reads empty.
     void startUpRecordsOnlyWhileEmpty_data()
     {
@@ -189,6 +241,14 @@ private Q_SLOTS:
     }
 
 private:
+    static QByteArray fileHash(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
     CommandContext bareContext()
     {
         CommandContext context;

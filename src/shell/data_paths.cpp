@@ -16,7 +16,7 @@ QString dataPath(const QString &relativePath)
     if (QFileInfo::exists(besideProgram))
         return besideProgram;
     const QString installed =
-        programFolder() + QStringLiteral("/../share/tessaline/") + relativePath;
+        programFolder() + QStringLiteral("/" TESSALINE_DATA_FROM_BIN "/") + relativePath;
     if (QFileInfo::exists(installed))
         return QFileInfo(installed).absoluteFilePath();
     return besideProgram;

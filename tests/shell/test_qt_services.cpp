@@ -108,16 +108,24 @@ private Q_SLOTS:
     void questionAnswersYesOrNo()
     {
         QFETCH(bool, yes);
+        setApplicationTitle(QStringLiteral("Tessaline"));
         QtMessageBoxes boxes;
         QList<QMessageBox::StandardButton> buttons;
-        whenModalOpens([&buttons, yes](QWidget *widget) {
+        QMessageBox::Icon icon = QMessageBox::Critical;
+        QString title;
+        whenModalOpens([&buttons, &icon, &title, yes](QWidget *widget) {
             auto *box = qobject_cast<QMessageBox *>(widget);
             QVERIFY(box);
             for (QAbstractButton *button : box->buttons())
                 buttons << box->standardButton(button);
+            icon = box->icon();
+            title = box->windowTitle();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         QCOMPARE(boxes.question(QStringLiteral("Remove?")), yes);
+        // A plain question: no icon, the program's title.
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(title, QStringLiteral("Tessaline"));
         std::sort(buttons.begin(), buttons.end());
         QCOMPARE(buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
     }

@@ -42,6 +42,19 @@ struct SeenBox
     QList<QMessageBox::StandardButton> buttons;
 };
 
+// Records the next message box as the user sees it, then presses `press`.
+void seeNextBox(SeenBox &seen, QMessageBox::StandardButton press)
+{
+    whenModalOpens([&seen, press](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        QVERIFY(box);
+        seen = {box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
+        for (QAbstractButton *button : box->buttons())
+            seen.buttons << box->standardButton(button);
+        box->button(press)->click();
+    });
+}
+
 class UrlCatcher : public QObject
 {
     Q_OBJECT
@@ -63,14 +76,7 @@ private Q_SLOTS:
         setApplicationTitle(QStringLiteral("Tessaline"));
         QtMessageBoxes boxes;
         SeenBox seen;
-        whenModalOpens([&seen](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            QVERIFY(box);
-            seen = {box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
-            for (QAbstractButton *button : box->buttons())
-                seen.buttons << box->standardButton(button);
-            box->button(QMessageBox::Ok)->click();
-        });
+        seeNextBox(seen, QMessageBox::Ok);
         boxes.information(QStringLiteral("Processing: <b>a&b</b>.flac"));
         QCOMPARE(seen.title, QString("Tessaline"));
         QCOMPARE(seen.text, QString("Processing: <b>a&b</b>.flac"));
@@ -83,14 +89,7 @@ private Q_SLOTS:
     {
         QtMessageBoxes boxes;
         SeenBox seen;
-        whenModalOpens([&seen](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            QVERIFY(box);
-            seen = {box->windowTitle(), box->text(), box->icon(), box->textFormat(), {}};
-            for (QAbstractButton *button : box->buttons())
-                seen.buttons << box->standardButton(button);
-            box->button(QMessageBox::Ok)->click();
-        });
+        seeNextBox(seen, QMessageBox::Ok);
         boxes.errorReport(QStringLiteral("Overflow\r\nin X.Form1.Form_Load at line 180\r\rPlease"));
         QCOMPARE(seen.title, QString("Application Error"));
         QCOMPARE(seen.text, QString("Overflow\nin X.Form1.Form_Load at line 180\n\nPlease"));
@@ -110,24 +109,17 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         setApplicationTitle(QStringLiteral("Tessaline"));
         QtMessageBoxes boxes;
-        QList<QMessageBox::StandardButton> buttons;
-        QMessageBox::Icon icon = QMessageBox::Critical;
-        QString title;
-        whenModalOpens([&buttons, &icon, &title, yes](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            QVERIFY(box);
-            for (QAbstractButton *button : box->buttons())
-                buttons << box->standardButton(button);
-            icon = box->icon();
-            title = box->windowTitle();
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-        });
+        SeenBox seen;
+        seen.icon = QMessageBox::Critical;
+        seeNextBox(seen, yes ? QMessageBox::Yes : QMessageBox::No);
         QCOMPARE(boxes.question(QStringLiteral("Remove?")), yes);
         // A plain question: no icon, the program's title.
-        QCOMPARE(icon, QMessageBox::NoIcon);
-        QCOMPARE(title, QStringLiteral("Tessaline"));
-        std::sort(buttons.begin(), buttons.end());
-        QCOMPARE(buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.title, QStringLiteral("Tessaline"));
+        QCOMPARE(seen.text, QStringLiteral("Remove?"));
+        std::sort(seen.buttons.begin(), seen.buttons.end());
+        QCOMPARE(seen.buttons,
+                 QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
     }
 
     void inputBoxOffersItsDefault_data()

@@ -18,4 +18,13 @@ public:
     virtual void errorReport(const QString &text) = 0;
 };
 
+// For callers that have nowhere to show messages (a drop before the window has
+// handed over its context, a run started without a sink).
+class SilentMessages : public MessageSink
+{
+public:
+    void information(const QString &) override {}
+    void errorReport(const QString &) override {}
+};
+
 } // namespace tessaline

@@ -22,13 +22,6 @@ namespace tessaline {
 namespace {
 
 // Stand-ins for sinks a caller left out, so that the run never dereferences null.
-class NoMessages : public MessageSink
-{
-public:
-    void information(const QString &) override {}
-    void errorReport(const QString &) override {}
-};
-
 class NoProgress : public ProgressSink
 {
 public:
@@ -80,7 +73,7 @@ public:
     QHash<QString, QString> madeFrom;
     int piecesWritten = 0;
 
-    NoMessages noMessages;
+    SilentMessages noMessages;
     NoProgress noProgress;
     UnseenPointer noPointer;
     MessageSink *messages = nullptr;

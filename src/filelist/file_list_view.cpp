@@ -1,6 +1,7 @@
 #include "filelist/file_list_view.h"
 
 #include "engine/busy_pointer.h"
+#include "engine/message_sink.h"
 #include "filelist/drop_rows.h"
 #include "filelist/file_list.h"
 #include "filelist/scan_pacer.h"
@@ -22,14 +23,6 @@ namespace {
 
 constexpr int TwipsPerPixel = 15;
 constexpr int ColumnWidthTwips = 7000;
-
-// Drops made before the window has handed over its context still scan folders.
-class SilentSink : public MessageSink
-{
-public:
-    void information(const QString &) override {}
-    void errorReport(const QString &) override {}
-};
 
 } // namespace
 
@@ -71,7 +64,8 @@ bool FileListView::isBusy() const
 
 MessageSink &FileListView::messages() const
 {
-    static SilentSink silent;
+    // Drops made before the window has handed over its context still scan folders.
+    static SilentMessages silent;
     if (m_context && m_context->services.messages)
         return *m_context->services.messages;
     return silent;

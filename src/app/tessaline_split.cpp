@@ -12,8 +12,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QTimer>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -26,10 +28,17 @@ namespace {
 enum ExitCode { ExitDone = 0, ExitFailed = 1, ExitNotStarted = 2, ExitStopped = 130 };
 
 volatile std::sig_atomic_t g_stopSignal = 0;
+int g_stopPipe[2] = {-1, -1};
 
+// Only sets a flag and wakes the event loop through a pipe: the run stops
+// from there, at once.
 extern "C" void onStopSignal(int signal)
 {
     g_stopSignal = signal;
+    if (g_stopPipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+    }
 }
 
 void writeErr(const QString &text)
@@ -90,10 +99,20 @@ public:
     // moves while one long file is cut into many short pieces.
     void setPiece(qint64 number, qint64 count)
     {
-        m_piece = QStringLiteral(" (piece ") + QString::number(number) + QStringLiteral(" of ") +
-                  QString::number(count) + u')';
+        m_piece = QStringLiteral(" (piece ") + QString::number(number) +
+                  (count > 0 ? QStringLiteral(" of ") + QString::number(count) : QString());
         if (m_terminal)
             show();
+    }
+
+    // How many seconds of audio the run makes per second of its own.
+    void setSpeed(double timesRealTime)
+    {
+        m_speed = timesRealTime > 0 ? QStringLiteral(", ") +
+                                          QString::number(timesRealTime, 'f',
+                                                          timesRealTime < 10 ? 1 : 0) +
+                                          QStringLiteral("x real time")
+                                    : QString();
     }
 
     // Ends a redrawn line before other output starts.
@@ -138,7 +157,8 @@ private:
         const int filled = percent * Width / 100;
         QString line = u'[' + QString(filled, u'#') + QString(Width - filled, u'.') +
                        QStringLiteral("] ") + QString::number(percent).rightJustified(3) +
-                       QStringLiteral("% ") + m_text + m_piece;
+                       QStringLiteral("% ") + m_text +
+                       (m_piece.isEmpty() ? QString() : m_piece + m_speed + u')');
         struct winsize size = {};
         const int columns =
             ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 0;
@@ -152,6 +172,7 @@ private:
     QString m_text = QStringLiteral("Progress Bar");
     QString m_lastPlain;
     QString m_piece;
+    QString m_speed;
 };
 
 class StderrMessages : public MessageSink
@@ -190,15 +211,10 @@ QStringList collectInputs(const QStringList &arguments, MessageSink &messages)
     return files;
 }
 
-// The time as the menu writes it, so that the run converts it exactly as the
-// window does, without repeating the reports of a loosely typed time per file.
-QString menuTime(qint64 seconds)
-{
-    return QString::number(seconds / 60) + u':' + ZeroPad(seconds % 60, 2);
-}
-
 void catchStopSignals()
 {
+    if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_stopPipe[0] = g_stopPipe[1] = -1;
     struct sigaction action = {};
     action.sa_handler = onStopSignal;
     // A second signal ends the program at once, should a stop ever hang.
@@ -220,7 +236,9 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Cuts audio files (FLAC above all) into pieces of equal length with "
+        QStringLiteral("Cuts audio files into pieces of equal length. FLAC files are cut in the "
+                       "program, exactly, with every tag and picture in every piece, and their "
+                       "audio is checked against the MD5 in their header; other audio goes to "
                        "ffmpeg.\nPieces are named after their file: Album.flac gives "
                        "Album-0001.flac, Album-0002.flac, ...\n\nExit status: 0 every piece "
                        "written, 1 some pieces or files failed, 2 nothing could start, 130 "
@@ -228,9 +246,14 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("every"),
-                      QStringLiteral("Length of each piece as minutes:seconds (\"5:00\", "
-                                     "\"0:05\", \"120:00\"). Default 5:00."),
+                      QStringLiteral("Length of each piece: minutes:seconds (\"5:00\", \"0:05\"), "
+                                     "hours:minutes:seconds (\"1:30:00\") or seconds (\"90\"). "
+                                     "Default 5:00."),
                       QStringLiteral("TIME"), QStringLiteral("5:00")});
+    parser.addOption({QStringLiteral("compression"),
+                      QStringLiteral("FLAC compression level of the pieces, 0 (fastest) to 8 "
+                                     "(smallest). Default 5."),
+                      QStringLiteral("N"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("out"),
                       QStringLiteral("Folder for the pieces. Default the current folder."),
                       QStringLiteral("DIR")});
@@ -251,57 +274,87 @@ int main(int argc, char *argv[])
         return ExitDone;
     }
 
-    StderrProgress progress;
-    StderrMessages messages(progress);
-
     const QString every = parser.value(QStringLiteral("every"));
-    const qint64 seconds = SecondsOf(TimeToDouble(every, messages));
-    if (seconds <= 0) {
-        messages.information(QStringLiteral("The time \"") + every +
-                             QStringLiteral("\" cannot be used: give minutes:seconds, such as "
-                                            "5:00 or 0:30."));
+    const std::optional<SplitInterval> interval = SplitInterval::parse(every);
+    if (!interval) {
+        writeErr(QStringLiteral("tessaline-split: the time \"") + every +
+                 QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
+                                "hours:minutes:seconds (1:30:00) or seconds (90), above zero.\n"));
         return ExitNotStarted;
     }
-    const QString intervalText = QStringLiteral(" Split Every ") + menuTime(seconds);
+    bool levelOk = false;
+    const int level = parser.value(QStringLiteral("compression")).toInt(&levelOk);
+    if (!levelOk || level < 0 || level > 8) {
+        writeErr(QStringLiteral("tessaline-split: the compression level \"") +
+                 parser.value(QStringLiteral("compression")) +
+                 QStringLiteral("\" cannot be used: give a number from 0 to 8.\n"));
+        return ExitNotStarted;
+    }
     const QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                                : QDir::currentPath();
 
+    StderrProgress progress;
+    StderrMessages messages(progress);
     PathListInput files(collectInputs(parser.positionalArguments(), messages));
     SplitJobIo io;
     io.files = &files;
-    io.intervalText = [intervalText] { return intervalText; };
+    io.interval = [interval] { return *interval; };
     io.outputFolder = [folder] { return folder; };
-    io.askTime = [every](const QString &, const QString &) { return every; };
     io.pieceStarted = [&progress](qint64 number, qint64 count) {
         progress.setPiece(number, count);
     };
     io.progress = &progress;
     io.messages = &messages;
     io.showClosingMessage = false;
+    io.compressionLevel = level;
     SplitJob job(io);
 
-    // Signals only set a flag; the run looks at it whenever it processes events.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &job, [&job] {
-        if (g_stopSignal)
-            job.cancel();
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&job, &SplitJob::progressChanged, &app,
+                     [&progress, &clock](double, double audioSeconds) {
+                         const double wall = clock.elapsed() / 1000.0;
+                         progress.setSpeed(wall > 0.5 ? audioSeconds / wall : 0);
+                     });
+    int exitCode = ExitNotStarted;
+    QObject::connect(&job, &SplitJob::finished, &app, [&](const SplitResult &result) {
+        progress.closeLine();
+        switch (result.outcome) {
+        case SplitResult::Outcome::Done:
+        case SplitResult::Outcome::Failed: {
+            QString text = result.summary + u'\n';
+            for (const QString &check : result.checks)
+                text += check + u'\n';
+            std::fputs(text.toUtf8().constData(), stdout);
+            exitCode = result.outcome == SplitResult::Outcome::Done ? ExitDone : ExitFailed;
+            break;
+        }
+        case SplitResult::Outcome::Cancelled:
+            writeErr(result.summary + u'\n');
+            exitCode = ExitStopped;
+            break;
+        case SplitResult::Outcome::Ignored:
+        case SplitResult::Outcome::NotStarted:
+            exitCode = ExitNotStarted;
+            break;
+        }
+        QCoreApplication::exit(exitCode);
     });
-    watch.start(50);
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (g_stopPipe[0] >= 0) {
+        stopNotifier = std::make_unique<QSocketNotifier>(g_stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &job, [&job] {
+            char drained[16];
+            while (::read(g_stopPipe[0], drained, sizeof drained) > 0) {
+            }
+            job.cancel();
+        });
+    }
     if (g_stopSignal)
         return ExitStopped;
 
-    const SplitResult result = job.run();
-    progress.closeLine();
-    switch (result.outcome) {
-    case SplitResult::Outcome::Done:
-    case SplitResult::Outcome::Failed:
-        std::fputs((result.summary + u'\n').toUtf8().constData(), stdout);
-        return result.outcome == SplitResult::Outcome::Done ? ExitDone : ExitFailed;
-    case SplitResult::Outcome::Cancelled:
-        return ExitStopped;
-    case SplitResult::Outcome::Ignored:
-    case SplitResult::Outcome::NotStarted:
-        break;
-    }
-    return ExitNotStarted;
+    job.start();
+    if (!job.isBusy())
+        return exitCode;
+    return app.exec();
 }

@@ -3,11 +3,12 @@
 #include "engine/progress_sink.h"
 #include "engine/split_timing.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -98,63 +99,88 @@ EncoderTool::~EncoderTool()
     stop();
 }
 
-int EncoderTool::runAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar,
-                            const QString &barText, int barValue, int fileCount)
+void EncoderTool::start(const QString &program, const QStringList &arguments, ProgressSink *bar,
+                        const QString &barText, int barValue, int fileCount)
 {
     m_stopped = false;
     m_partialLine.clear();
     m_errorLines.clear();
+    m_bar = bar;
+    m_barText = barText;
+    m_barValue = barValue;
+    m_fileCount = fileCount;
+    m_ticks = 0;
 
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
+    auto *process = new QProcess(this);
+    process->setProgram(program);
+    process->setArguments(arguments);
     // A tool that asks a question must find no one to answer, not wait for ever.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
     // The tool dies with us, so that no piece goes on being written by an orphan.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        m_errorLines << process.errorString();
-        return StartFailed + int(process.error());
-    }
-    m_process = &process;
-
-    int n = 0;
-    for (;;) {
-        const bool ended = process.waitForFinished(100) || process.state() == QProcess::NotRunning;
-        collectErrors(process.readAllStandardError(), false);
-        QCoreApplication::processEvents();
-        if (bar && !m_stopped) {
-            ++n;
-            if (n > 49) {
-                QString text = barText;
-                if (!text.isEmpty())
-                    text += QStringLiteral(", ");
-                bar->setText(text + QStringLiteral("Please wait.. ") + QString::number(n - 50));
-                if ((n - 50) % 150 == 0)
-                    bar->setValue(creepingValue((n - 50) / 150, barValue, fileCount));
-                QCoreApplication::processEvents();
-            }
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this, process] { collectErrors(process->readAllStandardError(), false); });
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus) {
+        collectErrors(process->readAllStandardError(), true);
+        if (process->exitStatus() == QProcess::CrashExit) {
+            if (!m_stopped)
+                m_errorLines << QStringLiteral("ffmpeg stopped unexpectedly");
+            code = CrashedCode;
         }
-        if (ended || m_stopped)
-            break;
+        end(code);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        m_errorLines << process->errorString();
+        end(StartFailed + int(error));
+    });
+    m_process = process;
+    if (!m_ticker) {
+        m_ticker = new QTimer(this);
+        m_ticker->setInterval(100);
+        connect(m_ticker, &QTimer::timeout, this, &EncoderTool::tick);
     }
-    if (m_stopped && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    m_process = nullptr;
-    collectErrors(process.readAllStandardError(), true);
-    if (bar)
-        bar->setText(barText.isEmpty() ? QStringLiteral("Progress Bar") : barText);
+    m_ticker->start();
+    process->start();
+}
 
-    if (process.exitStatus() == QProcess::CrashExit) {
-        if (!m_stopped)
-            m_errorLines << QStringLiteral("ffmpeg stopped unexpectedly");
-        return CrashedCode;
-    }
-    return process.exitCode();
+void EncoderTool::tick()
+{
+    if (!m_bar || m_stopped || ++m_ticks <= 49)
+        return;
+    QString text = m_barText;
+    if (!text.isEmpty())
+        text += QStringLiteral(", ");
+    m_bar->setText(text + QStringLiteral("Please wait.. ") + QString::number(m_ticks - 50));
+    if ((m_ticks - 50) % 150 == 0)
+        m_bar->setValue(creepingValue((m_ticks - 50) / 150, m_barValue, m_fileCount));
+}
+
+void EncoderTool::end(int code)
+{
+    if (!m_process)
+        return;
+    m_ticker->stop();
+    m_process->disconnect(this);
+    m_process->deleteLater();
+    m_process = nullptr;
+    if (m_bar)
+        m_bar->setText(m_barText.isEmpty() ? QStringLiteral("Progress Bar") : m_barText);
+    m_code = code;
+    Q_EMIT finished(code);
+}
+
+int EncoderTool::runAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar,
+                            const QString &barText, int barValue, int fileCount)
+{
+    QEventLoop loop;
+    connect(this, &EncoderTool::finished, &loop, &QEventLoop::quit);
+    start(program, arguments, bar, barText, barValue, fileCount);
+    if (m_process)
+        loop.exec();
+    return m_code;
 }
 
 void EncoderTool::stop()
@@ -163,6 +189,8 @@ void EncoderTool::stop()
         return;
     m_stopped = true;
     m_process->kill();
+    // The child is reaped here so that its half-written piece can be removed at once.
+    m_process->waitForFinished(-1);
 }
 
 QString EncoderTool::lastErrorLine() const

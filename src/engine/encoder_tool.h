@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QProcess;
+class QTimer;
 
 namespace tessaline {
 
@@ -40,7 +41,16 @@ public:
     explicit EncoderTool(QObject *parent = nullptr);
     ~EncoderTool() override;
 
-    // Runs the tool and waits, processing events at least every 100 ms. From
+    // Starts the tool and returns at once; finished() follows when it ends,
+    // also when it could not be started. While it runs, a 100 ms timer keeps
+    // the bar's wait text: from the 50th tick on, `bar` reads
+    // "<barText>, Please wait.. N" and creeps towards the next file's share;
+    // its text is restored at the end.
+    void start(const QString &program, const QStringList &arguments, ProgressSink *bar = nullptr,
+               const QString &barText = QString(), int barValue = 0, int fileCount = 1);
+    bool isRunning() const { return m_process != nullptr; }
+
+    // start() and a wait in a local event loop, for callers without one of their own. From
     // the 50th pass on, `bar` reads "<barText>, Please wait.. N" and creeps
     // towards the next file's share; its text is restored at the end. Returns
     // the exit code, StartFailed, or a non-zero code when the tool crashed.
@@ -48,7 +58,7 @@ public:
                    ProgressSink *bar = nullptr, const QString &barText = QString(),
                    int barValue = 0, int fileCount = 1);
 
-    // Kills a running tool; runAndWait then returns at once with stopped() true.
+    // Kills a running tool; finished() follows at once with stopped() true.
     void stop();
     bool stopped() const { return m_stopped; }
 
@@ -57,10 +67,23 @@ public:
     // The last of them that says what went wrong, not one of ffmpeg's closing lines.
     QString lastErrorLine() const;
 
+Q_SIGNALS:
+    // The exit code, StartFailed, or a non-zero code when the tool crashed.
+    void finished(int code);
+
 private:
     void collectErrors(const QByteArray &bytes, bool flush);
+    void tick();
+    void end(int code);
 
     QProcess *m_process = nullptr;
+    QTimer *m_ticker = nullptr;
+    ProgressSink *m_bar = nullptr;
+    QString m_barText;
+    int m_barValue = 0;
+    int m_fileCount = 1;
+    int m_ticks = 0;
+    int m_code = 0;
     bool m_stopped = false;
     QByteArray m_partialLine;
     QStringList m_errorLines;

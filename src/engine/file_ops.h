@@ -12,4 +12,15 @@ bool IsDirectory(const QString &path);
 // the path is gone afterwards.
 bool RemoveFile(const QString &path);
 
+// Gives a finished file in `temporaryPath` its final name without replacing
+// anything: a file already at `finalPath` stays as it is and the call fails,
+// with the reason in `error`.
+bool PublishWithoutReplacing(const QString &temporaryPath, const QString &finalPath,
+                             QString *error);
+
+// A hidden name beside `finalPath` that says the file is not complete, with
+// the same extension (a tool may choose the format by it), not in use yet:
+// "/out/.Album-0001.partial.wav".
+QString PartialPathFor(const QString &finalPath);
+
 } // namespace tessaline

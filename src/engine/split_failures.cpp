@@ -22,6 +22,11 @@ void SplitFailures::addFile(const QString &file, const QString &reason)
     m_entries.append({file, 0, reason});
 }
 
+void SplitFailures::addDamaged(const QString &file, const QString &reason)
+{
+    m_entries.append({file, 0, reason, true});
+}
+
 void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason)
 {
     m_entries.append({file, piece, reason});
@@ -37,7 +42,15 @@ int SplitFailures::piecesFailed() const
 
 int SplitFailures::filesSkipped() const
 {
-    return int(m_entries.size()) - piecesFailed();
+    return int(m_entries.size()) - piecesFailed() - filesDamaged();
+}
+
+int SplitFailures::filesDamaged() const
+{
+    int n = 0;
+    for (const Entry &entry : m_entries)
+        n += entry.damaged ? 1 : 0;
+    return n;
 }
 
 int SplitFailures::filesFailed() const
@@ -56,12 +69,22 @@ int SplitFailures::filesFailed() const
 
 QString SplitFailures::summary(int fileCount) const
 {
-    QString text = QStringLiteral("Not every piece was written: ") +
-                   counted(piecesFailed(), "piece", "pieces") + QStringLiteral(" failed, ") +
-                   counted(filesSkipped(), "file was", "files were") +
-                   QStringLiteral(" skipped; ") + QString::number(filesFailed()) +
-                   QStringLiteral(" of ") + counted(fileCount, "file", "files") +
-                   QStringLiteral(" not split completely.\n");
+    QString text;
+    if (piecesFailed() == 0 && filesSkipped() == 0)
+        text = QStringLiteral("Every piece was written, but ") +
+               counted(filesDamaged(), "file", "files") +
+               QStringLiteral(" did not decode cleanly: the pieces hold what the file decodes "
+                              "to.\n");
+    else
+        text = QStringLiteral("Not every piece was written: ") +
+               counted(piecesFailed(), "piece", "pieces") + QStringLiteral(" failed, ") +
+               counted(filesSkipped(), "file was", "files were") + QStringLiteral(" skipped") +
+               (filesDamaged() > 0 ? QStringLiteral(", ") +
+                                         counted(filesDamaged(), "file is", "files are") +
+                                         QStringLiteral(" damaged")
+                                   : QString()) +
+               QStringLiteral("; ") + QString::number(filesFailed()) + QStringLiteral(" of ") +
+               counted(fileCount, "file", "files") + QStringLiteral(" not split completely.\n");
     for (qsizetype i = 0; i < m_entries.size() && i < NamedFailures; ++i) {
         const Entry &entry = m_entries.at(i);
         text += u'\n' + entry.file;

@@ -13,10 +13,14 @@ class SplitFailures
 public:
     void addFile(const QString &file, const QString &reason);
     void addPiece(const QString &file, qint64 piece, const QString &reason);
+    // A file that was split but did not decode cleanly to its end (a damaged
+    // frame, a length or checksum in its header that its audio does not have).
+    void addDamaged(const QString &file, const QString &reason);
 
     bool isEmpty() const { return m_entries.isEmpty(); }
     int piecesFailed() const;
     int filesSkipped() const;
+    int filesDamaged() const;
     int filesFailed() const; // skipped or with a failed piece
     // How many pieces and files failed, then the first few by file, piece and reason.
     QString summary(int fileCount) const;
@@ -25,8 +29,9 @@ private:
     struct Entry
     {
         QString file;
-        qint64 piece = 0; // 0: the whole file was skipped
+        qint64 piece = 0; // 0: the whole file was skipped (or is damaged)
         QString reason;
+        bool damaged = false;
     };
     QList<Entry> m_entries;
 };

@@ -1,42 +1,18 @@
 #include "engine/split_job.h"
 
-#include "engine/busy_pointer.h"
 #include "engine/duration_probe.h"
-#include "engine/encoder_tool.h"
-#include "engine/error_report.h"
 #include "engine/file_ops.h"
 #include "engine/input_list.h"
-#include "engine/message_sink.h"
-#include "engine/progress_sink.h"
-#include "engine/split_failures.h"
+#include "engine/split_job_p.h"
 #include "engine/split_timing.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
+#include <QTimer>
 
 namespace tessaline {
 
-namespace {
-
-// Stand-ins for sinks a caller left out, so that the run never dereferences null.
-class NoProgress : public ProgressSink
-{
-public:
-    int value() const override { return m_value; }
-    void setValue(int value) override { m_value = value; }
-    QString text() const override { return m_text; }
-    void setText(const QString &text) override { m_text = text; }
-
-private:
-    int m_value = 0;
-    QString m_text;
-};
-
-// The names under which a path may be known: as written (absolute, cleaned)
-// and, when it exists, with its links resolved.
 QStringList pathKeys(const QString &path)
 {
     QStringList keys;
@@ -50,44 +26,25 @@ QStringList pathKeys(const QString &path)
     return keys;
 }
 
-} // namespace
-
-class SplitJob::Private
+SplitJob::Private::Private(SplitJob *q, SplitJobIo io) : q(q), io(std::move(io))
 {
-public:
-    explicit Private(SplitJobIo io) : io(std::move(io)) {}
+    messages = this->io.messages ? this->io.messages : &noMessages;
+    bar = this->io.progress ? this->io.progress : &noProgress;
+    pointer = this->io.pointer ? this->io.pointer : &noPointer;
+    // Queued, so that a tool that cannot even start never re-enters the run.
+    QObject::connect(&encoder, &EncoderTool::finished, q,
+                     [this](int code) { toolPieceEnded(code); }, Qt::QueuedConnection);
+}
 
-    void runSteps(SplitResult &result);
-    bool splitFile(Trap &trap, int index, int count);
-    // false when the run was cancelled during the piece
-    bool makePiece(const QString &tool, const QString &input, const QString &length, qint64 start,
-                   const QString &outputPath, qint64 number, int count);
-
-    SplitJobIo io;
-    bool busy = false;
-    bool cancelled = false;
-    EncoderTool encoder;
-    SplitFailures failures;
-    QSet<QString> inputKeys;
-    // Pieces written in this run, by path, and the input each was made from.
-    QHash<QString, QString> madeFrom;
-    int piecesWritten = 0;
-
-    SilentMessages noMessages;
-    NoProgress noProgress;
-    UnseenPointer noPointer;
-    MessageSink *messages = nullptr;
-    ProgressSink *bar = nullptr;
-    BusyPointer *pointer = nullptr;
-    QString tool;
-};
-
-SplitJob::SplitJob(SplitJobIo io, QObject *parent) : QObject(parent), d(new Private(std::move(io)))
+SplitJob::SplitJob(SplitJobIo io, QObject *parent)
+    : QObject(parent), d(new Private(this, std::move(io)))
 {}
 
 SplitJob::~SplitJob()
 {
-    cancel();
+    d->stopCut = true;
+    d->encoder.stop();
+    d->joinCut();
     delete d;
 }
 
@@ -98,232 +55,249 @@ bool SplitJob::isBusy() const
 
 void SplitJob::cancel()
 {
-    if (!d->busy)
+    if (!d->busy || d->cancelled)
         return;
     d->cancelled = true;
+    d->stopCut = true;
+    // The tool ends here; its piece is removed when its end is handled.
     d->encoder.stop();
+    if (!d->encoder.isRunning() && !d->cutThread.joinable())
+        QTimer::singleShot(0, this, [this] { d->nextFile(); });
+}
+
+bool SplitJob::start()
+{
+    if (d->busy) // line 100
+        return false;
+    d->busy = true; // line 102
+    d->begin();
+    return true;
 }
 
 SplitResult SplitJob::run()
 {
-    SplitResult result;
-    if (d->busy) { // line 100
-        result.outcome = SplitResult::Outcome::Ignored;
-        return result;
+    if (d->busy) {
+        SplitResult ignored;
+        ignored.outcome = SplitResult::Outcome::Ignored;
+        return ignored;
     }
-    d->busy = true; // line 102
-    d->cancelled = false;
-    d->failures = SplitFailures();
-    d->inputKeys.clear();
-    d->madeFrom.clear();
-    d->piecesWritten = 0;
-    d->messages = d->io.messages ? d->io.messages : &d->noMessages;
-    d->bar = d->io.progress ? d->io.progress : &d->noProgress;
-    d->pointer = d->io.pointer ? d->io.pointer : &d->noPointer;
-
-    d->runSteps(result);
-
-    d->busy = false; // line 204
-    return result;
+    QEventLoop loop;
+    connect(this, &SplitJob::finished, &loop, &QEventLoop::quit);
+    start();
+    if (d->busy)
+        loop.exec();
+    return d->result;
 }
 
-void SplitJob::Private::runSteps(SplitResult &result)
+void SplitJob::Private::begin()
 {
-    Trap trap(*messages, QStringLiteral("Form1"), QStringLiteral("PushButton2_Click"));
+    trap = std::make_unique<Trap>(*messages, QStringLiteral("Form1"),
+                                  QStringLiteral("PushButton2_Click"));
+    cancelled = false;
+    stopCut = false;
+    result = SplitResult();
+    failures = SplitFailures();
+    inputKeys.clear();
+    madeFrom.clear();
+    checks.clear();
+    piecesWritten = 0;
+    weights.clear();
+    totalSeconds = doneSeconds = 0;
+    index = 0;
+    tool.clear();
 
-    int count = 0;
-    trap.at(106, [&] { count = io.files ? io.files->count() : 0; });
+    count = 0;
+    trap->at(106, [&] { count = io.files ? io.files->count() : 0; });
     if (count <= 0) {
         result.summary = QStringLiteral("No files added.");
-        trap.at(202, [&] { messages->information(result.summary); });
+        trap->at(202, [&] { messages->information(result.summary); });
+        busy = false;
+        Q_EMIT q->finished(result);
         return;
     }
     bool folderExists = false;
-    trap.at(108, [&] { folderExists = IsDirectory(io.outputFolder()); });
+    trap->at(108, [&] { folderExists = IsDirectory(io.outputFolder()); });
     if (!folderExists) {
         result.summary = QStringLiteral("Folder does not exist. Please select another folder.");
-        trap.at(200, [&] { messages->information(result.summary); });
+        trap->at(200, [&] { messages->information(result.summary); });
+        busy = false;
+        Q_EMIT q->finished(result);
         return;
     }
-    trap.at(108, [&] { pointer->setBusy(true); });
-
-    // No tool, no pieces: say what is missing instead of failing every piece.
-    QString problem;
-    trap.at(110, [&] { tool = EncoderTool::findTool(&problem); });
-    if (tool.isEmpty()) {
-        trap.at(182, [&] { pointer->setBusy(false); });
-        result.summary = problem.isEmpty() ? QStringLiteral("ffmpeg was not found.") : problem;
-        messages->information(result.summary);
-        return;
-    }
+    trap->at(108, [&] { pointer->setBusy(true); });
 
     // The run's own inputs are never written over, whatever the output folder.
-    trap.at(122, [&] {
-        for (int i = 1; i <= count; ++i)
-            for (const QString &key : pathKeys(io.files->pathAt(i)))
+    // Their lengths weigh the bar; ffmpeg is needed only for audio that is not FLAC.
+    bool needsTool = false;
+    trap->at(122, [&] {
+        for (int i = 1; i <= count; ++i) {
+            const QString path = io.files->pathAt(i);
+            for (const QString &key : pathKeys(path))
                 inputKeys.insert(key);
+            const FlacStreamInfo info = readFlacStreamInfo(path);
+            double seconds = info.valid ? info.seconds() : 0;
+            if (!info.valid && QFileInfo(path).isFile()) {
+                needsTool = true;
+                seconds = DurationProbe(path);
+            }
+            weights << seconds;
+        }
     });
-
-    for (int i = 1; i <= count && !cancelled; ++i) // line 122
-        splitFile(trap, i, count);
-
-    trap.at(182, [&] { pointer->setBusy(false); });
-    trap.at(180, [&] { bar->setValue(0); });
-    trap.at(184, [&] { bar->setText(QStringLiteral("Progress Bar")); });
-
-    result.piecesWritten = piecesWritten;
-    result.piecesFailed = failures.piecesFailed();
-    result.filesFailed = failures.filesFailed();
-    if (cancelled) {
-        result.outcome = SplitResult::Outcome::Cancelled;
-        return;
+    // Files whose length is unknown weigh as much as the others on average.
+    double known = 0;
+    int knownCount = 0;
+    for (double w : weights)
+        if (w > 0) {
+            known += w;
+            ++knownCount;
+        }
+    const double guess = knownCount > 0 ? known / knownCount : 1;
+    for (double &w : weights) {
+        if (w <= 0)
+            w = guess;
+        totalSeconds += w;
     }
-    result.outcome = failures.isEmpty() ? SplitResult::Outcome::Done : SplitResult::Outcome::Failed;
-    result.summary = failures.isEmpty() ? QStringLiteral("Done.") : failures.summary(count);
-    if (io.showClosingMessage)
-        trap.at(198, [&] { messages->information(result.summary); });
+    while (weights.size() < count)
+        weights << guess;
+
+    if (needsTool) {
+        QString problem;
+        trap->at(110, [&] { tool = EncoderTool::findTool(&problem); });
+        if (tool.isEmpty()) {
+            trap->at(182, [&] { pointer->setBusy(false); });
+            result.summary =
+                problem.isEmpty() ? QStringLiteral("ffmpeg was not found.") : problem;
+            messages->information(result.summary);
+            busy = false;
+            Q_EMIT q->finished(result);
+            return;
+        }
+    }
+    QTimer::singleShot(0, q, [this] { nextFile(); });
 }
 
-bool SplitJob::Private::splitFile(Trap &trap, int index, int count)
+void SplitJob::Private::reportProgress(double fileSeconds)
 {
-    QString input;
-    trap.at(124, [&] { pointer->setBusy(true); });
-    trap.at(126, [&] { input = io.files->pathAt(index); });
-    trap.at(128, [&] { bar->setValue(int(RoundHalfEven(double(index) / count * 100))); });
-    trap.at(130, [&] { bar->setText(QStringLiteral("Processing: ") + FileNamePart(input)); });
-    trap.at(132, [&] { QCoreApplication::processEvents(); });
-    if (cancelled)
-        return false;
+    const double weight = weights.value(index - 1);
+    const double done = doneSeconds + qBound(0.0, fileSeconds, weight);
+    const double fraction = totalSeconds > 0 ? done / totalSeconds : 0;
+    trap->at(128, [&] { bar->setValue(int(RoundHalfEven(fraction * 100))); });
+    Q_EMIT q->progressChanged(fraction, done);
+}
+
+SplitInterval SplitJob::Private::intervalForFile(const QString &input)
+{
+    SplitInterval chosen;
+    trap->at(140, [&] { chosen = io.interval ? io.interval() : SplitInterval(); });
+    if (!chosen.asksEachFile())
+        return chosen;
+    QString timeText;
+    trap->at(144, [&] {
+        if (io.askTime)
+            timeText = io.askTime(QLatin1String(CustomTimePrompt), QLatin1String(CustomTimeDefault));
+    });
+    SplitInterval typed;
+    trap->at(146, [&] {
+        const double value = TimeToDouble(timeText, *messages);
+        bool overflow = false;
+        typed = SplitInterval::every(SecondsOf(value, &overflow));
+        if (overflow)
+            DoubleToTime(value, messages);
+    });
+    if (!typed.isUsable() && !cancelled)
+        failures.addFile(input, QStringLiteral("the time \"") + timeText +
+                                    QStringLiteral("\" is not a usable interval"));
+    return typed;
+}
+
+void SplitJob::Private::nextFile()
+{
+    if (cancelled || index >= count) {
+        finishRun();
+        return;
+    }
+    ++index; // line 122
+    input.clear();
+    trap->at(124, [&] { pointer->setBusy(true); });
+    trap->at(126, [&] { input = io.files->pathAt(index); });
+    reportProgress(0);
+    trap->at(130, [&] { bar->setText(QStringLiteral("Processing: ") + FileNamePart(input)); });
+    Q_EMIT q->fileStarted(index, count, input);
     // The count was fixed at the start; a row removed since then is skipped.
     if (input.isEmpty()) {
         failures.addFile(QStringLiteral("(row ") + QString::number(index) + u')',
                          QStringLiteral("it is no longer in the list"));
-        return true;
+        fileDone();
+        return;
     }
     // Rows may have moved since the start: this file is protected in any case.
     for (const QString &key : pathKeys(input))
         inputKeys.insert(key);
 
-    QString timeText;
-    trap.at(140, [&] { timeText = io.intervalText().mid(IntervalTextStart); });
-    if (timeText == QLatin1String("X")) {
-        timeText.clear();
-        trap.at(144, [&] {
-            if (io.askTime)
-                timeText =
-                    io.askTime(QLatin1String(CustomTimePrompt), QLatin1String(CustomTimeDefault));
-        });
+    const SplitInterval chosen = intervalForFile(input);
+    if (cancelled) {
+        finishRun();
+        return;
     }
-    double value = 0;
-    qint64 interval = 0;
-    trap.at(146, [&] {
-        value = TimeToDouble(timeText, *messages);
-        bool overflow = false;
-        interval = SecondsOf(value, &overflow);
-        if (overflow)
-            DoubleToTime(value, messages);
-    });
-    if (cancelled)
-        return false;
-    // A cancelled or unreadable time would make pieces of no length for ever.
-    if (interval <= 0) {
-        failures.addFile(input, QStringLiteral("the time \"") + timeText +
-                                    QStringLiteral("\" is not a usable interval"));
-        return true;
+    if (chosen.seconds() <= 0) {
+        // A cancelled or unreadable time would make pieces of no length for ever.
+        if (!chosen.asksEachFile() && io.interval)
+            failures.addFile(input, QStringLiteral("the interval is not usable"));
+        fileDone();
+        return;
     }
-
+    if (isFlacStream(input)) {
+        startCut(chosen.seconds());
+        return;
+    }
     // The duration is this file's own: a file that cannot be read is skipped,
     // never split by the length of the one before it.
-    double duration = 0;
-    trap.at(148, [&] { duration = DurationProbe(input); });
+    duration = 0;
+    trap->at(148, [&] { duration = DurationProbe(input); });
     if (duration <= 0) {
         failures.addFile(input, FileExists(input) ? QStringLiteral("its duration could not be read")
                                                   : QStringLiteral("the file does not exist"));
-        return true;
+        fileDone();
+        return;
     }
-
-    const QString length = FormatSeconds(interval);
-    const qint64 pieces = PieceCount(interval, duration);
-    for (qint64 k = 0;; ++k) {
-        trap.at(150, [&] { QCoreApplication::processEvents(); });
-        if (cancelled)
-            return false;
-        QString outputPath;
-        trap.at(152, [&] {
-            outputPath = NormPath(io.outputFolder() + u'/' + FileNamePart(PieceName(input, k + 1)));
-            if (io.pieceStarted)
-                io.pieceStarted(k + 1, pieces);
-        });
-        bool ok = true;
-        trap.at(166, [&] {
-            ok = makePiece(tool, input, length, k * interval, outputPath, k + 1, count);
-        });
-        if (!ok)
-            return false;
-        if (double((k + 1) * interval) > duration) // line 174
-            break;
-    }
-    return true;
+    startToolPieces(chosen.seconds());
 }
 
-bool SplitJob::Private::makePiece(const QString &tool, const QString &input, const QString &length,
-                                  qint64 start, const QString &outputPath, qint64 number, int count)
+void SplitJob::Private::fileDone()
 {
-    for (const QString &key : pathKeys(outputPath)) {
-        if (inputKeys.contains(key)) {
-            failures.addPiece(input, number,
-                              QStringLiteral("not written, it would replace the input file ") +
-                                  outputPath);
-            return true;
-        }
-        // Files of one name from two folders would give the same piece names:
-        // the second must not silently replace the first one's pieces.
-        const auto earlier = madeFrom.constFind(key);
-        if (earlier != madeFrom.constEnd() && *earlier != pathKeys(input).constLast()) {
-            failures.addPiece(input, number,
-                              QStringLiteral("not written, it would replace the piece made from ") +
-                                  *earlier);
-            return true;
-        }
-    }
-    RemoveFile(outputPath); // line 154
-    // A stop that came while events were processed: no new tool is started.
-    if (cancelled)
-        return false;
+    doneSeconds += weights.value(index - 1);
+    QTimer::singleShot(0, q, [this] { nextFile(); });
+}
 
-    const QString barText = bar->text();
-    const int barValue = bar->value();
-    const QString startText = FormatSeconds(start);
-    int code = encoder.runAndWait(
-        tool, EncoderTool::pieceArguments(input, length, startText, outputPath, true), bar, barText,
-        barValue, count);
-    if (!encoder.stopped() && !cancelled && code != 0 && EncoderTool::seeksBeforeInput(input)) {
-        // Some pictures cannot go into a FLAC piece; the audio never depends on them.
-        RemoveFile(outputPath);
-        if (!cancelled)
-            code = encoder.runAndWait(
-                tool, EncoderTool::pieceArguments(input, length, startText, outputPath, false), bar,
-                barText, barValue, count);
+void SplitJob::Private::finishRun()
+{
+    if (!busy || finishing)
+        return;
+    finishing = true;
+    joinCut();
+    trap->at(182, [&] { pointer->setBusy(false); });
+    trap->at(180, [&] { bar->setValue(0); });
+    trap->at(184, [&] { bar->setText(QStringLiteral("Progress Bar")); });
+
+    result.piecesWritten = piecesWritten;
+    result.piecesFailed = failures.piecesFailed();
+    result.filesFailed = failures.filesFailed();
+    result.checks = checks;
+    if (cancelled) {
+        result.outcome = SplitResult::Outcome::Cancelled;
+        result.summary = QStringLiteral("Stopped: ") + QString::number(piecesWritten) +
+                         (piecesWritten == 1 ? QStringLiteral(" piece was written.")
+                                             : QStringLiteral(" pieces were written."));
+    } else {
+        result.outcome =
+            failures.isEmpty() ? SplitResult::Outcome::Done : SplitResult::Outcome::Failed;
+        result.summary = failures.isEmpty() ? QStringLiteral("Done.") : failures.summary(count);
+        if (io.showClosingMessage)
+            trap->at(198, [&] { messages->information(result.summary); });
     }
-    if (encoder.stopped() || cancelled) {
-        RemoveFile(outputPath);
-        return false;
-    }
-    if (code != 0) {
-        // A failed run leaves nothing that could pass for a complete piece.
-        RemoveFile(outputPath);
-        QString reason = encoder.lastErrorLine();
-        if (code < 0 && reason.isEmpty())
-            reason = QStringLiteral("ffmpeg could not be started");
-        if (reason.isEmpty())
-            reason = QStringLiteral("ffmpeg ended with code ") + QString::number(code);
-        failures.addPiece(input, number, reason);
-        return true;
-    }
-    ++piecesWritten;
-    for (const QString &key : pathKeys(outputPath))
-        madeFrom.insert(key, pathKeys(input).constLast());
-    return true;
+    busy = false; // line 204
+    finishing = false;
+    Q_EMIT q->finished(result);
 }
 
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/split_interval.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,14 +18,15 @@ class ProgressSink;
 struct SplitJobIo
 {
     const InputList *files = nullptr;
-    // The current text of the interval menu (" Split Every 5:00"), read once per file.
-    std::function<QString()> intervalText;
-    // The output folder text, read once per piece.
+    // The interval choice, read once per file.
+    std::function<SplitInterval()> interval;
+    // The output folder text: read once per piece made by ffmpeg, once per
+    // file cut in the program.
     std::function<QString()> outputFolder;
     // Asks for a time text (prompt, default "120:00"); returns "" on cancel.
     std::function<QString(const QString &prompt, const QString &defaultText)> askTime;
     // Told before each piece is made: its number and how many pieces the file
-    // gives, for a caller that shows more than the bar (the command line).
+    // gives (0 while a FLAC file whose header gives no length is being cut).
     std::function<void(qint64 number, qint64 count)> pieceStarted;
     ProgressSink *progress = nullptr;
     MessageSink *messages = nullptr;
@@ -31,6 +34,8 @@ struct SplitJobIo
     // false: the caller shows SplitResult::summary itself (the command line
     // prints it on stdout); the check messages are shown either way.
     bool showClosingMessage = true;
+    int compressionLevel = 5; // libFLAC's level for FLAC pieces, 0..8
+    int workers = 0;          // encoder threads for FLAC pieces; 0: one per core
 };
 
 struct SplitResult
@@ -47,9 +52,15 @@ struct SplitResult
     int piecesFailed = 0;
     int filesFailed = 0;
     QString summary; // the closing message shown to the user ("Done." or the failure summary)
+    // One line per FLAC file cut to its end: whether its audio matched the
+    // MD5 its header carries ("verified"), or there was none to compare with.
+    QStringList checks;
 };
 
-// The split run: one ffmpeg run per piece for every listed file.
+// The split run. FLAC files are cut in the program on worker threads; other
+// audio goes to ffmpeg, one run per piece. The run is driven by the event
+// loop of the thread that starts it and reports through the sinks of
+// SplitJobIo and the signals below.
 class SplitJob : public QObject
 {
     Q_OBJECT
@@ -57,13 +68,23 @@ public:
     explicit SplitJob(SplitJobIo io, QObject *parent = nullptr);
     ~SplitJob() override;
 
-    // Runs to completion on the calling thread, processing user-interface events
-    // while it waits. A call while a run is in progress returns Ignored at once.
+    // Starts a run and returns; finished() follows (at once when a check
+    // fails). Returns false, doing nothing, while a run is in progress.
+    bool start();
+    // start() and a wait in a local event loop until the run has finished,
+    // for callers without an event loop of their own. Ignored while running.
     SplitResult run();
     bool isBusy() const;
-    // Stops the running tool, removes its half-written piece; run() then returns
-    // Cancelled at once. Safe to call at any time.
+    // Stops the run: the tool or the cutter stopped, the half-written piece
+    // removed, the pieces already written kept. finished() follows with
+    // Cancelled. Safe to call at any time.
     void cancel();
+
+Q_SIGNALS:
+    void fileStarted(int index, int count, const QString &path);
+    // `fraction` of the run's audio is done; `audioSeconds` of it in seconds.
+    void progressChanged(double fraction, double audioSeconds);
+    void finished(const tessaline::SplitResult &result);
 
 private:
     class Private;

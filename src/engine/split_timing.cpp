@@ -121,9 +121,11 @@ qint64 PieceCount(qint64 intervalSeconds, double durationSeconds)
 {
     if (intervalSeconds <= 0)
         return 0;
-    if (durationSeconds < 0)
-        durationSeconds = 0;
-    return qint64(std::floor(durationSeconds / double(intervalSeconds))) + 1;
+    // Every piece holds some audio: a duration that is an exact multiple of
+    // the interval gives no empty piece at its end.
+    if (!(durationSeconds > 0))
+        return 1;
+    return qint64(std::ceil(durationSeconds / double(intervalSeconds)));
 }
 
 QString FileNamePart(const QString &path)

@@ -34,7 +34,7 @@ QString FormatSeconds(qint64 seconds);
 QString DoubleToTime(double value, MessageSink *messages = nullptr);
 
 // Pieces of a file of `durationSeconds` split every `intervalSeconds` (> 0):
-// pieces start at k * interval until one ends beyond the duration.
+// pieces start at k * interval while there is audio left; at least one.
 qint64 PieceCount(qint64 intervalSeconds, double durationSeconds);
 
 QString FileNamePart(const QString &path);

@@ -59,7 +59,15 @@ Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWi
     m_progress = std::make_unique<ProgressBarSink>(ProgressBar1);
     SplitJobIo io;
     io.files = ListView1->fileList();
-    io.intervalText = [this] { return Combo1->currentText(); };
+    // The menu's entries carry their seconds (-1: asked for each file).
+    io.interval = [this] {
+        const QVariant seconds = Combo1->currentData();
+        if (!seconds.isValid())
+            return SplitInterval::fromMenuEntry(Combo1->currentText(),
+                                                *m_context.services.messages);
+        return seconds.toLongLong() < 0 ? SplitInterval::askEachFile()
+                                        : SplitInterval::every(seconds.toLongLong());
+    };
     io.outputFolder = [this] { return Text1->text(); };
     io.askTime = [this](const QString &prompt, const QString &defaultText) {
         return m_context.services.input->getText(prompt, defaultText);
@@ -68,6 +76,11 @@ Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWi
     io.messages = services.messages;
     io.pointer = this;
     m_job = new SplitJob(std::move(io), this);
+    // A window closed during a run ends the program once the run has stopped.
+    connect(m_job, &SplitJob::finished, this, [this] {
+        if (m_closing && m_endProgram)
+            m_endProgram();
+    });
 
     connectCommands();
 }
@@ -110,7 +123,10 @@ void Form1::formLoad()
             // stays without a selection until the saved one is restored.
             const QSignalBlocker quiet(Combo1);
             const int selected = Combo1->currentIndex();
-            Combo1->addItem(entries.at(k));
+            SilentMessages quietly;
+            const SplitInterval interval = SplitInterval::fromMenuEntry(entries.at(k), quietly);
+            Combo1->addItem(entries.at(k), interval.asksEachFile() ? qint64(-1)
+                                                                   : interval.seconds());
             Combo1->setCurrentIndex(selected);
         });
     }
@@ -136,17 +152,9 @@ void Form1::setBusy(bool busy)
 
 void Form1::PushButton2_Click()
 {
-    if (m_job->isBusy())
-        return;
-    ++m_runningCommands;
-    try {
-        m_job->run();
-    } catch (const std::exception &e) {
-        qWarning() << "split run:" << e.what();
-    }
-    --m_runningCommands;
-    if (m_closing && m_endProgram)
-        m_endProgram();
+    // The run goes on in the background and reports through the bar, the
+    // pointer and its closing message; a press while it runs is ignored.
+    m_job->start();
 }
 
 void Form1::runCommand(const std::function<void(CommandContext &)> &command)
@@ -191,7 +199,7 @@ void Form1::throwSaveFailure()
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    const bool working = m_runningCommands > 0 || ListView1->isTakingDrop();
+    const bool working = m_runningCommands > 0 || m_job->isBusy() || ListView1->isTakingDrop();
     if (!working || m_closing)
         return;
     // Closing ends the program even in the middle of a command. A split run is

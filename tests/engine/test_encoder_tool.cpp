@@ -46,7 +46,9 @@ class TestEncoderTool : public QObject
         PathListInput files(paths);
         SplitJobIo io;
         io.files = &files;
-        io.intervalText = [interval] { return interval; };
+        io.interval = [interval, &outcome] {
+            return SplitInterval::fromMenuEntry(interval, outcome.messages);
+        };
         const QString out = folder.isEmpty() ? m_out : folder;
         io.outputFolder = [out] { return out; };
         io.progress = &outcome.bar;
@@ -285,9 +287,7 @@ private Q_SLOTS:
         int folderReads = 0;
         SplitJobIo io;
         io.files = &files;
-        io.intervalText = [&] {
-            return QString(++intervalReads == 1 ? " Split Every 0:05" : " Split Every 0:10");
-        };
+        io.interval = [&] { return SplitInterval::every(++intervalReads == 1 ? 5 : 10); };
         // The check and the first piece see the first folder, the rest the second.
         io.outputFolder = [&] { return ++folderReads <= 2 ? m_out : later; };
         SplitJob job(io);
@@ -327,7 +327,7 @@ private Q_SLOTS:
         RecordingSink messages;
         SplitJobIo io;
         io.files = &files;
-        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.interval = [] { return SplitInterval::every(5); };
         io.outputFolder = [this] { return m_out; };
         io.progress = &bar;
         io.messages = &messages;
@@ -603,7 +603,7 @@ private Q_SLOTS:
         PathListInput files({m_wav, m_flac});
         SplitJobIo io;
         io.files = &files;
-        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.interval = [] { return SplitInterval::every(5); };
         io.outputFolder = [this] { return m_out; };
         SplitJob *running = nullptr;
         io.pieceStarted = [&running](qint64 number, qint64) {
@@ -636,7 +636,7 @@ private Q_SLOTS:
         PathListInput files({m_flac});
         SplitJobIo io;
         io.files = &files;
-        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.interval = [] { return SplitInterval::every(5); };
         io.outputFolder = [this] { return m_out; };
         io.progress = &bar;
         SplitJob job(io);
@@ -654,7 +654,7 @@ private Q_SLOTS:
         RecordingSink messages;
         SplitJobIo io;
         io.files = &files;
-        io.intervalText = [] { return QString(" Split Every 0:05"); };
+        io.interval = [] { return SplitInterval::every(5); };
         io.outputFolder = [this] { return m_out; };
         io.messages = &messages;
         SplitJob job(io);

@@ -31,7 +31,7 @@ struct Run
     {
         SplitJobIo io;
         io.files = &files;
-        io.intervalText = [this] { return interval; };
+        io.interval = [this] { return SplitInterval::fromMenuEntry(interval, messages); };
         io.outputFolder = [this] { return folder; };
         io.askTime = [this](const QString &prompt, const QString &defaultText) {
             asked << prompt + u'|' + defaultText;

@@ -1,0 +1,249 @@
+#include "engine/flac_cutter.h"
+
+#include "engine/flac_cut_reporter.h"
+#include "engine/flac_header.h"
+#include "engine/flac_input_decoder.h"
+#include "engine/flac_piece_writer.h"
+#include "engine/pcm_queue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace tessaline {
+
+namespace {
+
+// PCM held between the decoder and the encoders: enough for the decoder to
+// run ahead so that every worker has a piece to encode.
+constexpr std::size_t PcmBudgetBytes = std::size_t(64) << 20;
+
+bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
+{
+    const QFileInfo info(path);
+    if (protectedPaths.contains(QDir::cleanPath(info.absoluteFilePath())))
+        return true;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty() && protectedPaths.contains(folder + QLatin1Char('/') + info.fileName()))
+        return true;
+    const QString canonical = info.canonicalFilePath();
+    return !canonical.isEmpty() && protectedPaths.contains(canonical);
+}
+
+bool pathExists(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// What the workers share: the request, the queue and the pieces' outcomes.
+class PieceWorkers
+{
+public:
+    PieceWorkers(const FlacCutRequest &request, const FlacPieceFormat &format,
+                 quint64 intervalSamples, qint64 expectedPieces,
+                 const QList<const FLAC__StreamMetadata *> &copied, PcmQueue &queue,
+                 FlacCutReporter &reporter)
+        : m_request(request), m_format(format), m_interval(intervalSamples),
+          m_expected(expectedPieces), m_copied(copied), m_queue(queue), m_reporter(reporter)
+    {
+    }
+
+    void start(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+
+    void join()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    QList<FlacCutResult::Piece> pieces() const
+    {
+        QList<FlacCutResult::Piece> list;
+        for (const auto &entry : m_pieces)
+            list.append(entry.second);
+        return list;
+    }
+
+private:
+    void run()
+    {
+        while (const std::optional<qint64> piece = m_queue.takePiece())
+            cut(*piece);
+    }
+
+    void record(qint64 number, const QString &path, const QString &reason)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pieces[number] = FlacCutResult::Piece{number, path, reason};
+        }
+        if (reason.isEmpty())
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
+        else
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceFailed(number, reason); });
+    }
+
+    void cut(qint64 piece)
+    {
+        const qint64 number = piece + 1;
+        const QString path = m_request.piecePath(number);
+        const bool isInput = isProtected(path, m_request.protectedPaths);
+        const bool exists = !isInput && pathExists(path);
+        m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(number, m_expected); });
+
+        FlacPieceFormat format = m_format;
+        if (m_format.plannedSamples > quint64(piece) * m_interval)
+            format.plannedSamples =
+                std::min(m_interval, m_format.plannedSamples - quint64(piece) * m_interval);
+        else
+            format.plannedSamples = m_interval;
+        FlacPieceWriter writer(path, format, m_copied);
+
+        bool failed = true;
+        // Checked again when the piece is given its name, which never replaces.
+        if (isInput)
+            record(number, path,
+                   QStringLiteral("not written, it would replace the input file ") + path);
+        else if (exists)
+            record(number, path,
+                   QStringLiteral("%1 already exists in the output folder; it was not replaced")
+                       .arg(QFileInfo(path).fileName()));
+        else if (!writer.open())
+            record(number, path, writer.reason());
+        else
+            failed = false;
+
+        // A failed piece still takes its samples, so that the decoder goes on.
+        PcmChunk chunk;
+        for (;;) {
+            switch (m_queue.pop(piece, chunk)) {
+            case PcmQueue::Pop::Chunk:
+                if (!failed && !writer.write(chunk.samples.data(), chunk.frames)) {
+                    failed = true;
+                    record(number, path, writer.reason());
+                }
+                m_reporter.addDone(chunk.frames);
+                break;
+            case PcmQueue::Pop::End:
+                if (!failed)
+                    record(number, path, writer.commit() ? QString() : writer.reason());
+                return;
+            case PcmQueue::Pop::Aborted:
+                // Stopped, or the file failed while this piece was in progress.
+                writer.discard();
+                return;
+            }
+        }
+    }
+
+    const FlacCutRequest &m_request;
+    const FlacPieceFormat m_format;
+    const quint64 m_interval;
+    const qint64 m_expected;
+    const QList<const FLAC__StreamMetadata *> m_copied;
+    PcmQueue &m_queue;
+    FlacCutReporter &m_reporter;
+    std::vector<std::thread> m_threads;
+    mutable std::mutex m_mutex;
+    std::map<qint64, FlacCutResult::Piece> m_pieces;
+};
+
+} // namespace
+
+int FlacCutResult::piecesWritten() const
+{
+    return int(std::count_if(pieces.cbegin(), pieces.cend(),
+                             [](const Piece &p) { return p.reason.isEmpty(); }));
+}
+
+int FlacCutResult::piecesFailed() const
+{
+    return int(pieces.size()) - piecesWritten();
+}
+
+FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
+                      const std::atomic<bool> *stop)
+{
+    FlacCutResult result;
+    const FlacHeader header = readFlacHeader(request.inputPath);
+    result.info = header.info;
+    if (!header.info.valid) {
+        result.fileError = header.error;
+        return result;
+    }
+    if (request.intervalSeconds <= 0) {
+        result.fileError = QStringLiteral("the interval is not a positive time");
+        return result;
+    }
+    const FlacStreamInfo &info = header.info;
+    const quint64 interval = quint64(request.intervalSeconds) * info.sampleRate;
+    const qint64 expected =
+        info.totalSamples > 0 ? qint64((info.totalSamples + interval - 1) / interval) : 0;
+
+    FlacCutReporter reporter(observer);
+    PcmQueue queue(PcmBudgetBytes, stop);
+    FlacInputDecoder decoder(header, interval, queue, stop);
+    if (!decoder.open(request.inputPath)) {
+        result.fileError = decoder.error();
+        return result;
+    }
+    reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, expected); });
+
+    FlacPieceFormat format;
+    format.sampleRate = info.sampleRate;
+    format.channels = info.channels;
+    format.bitsPerSample = info.bitsPerSample;
+    format.compressionLevel = std::clamp(request.compressionLevel, 0, 8);
+    format.plannedSamples = info.totalSamples;
+    int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
+    if (expected > 0)
+        workers = int(std::min<qint64>(workers, expected));
+    workers = std::max(workers, 1);
+
+    PieceWorkers pieceWorkers(request, format, interval, expected, decoder.copiedBlocks(), queue,
+                              reporter);
+    pieceWorkers.start(workers);
+    const FlacInputDecoder::End end = decoder.decodeAll();
+    pieceWorkers.join();
+    // A stop after the last frame still drops the pieces being encoded.
+    const bool stopped = stop && stop->load();
+
+    result.samplesDecoded = decoder.samplesDecoded();
+    result.pieces = pieceWorkers.pieces();
+    if (stopped && end != FlacInputDecoder::End::Failed) {
+        result.stopped = true;
+        reporter.finalDone();
+        return result;
+    }
+    switch (end) {
+    case FlacInputDecoder::End::Stopped:
+        result.stopped = true;
+        break;
+    case FlacInputDecoder::End::Failed:
+        result.fileError = decoder.error();
+        break;
+    case FlacInputDecoder::End::Complete: {
+        const bool matches = decoder.finishAndCheckMd5();
+        result.check = !info.md5Set ? FlacCutResult::Check::NotSet
+                       : matches    ? FlacCutResult::Check::Verified
+                                    : FlacCutResult::Check::Mismatch;
+        result.fileError = decoder.shortfall();
+        break;
+    }
+    }
+    reporter.finalDone();
+    return result;
+}
+
+} // namespace tessaline

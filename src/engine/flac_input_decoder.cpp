@@ -1,0 +1,337 @@
+#include "engine/flac_input_decoder.h"
+
+#include "engine/pcm_queue.h"
+#include "engine/split_timing.h"
+
+#include <FLAC/metadata.h>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaline {
+
+namespace {
+
+constexpr qint64 Id3v1Size = 128;
+// The header's total-samples field: the low nibble of byte 13 and bytes 14..17
+// of STREAMINFO's data.
+constexpr qint64 TotalFieldStart = 13;
+constexpr qint64 TotalFieldEnd = 18;
+
+QString describe(FLAC__StreamDecoderErrorStatus status)
+{
+    switch (status) {
+    case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
+        return QStringLiteral("the frames lose their sync (damaged data)");
+    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
+        return QStringLiteral("a frame's header is damaged");
+    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
+        return QStringLiteral("the frame's checksum does not match (damaged data)");
+    case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
+        return QStringLiteral("the stream cannot be parsed");
+    default:
+        return QStringLiteral("the stream is damaged (%1)")
+            .arg(QLatin1String(FLAC__StreamDecoderErrorStatusString[status]));
+    }
+}
+
+} // namespace
+
+FlacInputDecoder::FlacInputDecoder(const FlacHeader &header, quint64 intervalSamples,
+                                   PcmQueue &queue, const std::atomic<bool> *stop)
+    : m_header(header), m_interval(intervalSamples), m_queue(queue), m_stop(stop)
+{
+}
+
+FlacInputDecoder::~FlacInputDecoder()
+{
+    if (m_decoder)
+        FLAC__stream_decoder_delete(m_decoder);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    for (FLAC__StreamMetadata *block : std::as_const(m_copied))
+        FLAC__metadata_object_delete(block);
+}
+
+bool FlacInputDecoder::stopRequested() const
+{
+    return m_stop && m_stop->load(std::memory_order_relaxed);
+}
+
+bool FlacInputDecoder::open(const QString &path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if (m_fd < 0 || ::fstat(m_fd, &status) < 0) {
+        m_error = QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_logicalEnd = status.st_size;
+    // A trailing ID3v1 tag is not audio; leave it out rather than lose sync on it.
+    char tag[3];
+    if (m_logicalEnd >= Id3v1Size && ::pread(m_fd, tag, 3, m_logicalEnd - Id3v1Size) == 3 &&
+        std::memcmp(tag, "TAG", 3) == 0)
+        m_logicalEnd -= Id3v1Size;
+
+    m_decoder = FLAC__stream_decoder_new();
+    if (!m_decoder) {
+        m_error = QStringLiteral("out of memory");
+        return false;
+    }
+    FLAC__stream_decoder_set_md5_checking(m_decoder, true);
+    FLAC__stream_decoder_set_metadata_respond_all(m_decoder);
+    const FLAC__StreamDecoderInitStatus status_ = FLAC__stream_decoder_init_stream(
+        m_decoder, readCallback, nullptr, tellCallback, nullptr, eofCallback, writeCallback,
+        metadataCallback, errorCallback, this);
+    if (status_ != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        m_error = QStringLiteral("cannot be decoded: %1")
+                      .arg(QLatin1String(FLAC__StreamDecoderInitStatusString[status_]));
+        return false;
+    }
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
+        !m_pendingError.isEmpty()) {
+        m_error = QStringLiteral("its metadata cannot be read: %1")
+                      .arg(m_pendingError.isEmpty()
+                               ? QLatin1String(FLAC__stream_decoder_get_resolved_state_string(
+                                     m_decoder))
+                               : m_pendingError);
+        return false;
+    }
+    FLAC__uint64 position = 0;
+    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
+        m_lastFrameEnd = qint64(position);
+    return true;
+}
+
+QList<const FLAC__StreamMetadata *> FlacInputDecoder::copiedBlocks() const
+{
+    QList<const FLAC__StreamMetadata *> blocks;
+    for (const FLAC__StreamMetadata *block : m_copied)
+        blocks.append(block);
+    return blocks;
+}
+
+void FlacInputDecoder::endCurrentPiece(bool complete)
+{
+    if (m_currentPiece < 0)
+        return;
+    if (complete)
+        m_queue.closePiece(m_currentPiece);
+    else
+        m_queue.abortPiece(m_currentPiece);
+    m_currentPiece = -1;
+}
+
+void FlacInputDecoder::failAt(const QString &what)
+{
+    const qint64 piece = qint64(m_decoded / m_interval) + 1;
+    const qint64 seconds = qint64(m_decoded / m_header.info.sampleRate);
+    m_error = QStringLiteral("decoding failed in piece %1 at %2: %3")
+                  .arg(piece)
+                  .arg(FormatSeconds(seconds), what);
+    // A piece that got all its samples before the failure is whole: keep it.
+    endCurrentPiece(m_currentPiece >= 0 &&
+                    m_decoded >= quint64(m_currentPiece + 1) * m_interval);
+    m_queue.finish();
+}
+
+FlacInputDecoder::End FlacInputDecoder::decodeAll()
+{
+    for (;;) {
+        if (stopRequested())
+            break;
+        const bool ok = FLAC__stream_decoder_process_single(m_decoder);
+        if (stopRequested())
+            break;
+        if (!m_pendingError.isEmpty()) {
+            failAt(m_pendingError);
+            return End::Failed;
+        }
+        const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(m_decoder);
+        if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
+            break;
+        if (!ok) {
+            failAt(QLatin1String(FLAC__StreamDecoderStateString[state]));
+            return End::Failed;
+        }
+    }
+    if (stopRequested()) {
+        m_queue.abortAll();
+        return End::Stopped;
+    }
+    // Bytes after the last whole frame that did not make one: the file was cut
+    // off in the middle of a frame.
+    if (!m_pastAnnouncedEnd && m_lastFrameEnd < m_logicalEnd) {
+        failAt(QStringLiteral("the file ends in the middle of a frame (cut short)"));
+        return End::Failed;
+    }
+    endCurrentPiece(true);
+    m_queue.finish();
+    const quint64 announced = m_header.info.totalSamples;
+    if (announced > 0 && m_decoded < announced) {
+        const unsigned rate = m_header.info.sampleRate;
+        m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
+                                     "the file may be cut short")
+                          .arg(FormatSeconds(qint64(m_decoded / rate)),
+                               FormatSeconds(qint64((announced + rate - 1) / rate)));
+    }
+    return End::Complete;
+}
+
+bool FlacInputDecoder::finishAndCheckMd5()
+{
+    const bool matches = FLAC__stream_decoder_finish(m_decoder);
+    FLAC__stream_decoder_delete(m_decoder);
+    m_decoder = nullptr;
+    return matches;
+}
+
+FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *frame,
+                                                           const FLAC__int32 *const buffer[])
+{
+    if (stopRequested() || !m_pendingError.isEmpty())
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    if (m_pastAnnouncedEnd) {
+        // Audio after the lost sync: the sync was lost on damaged data, not on junk.
+        m_pendingError = describe(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const unsigned channels = frame->header.channels;
+    if (channels != m_header.info.channels ||
+        frame->header.bits_per_sample != m_header.info.bitsPerSample) {
+        m_pendingError = QStringLiteral("a frame's format differs from the stream's");
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const unsigned frames = frame->header.blocksize;
+    unsigned done = 0;
+    while (done < frames) {
+        const qint64 piece = qint64(m_decoded / m_interval);
+        const quint64 room = quint64(piece + 1) * m_interval - m_decoded;
+        const unsigned count = unsigned(std::min<quint64>(frames - done, room));
+        if (piece != m_currentPiece) {
+            endCurrentPiece(true);
+            m_currentPiece = piece;
+        }
+        PcmChunk chunk;
+        chunk.frames = count;
+        chunk.samples.resize(std::size_t(count) * channels);
+        int32_t *out = chunk.samples.data();
+        for (unsigned i = done; i < done + count; ++i)
+            for (unsigned c = 0; c < channels; ++c)
+                *out++ = buffer[c][i];
+        if (!m_queue.push(piece, std::move(chunk)))
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        m_decoded += count;
+        done += count;
+    }
+    FLAC__uint64 position = 0;
+    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
+        m_lastFrameEnd = qint64(position);
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderWriteStatus FlacInputDecoder::writeCallback(const FLAC__StreamDecoder *,
+                                                               const FLAC__Frame *frame,
+                                                               const FLAC__int32 *const buffer[],
+                                                               void *data)
+{
+    return static_cast<FlacInputDecoder *>(data)->takeFrame(frame, buffer);
+}
+
+void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
+                                        const FLAC__StreamMetadata *block, void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    // Tags, pictures and application data belong to every piece. The seek
+    // table, padding and cue sheet describe the whole file: each piece gets
+    // its own seek table and padding, and no cue sheet.
+    bool copy = block->type == FLAC__METADATA_TYPE_PICTURE ||
+                block->type == FLAC__METADATA_TYPE_APPLICATION;
+    if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+        // A stream may carry one only; the encoder refuses a second.
+        copy = std::none_of(self->m_copied.cbegin(), self->m_copied.cend(), [](auto *b) {
+            return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+        });
+    }
+    if (!copy)
+        return;
+    if (FLAC__StreamMetadata *clone = FLAC__metadata_object_clone(block))
+        self->m_copied.append(clone);
+    else if (self->m_pendingError.isEmpty())
+        self->m_pendingError = QStringLiteral("out of memory");
+}
+
+void FlacInputDecoder::errorCallback(const FLAC__StreamDecoder *,
+                                     FLAC__StreamDecoderErrorStatus status, void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    if (!self->m_pendingError.isEmpty() || self->m_pastAnnouncedEnd)
+        return;
+    // Sync lost once all the audio the header announces is in: bytes after the
+    // stream (an unknown tag, zeros). Audio found after them fails the file.
+    const quint64 announced = self->m_header.info.totalSamples;
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && announced > 0 &&
+        self->m_decoded >= announced) {
+        self->m_pastAnnouncedEnd = true;
+        return;
+    }
+    self->m_pendingError = describe(status);
+}
+
+FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamDecoder *,
+                                                             FLAC__byte buffer[], size_t *bytes,
+                                                             void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    const qint64 wanted = std::min<qint64>(qint64(*bytes), self->m_logicalEnd - self->m_position);
+    if (wanted <= 0) {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    ssize_t got;
+    do
+        got = ::read(self->m_fd, buffer, size_t(wanted));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        if (self->m_pendingError.isEmpty())
+            self->m_pendingError = QStringLiteral("the file cannot be read: ") +
+                                   QString::fromLocal8Bit(strerror(errno));
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    if (got == 0) {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    // Hide the header's length from libFLAC, which stops decoding once that
+    // many samples are out: a header that understates the length would
+    // otherwise lose the rest of the audio.
+    const qint64 start = self->m_header.streamInfoOffset + TotalFieldStart;
+    const qint64 end = self->m_header.streamInfoOffset + TotalFieldEnd;
+    for (qint64 at = std::max(start, self->m_position);
+         at < std::min(end, self->m_position + got); ++at)
+        buffer[at - self->m_position] &= (at == start) ? 0xf0 : 0x00;
+    self->m_position += got;
+    *bytes = size_t(got);
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderTellStatus FlacInputDecoder::tellCallback(const FLAC__StreamDecoder *,
+                                                             FLAC__uint64 *offset, void *data)
+{
+    *offset = FLAC__uint64(static_cast<FlacInputDecoder *>(data)->m_position);
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__bool FlacInputDecoder::eofCallback(const FLAC__StreamDecoder *, void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    return self->m_position >= self->m_logicalEnd;
+}
+
+} // namespace tessaline

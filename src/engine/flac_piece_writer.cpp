@@ -1,0 +1,298 @@
+#include "engine/flac_piece_writer.h"
+
+#include <FLAC/metadata.h>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaline {
+
+namespace {
+
+constexpr unsigned SeekPointSeconds = 10;
+// Room for taggers to edit the piece's tags in place.
+constexpr unsigned PaddingBytes = 8192;
+
+// The process's umask, read without changing it (umask() would race with
+// other threads creating files).
+mode_t currentUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+FlacPieceWriter::FlacPieceWriter(const QString &finalPath, const FlacPieceFormat &format,
+                                 const QList<const FLAC__StreamMetadata *> &copied)
+    : m_finalPath(finalPath), m_name(QFileInfo(finalPath).fileName()), m_format(format),
+      m_copied(copied)
+{
+}
+
+FlacPieceWriter::~FlacPieceWriter()
+{
+    discard();
+}
+
+bool FlacPieceWriter::fail(const QString &reason)
+{
+    if (m_reason.isEmpty())
+        m_reason = reason;
+    discard();
+    return false;
+}
+
+QString FlacPieceWriter::ioReason(const char *what, int error) const
+{
+    return QStringLiteral("could not %1 %2: %3").arg(QLatin1String(what), m_name, errnoText(error));
+}
+
+bool FlacPieceWriter::open()
+{
+    return createTemporary() && initEncoder();
+}
+
+bool FlacPieceWriter::createTemporary()
+{
+    const QFileInfo info(m_finalPath);
+    const QString pattern = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                            QStringLiteral(".XXXXXX.partial");
+    QByteArray path = QFile::encodeName(pattern);
+    // mkostemps opens with O_EXCL: the name is ours alone.
+    const int fd = mkostemps(path.data(), int(qstrlen(".partial")), O_CLOEXEC);
+    if (fd < 0)
+        return fail(ioReason("create", errno));
+    m_fd = fd;
+    m_tempPath = path;
+    return true;
+}
+
+bool FlacPieceWriter::initEncoder()
+{
+    for (const FLAC__StreamMetadata *block : m_copied) {
+        FLAC__StreamMetadata *clone = FLAC__metadata_object_clone(block);
+        if (!clone)
+            return fail(QStringLiteral("out of memory"));
+        m_blocks.append(clone);
+    }
+    m_seekTable = FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
+    FLAC__StreamMetadata *padding = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PADDING);
+    if (!m_seekTable || !padding) {
+        FLAC__metadata_object_delete(padding);
+        return fail(QStringLiteral("out of memory"));
+    }
+    padding->length = PaddingBytes;
+    m_blocks.append(m_seekTable);
+    m_blocks.append(padding);
+    if (m_format.plannedSamples > 0 &&
+        (!FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(
+             m_seekTable, SeekPointSeconds * m_format.sampleRate, m_format.plannedSamples) ||
+         !FLAC__metadata_object_seektable_template_sort(m_seekTable, true)))
+        return fail(QStringLiteral("out of memory"));
+
+    // Odd rates and 32-bit samples are outside the streamable subset: such
+    // pieces are written without it.
+    for (const bool subset : {true, false}) {
+        m_encoder = FLAC__stream_encoder_new();
+        if (!m_encoder)
+            return fail(QStringLiteral("out of memory"));
+        FLAC__stream_encoder_set_streamable_subset(m_encoder, subset);
+        FLAC__stream_encoder_set_channels(m_encoder, m_format.channels);
+        FLAC__stream_encoder_set_bits_per_sample(m_encoder, m_format.bitsPerSample);
+        FLAC__stream_encoder_set_sample_rate(m_encoder, m_format.sampleRate);
+        FLAC__stream_encoder_set_compression_level(m_encoder, unsigned(m_format.compressionLevel));
+        FLAC__stream_encoder_set_total_samples_estimate(m_encoder, m_format.plannedSamples);
+        FLAC__stream_encoder_set_metadata(m_encoder, m_blocks.data(), unsigned(m_blocks.size()));
+        const FLAC__StreamEncoderInitStatus status = FLAC__stream_encoder_init_stream(
+            m_encoder, writeCallback, seekCallback, tellCallback, nullptr, this);
+        if (status == FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+            return true;
+        releaseEncoder();
+        if (m_ioError)
+            return fail(ioReason("write", m_ioError));
+        if (status != FLAC__STREAM_ENCODER_INIT_STATUS_NOT_STREAMABLE || !subset)
+            return fail(QStringLiteral("could not start encoding %1: %2")
+                            .arg(m_name, QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
+        if (::lseek(m_fd, 0, SEEK_SET) < 0 || ::ftruncate(m_fd, 0) < 0)
+            return fail(ioReason("write", errno));
+    }
+    return false;
+}
+
+bool FlacPieceWriter::write(const int32_t *interleaved, unsigned frames)
+{
+    if (!m_encoder)
+        return false;
+    if (FLAC__stream_encoder_process_interleaved(m_encoder, interleaved, frames)) {
+        m_fed += frames;
+        return true;
+    }
+    if (m_ioError)
+        return fail(ioReason("write", m_ioError));
+    return fail(QStringLiteral("encoding %1 failed: %2")
+                    .arg(m_name, QLatin1String(
+                                     FLAC__stream_encoder_get_resolved_state_string(m_encoder))));
+}
+
+void FlacPieceWriter::markUnreachedSeekPoints()
+{
+    // A point the audio never reached would point nowhere: make it a placeholder.
+    FLAC__StreamMetadata_SeekTable &table = m_seekTable->data.seek_table;
+    for (unsigned i = 0; i < table.num_points; ++i) {
+        if (table.points[i].sample_number != FLAC__STREAM_METADATA_SEEKPOINT_PLACEHOLDER &&
+            table.points[i].sample_number >= m_fed) {
+            table.points[i].sample_number = FLAC__STREAM_METADATA_SEEKPOINT_PLACEHOLDER;
+            table.points[i].stream_offset = 0;
+            table.points[i].frame_samples = 0;
+        }
+    }
+}
+
+bool FlacPieceWriter::commit()
+{
+    if (!m_encoder)
+        return false;
+    markUnreachedSeekPoints();
+    const bool finished = FLAC__stream_encoder_finish(m_encoder);
+    const QString state =
+        QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder));
+    releaseEncoder();
+    freeBlocks();
+    if (m_ioError)
+        return fail(ioReason("write", m_ioError));
+    if (!finished)
+        return fail(QStringLiteral("encoding %1 failed: %2").arg(m_name, state));
+    if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0)
+        return fail(ioReason("write", errno));
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) < 0)
+        return fail(ioReason("write", errno));
+    return moveIntoPlace();
+}
+
+bool FlacPieceWriter::moveIntoPlace()
+{
+    const QByteArray target = QFile::encodeName(m_finalPath);
+    const QString exists =
+        QStringLiteral("%1 already exists in the output folder; it was not replaced").arg(m_name);
+    if (::renameat2(AT_FDCWD, m_tempPath.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE) == 0) {
+        m_tempPath.clear();
+        return true;
+    }
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // File systems without RENAME_NOREPLACE: link() never replaces either.
+        if (::link(m_tempPath.constData(), target.constData()) == 0) {
+            ::unlink(m_tempPath.constData());
+            m_tempPath.clear();
+            return true;
+        }
+        error = errno;
+    }
+    if (error == EEXIST)
+        return fail(exists);
+    return fail(ioReason("name", error));
+}
+
+void FlacPieceWriter::releaseEncoder()
+{
+    if (m_encoder) {
+        // Deleting an unfinished encoder skips its last frame and metadata rewrite.
+        FLAC__stream_encoder_delete(m_encoder);
+        m_encoder = nullptr;
+    }
+}
+
+void FlacPieceWriter::freeBlocks()
+{
+    for (FLAC__StreamMetadata *block : std::as_const(m_blocks))
+        FLAC__metadata_object_delete(block);
+    m_blocks.clear();
+    m_seekTable = nullptr;
+}
+
+void FlacPieceWriter::discard()
+{
+    releaseEncoder();
+    freeBlocks();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(m_tempPath.constData());
+        m_tempPath.clear();
+    }
+}
+
+FLAC__StreamEncoderWriteStatus FlacPieceWriter::writeCallback(const FLAC__StreamEncoder *,
+                                                              const FLAC__byte buffer[],
+                                                              size_t bytes, uint32_t, uint32_t,
+                                                              void *data)
+{
+    auto *self = static_cast<FlacPieceWriter *>(data);
+    while (bytes > 0) {
+        const ssize_t written = ::write(self->m_fd, buffer, bytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (!self->m_ioError)
+                self->m_ioError = written < 0 ? errno : ENOSPC;
+            return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+        }
+        buffer += written;
+        bytes -= size_t(written);
+    }
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+FLAC__StreamEncoderSeekStatus FlacPieceWriter::seekCallback(const FLAC__StreamEncoder *,
+                                                            FLAC__uint64 offset, void *data)
+{
+    auto *self = static_cast<FlacPieceWriter *>(data);
+    if (::lseek(self->m_fd, off_t(offset), SEEK_SET) < 0) {
+        if (!self->m_ioError)
+            self->m_ioError = errno;
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    }
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamEncoderTellStatus FlacPieceWriter::tellCallback(const FLAC__StreamEncoder *,
+                                                            FLAC__uint64 *offset, void *data)
+{
+    auto *self = static_cast<FlacPieceWriter *>(data);
+    const off_t position = ::lseek(self->m_fd, 0, SEEK_CUR);
+    if (position < 0) {
+        if (!self->m_ioError)
+            self->m_ioError = errno;
+        return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
+    }
+    *offset = FLAC__uint64(position);
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+} // namespace tessaline

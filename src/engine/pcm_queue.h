@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tessaline {
+
+// Interleaved samples of one stretch of a piece, as the encoder takes them.
+struct PcmChunk
+{
+    std::vector<int32_t> samples;
+    unsigned frames = 0; // samples per channel
+};
+
+// Hands decoded PCM from the one decoder to the encoder workers. Pieces are
+// numbered from 0 and opened in order; workers take them in that order. All
+// pieces share one byte budget, so memory stays bounded whatever their length,
+// while the decoder may run ahead of the encoders within it. Every wait ends
+// soon after `stop` turns true.
+class PcmQueue
+{
+public:
+    PcmQueue(std::size_t byteBudget, const std::atomic<bool> *stop);
+
+    // Decoder side. push() opens the piece if it is new and waits while the
+    // budget is spent; false when stopped.
+    bool push(qint64 piece, PcmChunk chunk);
+    void closePiece(qint64 piece); // all its samples are queued
+    void abortPiece(qint64 piece); // its worker drops it unfinished
+    void finish();                 // no piece will be opened any more
+    void abortAll();               // every unfinished piece is dropped
+
+    // Worker side.
+    std::optional<qint64> takePiece(); // the next piece; none when there are no more
+    enum class Pop { Chunk, End, Aborted };
+    Pop pop(qint64 piece, PcmChunk &chunk);
+
+    bool stopped() const;
+
+private:
+    struct Piece
+    {
+        std::deque<PcmChunk> chunks;
+        bool closed = false;
+        bool aborted = false;
+    };
+    static std::size_t bytesOf(const PcmChunk &chunk);
+    bool stoppedLocked() const;
+    void dropLocked(Piece &piece);
+
+    const std::size_t m_budget;
+    const std::atomic<bool> *m_stop;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_space; // the decoder waits for budget
+    std::condition_variable m_data;  // workers wait for pieces and chunks
+    std::map<qint64, Piece> m_pieces;
+    std::size_t m_bytes = 0;
+    qint64 m_opened = 0; // pieces opened so far
+    qint64 m_taken = 0;  // pieces handed to workers so far
+    bool m_finished = false;
+    bool m_abortedAll = false;
+};
+
+} // namespace tessaline

@@ -1,0 +1,117 @@
+#pragma once
+
+// The split run's state, shared by the files that drive the run
+// (split_job.cpp) and make its pieces (split_job_pieces.cpp).
+
+#include "engine/busy_pointer.h"
+#include "engine/encoder_tool.h"
+#include "engine/error_report.h"
+#include "engine/flac_cutter.h"
+#include "engine/message_sink.h"
+#include "engine/progress_sink.h"
+#include "engine/split_failures.h"
+#include "engine/split_job.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace tessaline {
+
+// Stand-in for a bar a caller left out, so that the run never dereferences null.
+class NoProgress : public ProgressSink
+{
+public:
+    int value() const override { return m_value; }
+    void setValue(int value) override { m_value = value; }
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override { m_text = text; }
+
+private:
+    int m_value = 0;
+    QString m_text;
+};
+
+// The names under which a path may be known: as written (absolute, cleaned)
+// and, when it exists, with its links resolved.
+QStringList pathKeys(const QString &path);
+
+class SplitJob::Private
+{
+public:
+    Private(SplitJob *q, SplitJobIo io);
+
+    // split_job.cpp: the run from file to file
+    void begin();
+    void nextFile();
+    void fileDone();
+    void finishRun();
+    void reportProgress(double fileSeconds);
+    SplitInterval intervalForFile(const QString &input);
+
+    // split_job_pieces.cpp: the pieces of one file
+    class CutNews;
+    void startToolPieces(qint64 intervalSeconds);
+    void nextToolPiece();
+    void toolPieceEnded(int code);
+    void startCut(qint64 intervalSeconds);
+    void cutEnded(const FlacCutResult &cut);
+    void joinCut();
+    // Why a piece may not be written at `path`; "" when it may.
+    QString refusal(const QString &path) const;
+    void remember(const QString &piecePath);
+
+    SplitJob *q;
+    SplitJobIo io;
+    std::unique_ptr<Trap> trap;
+    bool busy = false;
+    bool cancelled = false;
+    bool finishing = false;
+    SplitResult result;
+    SplitFailures failures;
+    QSet<QString> inputKeys;
+    // Pieces written in this run, by path, and the input each was made from.
+    QHash<QString, QString> madeFrom;
+    int piecesWritten = 0;
+    QStringList checks;
+
+    // Audio of every file in seconds (a guess where it cannot be read), for
+    // a bar that moves with the audio done.
+    QList<double> weights;
+    double totalSeconds = 0;
+    double doneSeconds = 0;
+
+    int count = 0;
+    int index = 0;
+    QString input;
+
+    // A file going to ffmpeg, one piece at a time
+    EncoderTool encoder;
+    QString tool;
+    qint64 interval = 0;
+    double duration = 0;
+    qint64 pieceCount = 0;
+    qint64 piece = 0;
+    QString partialPath;
+    QString finalPath;
+    QString barText;
+    int barValue = 0;
+    bool pictureDropped = false;
+
+    // A FLAC file cut on worker threads
+    std::thread cutThread;
+    std::atomic<bool> stopCut{false};
+    unsigned cutRate = 0;
+
+    SilentMessages noMessages;
+    NoProgress noProgress;
+    UnseenPointer noPointer;
+    MessageSink *messages = nullptr;
+    ProgressSink *bar = nullptr;
+    BusyPointer *pointer = nullptr;
+};
+
+} // namespace tessaline

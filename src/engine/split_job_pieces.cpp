@@ -1,0 +1,237 @@
+// The pieces of one file: made by ffmpeg one run at a time, or cut from a
+// FLAC file by the cutter on worker threads.
+
+#include "engine/file_ops.h"
+#include "engine/split_job_p.h"
+#include "engine/split_timing.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QTimer>
+
+namespace tessaline {
+
+// Hands the cutter's news, which comes from its threads, to the run's own.
+class SplitJob::Private::CutNews : public FlacCutObserver
+{
+public:
+    CutNews(SplitJob *job, SplitJob::Private *run) : m_job(job), m_run(run) {}
+
+    void cutStarted(const FlacStreamInfo &info, qint64) override
+    {
+        post([run = m_run, rate = info.sampleRate] { run->cutRate = rate; });
+    }
+    void samplesDone(quint64 samples) override
+    {
+        post([run = m_run, samples] {
+            if (run->cutRate > 0 && !run->cancelled)
+                run->reportProgress(double(samples) / run->cutRate);
+        });
+    }
+    void pieceStarted(qint64 number, qint64 expectedPieces) override
+    {
+        post([run = m_run, number, expectedPieces] {
+            if (run->io.pieceStarted && !run->cancelled)
+                run->io.pieceStarted(number, expectedPieces);
+        });
+    }
+
+private:
+    template <typename F> void post(F &&f)
+    {
+        QMetaObject::invokeMethod(m_job, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    SplitJob *m_job;
+    SplitJob::Private *m_run;
+};
+
+QString SplitJob::Private::refusal(const QString &path) const
+{
+    for (const QString &key : pathKeys(path)) {
+        if (inputKeys.contains(key))
+            return QStringLiteral("not written, it would replace the input file ") + path;
+        // Files of one name from two folders would give the same piece names:
+        // the second must not silently replace the first one's pieces.
+        const auto earlier = madeFrom.constFind(key);
+        if (earlier != madeFrom.constEnd() && *earlier != pathKeys(input).constLast())
+            return QStringLiteral("not written, it would replace the piece made from ") +
+                   *earlier;
+    }
+    return QString();
+}
+
+void SplitJob::Private::remember(const QString &piecePath)
+{
+    ++piecesWritten;
+    for (const QString &key : pathKeys(piecePath))
+        madeFrom.insert(key, pathKeys(input).constLast());
+}
+
+void SplitJob::Private::startToolPieces(qint64 intervalSeconds)
+{
+    interval = intervalSeconds;
+    pieceCount = PieceCount(interval, duration);
+    piece = 0;
+    nextToolPiece();
+}
+
+void SplitJob::Private::nextToolPiece()
+{
+    if (cancelled) {
+        finishRun();
+        return;
+    }
+    finalPath.clear();
+    trap->at(152, [&] {
+        finalPath = NormPath(io.outputFolder() + u'/' + FileNamePart(PieceName(input, piece + 1)));
+        if (io.pieceStarted)
+            io.pieceStarted(piece + 1, pieceCount);
+    });
+    QString reason = refusal(finalPath);
+    // A file already there was not written by this run: it is kept, and the
+    // piece is not made for nothing.
+    if (reason.isEmpty() && FileExists(finalPath))
+        reason = FileNamePart(finalPath) +
+                 QStringLiteral(" already exists in the output folder; it was not replaced");
+    if (!reason.isEmpty()) {
+        failures.addPiece(input, piece + 1, reason);
+        toolPieceEnded(EncoderTool::StartFailed - 1);
+        return;
+    }
+    partialPath = PartialPathFor(finalPath);
+    barText = bar->text();
+    barValue = bar->value();
+    pictureDropped = false;
+    encoder.start(tool,
+                  EncoderTool::pieceArguments(input, FormatSeconds(interval),
+                                              FormatSeconds(piece * interval), partialPath, true),
+                  bar, barText, barValue, count);
+}
+
+void SplitJob::Private::toolPieceEnded(int code)
+{
+    // StartFailed - 1: the piece was refused before any run, already reported.
+    const bool refused = code == EncoderTool::StartFailed - 1;
+    if (!refused) {
+        if (encoder.stopped() || cancelled) {
+            QFile::remove(partialPath);
+            finishRun();
+            return;
+        }
+        if (code != 0 && !pictureDropped && EncoderTool::seeksBeforeInput(input)) {
+            // Some pictures cannot go into a FLAC piece; the audio never depends on them.
+            QFile::remove(partialPath);
+            pictureDropped = true;
+            encoder.start(tool,
+                          EncoderTool::pieceArguments(input, FormatSeconds(interval),
+                                                      FormatSeconds(piece * interval),
+                                                      partialPath, false),
+                          bar, barText, barValue, count);
+            return;
+        }
+        QString error;
+        if (code != 0) {
+            // A failed run leaves nothing that could pass for a complete piece.
+            QFile::remove(partialPath);
+            error = encoder.lastErrorLine();
+            if (code < 0 && error.isEmpty())
+                error = QStringLiteral("ffmpeg could not be started");
+            if (error.isEmpty())
+                error = QStringLiteral("ffmpeg ended with code ") + QString::number(code);
+        } else if (!PublishWithoutReplacing(partialPath, finalPath, &error)) {
+            QFile::remove(partialPath);
+        }
+        if (error.isEmpty())
+            remember(finalPath);
+        else
+            failures.addPiece(input, piece + 1, error);
+    }
+    ++piece;
+    reportProgress(double(piece * interval) / qMax(duration, 1e-9) *
+                   weights.value(index - 1));
+    if (piece < pieceCount && !cancelled)
+        QTimer::singleShot(0, q, [this] { nextToolPiece(); });
+    else if (cancelled)
+        finishRun();
+    else
+        fileDone();
+}
+
+void SplitJob::Private::startCut(qint64 intervalSeconds)
+{
+    FlacCutRequest request;
+    request.inputPath = input;
+    request.intervalSeconds = intervalSeconds;
+    request.compressionLevel = io.compressionLevel;
+    request.workers = io.workers;
+    QString folder;
+    trap->at(152, [&] { folder = io.outputFolder(); });
+    request.piecePath = [folder, input = input](qint64 number) {
+        return NormPath(folder + u'/' + FileNamePart(PieceName(input, number)));
+    };
+    request.protectedPaths = inputKeys;
+    // Pieces another file of the same name made in this run are refused as well.
+    for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
+        if (*it != pathKeys(input).constLast())
+            request.protectedPaths.insert(it.key());
+    cutRate = 0;
+    stopCut = cancelled;
+    cutThread = std::thread([this, request] {
+        CutNews observer(q, this);
+        const FlacCutResult cut = cutFlac(request, &observer, &stopCut);
+        QMetaObject::invokeMethod(q, [this, cut] { cutEnded(cut); }, Qt::QueuedConnection);
+    });
+}
+
+void SplitJob::Private::joinCut()
+{
+    if (cutThread.joinable())
+        cutThread.join();
+}
+
+void SplitJob::Private::cutEnded(const FlacCutResult &cut)
+{
+    joinCut();
+    for (const FlacCutResult::Piece &made : cut.pieces) {
+        if (made.reason.isEmpty()) {
+            remember(made.path);
+            continue;
+        }
+        // The cutter only knows the path is not to be written; say whose it is.
+        QString reason = made.reason;
+        if (reason.startsWith(QLatin1String("not written, it would replace the input file"))) {
+            const QString other = refusal(made.path);
+            if (!other.isEmpty())
+                reason = other;
+        }
+        failures.addPiece(input, made.number, reason);
+    }
+    if (cut.stopped || cancelled) {
+        finishRun();
+        return;
+    }
+    if (!cut.fileError.isEmpty()) {
+        if (cut.pieces.isEmpty())
+            failures.addFile(input, cut.fileError);
+        else
+            failures.addDamaged(input, cut.fileError);
+    }
+    switch (cut.check) {
+    case FlacCutResult::Check::Verified:
+        checks << input + QStringLiteral(": verified, its audio matches the MD5 in its header");
+        break;
+    case FlacCutResult::Check::NotSet:
+        checks << input + QStringLiteral(": not verified, its header carries no MD5");
+        break;
+    case FlacCutResult::Check::Mismatch:
+        failures.addDamaged(input, QStringLiteral("its audio does not match the MD5 in its "
+                                                  "header: the file is damaged; the pieces "
+                                                  "hold what it decodes to"));
+        break;
+    case FlacCutResult::Check::NotChecked:
+        break;
+    }
+    fileDone();
+}
+
+} // namespace tessaline

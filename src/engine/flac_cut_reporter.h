@@ -13,13 +13,9 @@ namespace tessaline {
 class FlacCutReporter
 {
 public:
-    explicit FlacCutReporter(FlacCutObserver *observer) : m_observer(observer)
-    {
-        m_clock.start();
-    }
+    explicit FlacCutReporter(FlacCutObserver *observer) : m_observer(observer) { m_clock.start(); }
 
-    template<typename Call>
-    void tell(Call call)
+    template <typename Call> void tell(Call call)
     {
         if (!m_observer)
             return;

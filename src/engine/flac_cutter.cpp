@@ -51,8 +51,7 @@ public:
                  FlacCutReporter &reporter)
         : m_request(request), m_format(format), m_interval(intervalSamples),
           m_expected(expectedPieces), m_copied(copied), m_queue(queue), m_reporter(reporter)
-    {
-    }
+    {}
 
     void start(int count)
     {

@@ -44,8 +44,7 @@ QString describe(FLAC__StreamDecoderErrorStatus status)
 FlacInputDecoder::FlacInputDecoder(const FlacHeader &header, quint64 intervalSamples,
                                    PcmQueue &queue, const std::atomic<bool> *stop)
     : m_header(header), m_interval(intervalSamples), m_queue(queue), m_stop(stop)
-{
-}
+{}
 
 FlacInputDecoder::~FlacInputDecoder()
 {
@@ -72,6 +71,12 @@ bool FlacInputDecoder::open(const QString &path)
     }
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_logicalEnd = status.st_size;
+    // Start at "fLaC": libFLAC would take an ID3v2 footer for lost sync.
+    m_position = m_header.streamInfoOffset - 8;
+    if (::lseek(m_fd, m_position, SEEK_SET) < 0) {
+        m_error = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
     // A trailing ID3v1 tag is not audio; leave it out rather than lose sync on it.
     char tag[3];
     if (m_logicalEnd >= Id3v1Size && ::pread(m_fd, tag, 3, m_logicalEnd - Id3v1Size) == 3 &&
@@ -95,11 +100,11 @@ bool FlacInputDecoder::open(const QString &path)
     }
     if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
         !m_pendingError.isEmpty()) {
-        m_error = QStringLiteral("its metadata cannot be read: %1")
-                      .arg(m_pendingError.isEmpty()
-                               ? QLatin1String(FLAC__stream_decoder_get_resolved_state_string(
-                                     m_decoder))
-                               : m_pendingError);
+        m_error =
+            QStringLiteral("its metadata cannot be read: %1")
+                .arg(m_pendingError.isEmpty()
+                         ? QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder))
+                         : m_pendingError);
         return false;
     }
     FLAC__uint64 position = 0;
@@ -135,8 +140,7 @@ void FlacInputDecoder::failAt(const QString &what)
                   .arg(piece)
                   .arg(FormatSeconds(seconds), what);
     // A piece that got all its samples before the failure is whole: keep it.
-    endCurrentPiece(m_currentPiece >= 0 &&
-                    m_decoded >= quint64(m_currentPiece + 1) * m_interval);
+    endCurrentPiece(m_currentPiece >= 0 && m_decoded >= quint64(m_currentPiece + 1) * m_interval);
     m_queue.finish();
 }
 
@@ -149,6 +153,10 @@ FlacInputDecoder::End FlacInputDecoder::decodeAll()
         if (stopRequested())
             break;
         if (!m_pendingError.isEmpty()) {
+            // Sync lost within the last frame's reach of the end: the file was cut off.
+            if (m_lostSync && m_logicalEnd - m_lastFrameEnd <= m_maxFrameBytes)
+                m_pendingError =
+                    QStringLiteral("the file ends in the middle of a frame (cut short)");
             failAt(m_pendingError);
             return End::Failed;
         }
@@ -247,6 +255,13 @@ void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
                                         const FLAC__StreamMetadata *block, void *data)
 {
     auto *self = static_cast<FlacInputDecoder *>(data);
+    if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        const FLAC__StreamMetadata_StreamInfo &info = block->data.stream_info;
+        self->m_maxFrameBytes = info.max_framesize ? qint64(info.max_framesize)
+                                                   : qint64(info.max_blocksize) * info.channels *
+                                                             ((info.bits_per_sample + 7) / 8) +
+                                                         1024;
+    }
     // Tags, pictures and application data belong to every piece. The seek
     // table, padding and cue sheet describe the whole file: each piece gets
     // its own seek table and padding, and no cue sheet.
@@ -254,9 +269,8 @@ void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
                 block->type == FLAC__METADATA_TYPE_APPLICATION;
     if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         // A stream may carry one only; the encoder refuses a second.
-        copy = std::none_of(self->m_copied.cbegin(), self->m_copied.cend(), [](auto *b) {
-            return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
-        });
+        copy = std::none_of(self->m_copied.cbegin(), self->m_copied.cend(),
+                            [](auto *b) { return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT; });
     }
     if (!copy)
         return;
@@ -281,6 +295,7 @@ void FlacInputDecoder::errorCallback(const FLAC__StreamDecoder *,
         return;
     }
     self->m_pendingError = describe(status);
+    self->m_lostSync = status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC;
 }
 
 FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamDecoder *,
@@ -308,13 +323,13 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
         *bytes = 0;
         return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
-    // Hide the header's length from libFLAC, which stops decoding once that
-    // many samples are out: a header that understates the length would
-    // otherwise lose the rest of the audio.
+    // Hide the header's length from libFLAC: versions before 1.4 stop decoding
+    // once that many samples are out, so a header that understates the length
+    // would lose the rest of the audio.
     const qint64 start = self->m_header.streamInfoOffset + TotalFieldStart;
     const qint64 end = self->m_header.streamInfoOffset + TotalFieldEnd;
-    for (qint64 at = std::max(start, self->m_position);
-         at < std::min(end, self->m_position + got); ++at)
+    for (qint64 at = std::max(start, self->m_position); at < std::min(end, self->m_position + got);
+         ++at)
         buffer[at - self->m_position] &= (at == start) ? 0xf0 : 0x00;
     self->m_position += got;
     *bytes = size_t(got);

@@ -43,9 +43,8 @@ public:
     QString shortfall() const { return m_shortfall; }
 
 private:
-    static FLAC__StreamDecoderReadStatus readCallback(const FLAC__StreamDecoder *,
-                                                      FLAC__byte buffer[], size_t *bytes,
-                                                      void *data);
+    static FLAC__StreamDecoderReadStatus
+    readCallback(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes, void *data);
     static FLAC__StreamDecoderTellStatus tellCallback(const FLAC__StreamDecoder *,
                                                       FLAC__uint64 *offset, void *data);
     static FLAC__bool eofCallback(const FLAC__StreamDecoder *, void *data);
@@ -74,6 +73,8 @@ private:
     qint64 m_lastFrameEnd = 0;
     quint64 m_decoded = 0;
     qint64 m_currentPiece = -1;
+    qint64 m_maxFrameBytes = 0; // the largest frame the header allows
+    bool m_lostSync = false;
     bool m_pastAnnouncedEnd = false; // sync lost after the header's length: trailing junk
     QString m_pendingError;          // from the error callback, reported at the next frame
     QString m_error;

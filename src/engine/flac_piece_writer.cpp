@@ -47,8 +47,7 @@ FlacPieceWriter::FlacPieceWriter(const QString &finalPath, const FlacPieceFormat
                                  const QList<const FLAC__StreamMetadata *> &copied)
     : m_finalPath(finalPath), m_name(QFileInfo(finalPath).fileName()), m_format(format),
       m_copied(copied)
-{
-}
+{}
 
 FlacPieceWriter::~FlacPieceWriter()
 {
@@ -132,8 +131,9 @@ bool FlacPieceWriter::initEncoder()
         if (m_ioError)
             return fail(ioReason("write", m_ioError));
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_NOT_STREAMABLE || !subset)
-            return fail(QStringLiteral("could not start encoding %1: %2")
-                            .arg(m_name, QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
+            return fail(
+                QStringLiteral("could not start encoding %1: %2")
+                    .arg(m_name, QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
         if (::lseek(m_fd, 0, SEEK_SET) < 0 || ::ftruncate(m_fd, 0) < 0)
             return fail(ioReason("write", errno));
     }
@@ -150,9 +150,9 @@ bool FlacPieceWriter::write(const int32_t *interleaved, unsigned frames)
     }
     if (m_ioError)
         return fail(ioReason("write", m_ioError));
-    return fail(QStringLiteral("encoding %1 failed: %2")
-                    .arg(m_name, QLatin1String(
-                                     FLAC__stream_encoder_get_resolved_state_string(m_encoder))));
+    return fail(
+        QStringLiteral("encoding %1 failed: %2")
+            .arg(m_name, QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder))));
 }
 
 void FlacPieceWriter::markUnreachedSeekPoints()
@@ -175,8 +175,7 @@ bool FlacPieceWriter::commit()
         return false;
     markUnreachedSeekPoints();
     const bool finished = FLAC__stream_encoder_finish(m_encoder);
-    const QString state =
-        QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder));
+    const QString state = QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder));
     releaseEncoder();
     freeBlocks();
     if (m_ioError)

@@ -11,8 +11,7 @@ constexpr std::chrono::milliseconds StopPoll(20);
 
 PcmQueue::PcmQueue(std::size_t byteBudget, const std::atomic<bool> *stop)
     : m_budget(byteBudget), m_stop(stop)
-{
-}
+{}
 
 std::size_t PcmQueue::bytesOf(const PcmChunk &chunk)
 {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -185,12 +186,13 @@ void SplitJob::Private::reportProgress(double fileSeconds)
     Q_EMIT q->progressChanged(fraction, done);
 }
 
-SplitInterval SplitJob::Private::intervalForFile(const QString &input)
+SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *reported)
 {
     SplitInterval chosen;
     trap->at(140, [&] { chosen = io.interval ? io.interval() : SplitInterval(); });
     if (!chosen.asksEachFile())
         return chosen;
+    // The typed time stands for this file alone; the next one is asked again.
     QString timeText;
     trap->at(144, [&] {
         if (io.askTime)
@@ -204,7 +206,8 @@ SplitInterval SplitJob::Private::intervalForFile(const QString &input)
         if (overflow)
             DoubleToTime(value, messages);
     });
-    if (!typed.isUsable() && !cancelled)
+    *reported = typed.seconds() <= 0;
+    if (*reported && !cancelled)
         failures.addFile(input, QStringLiteral("the time \"") + timeText +
                                     QStringLiteral("\" is not a usable interval"));
     return typed;
@@ -234,14 +237,16 @@ void SplitJob::Private::nextFile()
     for (const QString &key : pathKeys(input))
         inputKeys.insert(key);
 
-    const SplitInterval chosen = intervalForFile(input);
+    bool reported = false;
+    const SplitInterval chosen = intervalForFile(input, &reported);
     if (cancelled) {
         finishRun();
         return;
     }
     if (chosen.seconds() <= 0) {
-        // A cancelled or unreadable time would make pieces of no length for ever.
-        if (!chosen.asksEachFile() && io.interval)
+        // A cancelled or unreadable time would make pieces of no length for
+        // ever; a typed one has been reported already.
+        if (!reported)
             failures.addFile(input, QStringLiteral("the interval is not usable"));
         fileDone();
         return;

@@ -50,7 +50,7 @@ public:
     void fileDone();
     void finishRun();
     void reportProgress(double fileSeconds);
-    SplitInterval intervalForFile(const QString &input);
+    SplitInterval intervalForFile(const QString &input, bool *reported);
 
     // split_job_pieces.cpp: the pieces of one file
     class CutNews;
@@ -63,6 +63,9 @@ public:
     // Why a piece may not be written at `path`; "" when it may.
     QString refusal(const QString &path) const;
     void remember(const QString &piecePath);
+    // A piece this run made from the same file at the same path (a file
+    // listed twice) is its own to replace; returns whether `path` was one.
+    bool removeOwnPiece(const QString &path);
 
     SplitJob *q;
     SplitJobIo io;

@@ -6,6 +6,7 @@
 #include "engine/split_timing.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -67,6 +68,18 @@ void SplitJob::Private::remember(const QString &piecePath)
         madeFrom.insert(key, pathKeys(input).constLast());
 }
 
+bool SplitJob::Private::removeOwnPiece(const QString &path)
+{
+    const QString self = pathKeys(input).constLast();
+    const QStringList keys = pathKeys(path);
+    if (keys.isEmpty() || madeFrom.value(keys.constLast()) != self)
+        return false;
+    for (const QString &key : keys)
+        madeFrom.remove(key);
+    QFile::remove(path);
+    return true;
+}
+
 void SplitJob::Private::startToolPieces(qint64 intervalSeconds)
 {
     interval = intervalSeconds;
@@ -87,7 +100,13 @@ void SplitJob::Private::nextToolPiece()
         if (io.pieceStarted)
             io.pieceStarted(piece + 1, pieceCount);
     });
+    // A stop that came from the news of this piece starts no tool.
+    if (cancelled) {
+        finishRun();
+        return;
+    }
     QString reason = refusal(finalPath);
+    removeOwnPiece(finalPath);
     // A file already there was not written by this run: it is kept, and the
     // piece is not made for nothing.
     if (reason.isEmpty() && FileExists(finalPath))
@@ -174,6 +193,11 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
         if (*it != pathKeys(input).constLast())
             request.protectedPaths.insert(it.key());
+    // The pieces this run made from the same file before are made again.
+    const QString self = pathKeys(input).constLast();
+    const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
+    for (qint64 number = 1; number <= own; ++number)
+        removeOwnPiece(request.piecePath(number));
     cutRate = 0;
     stopCut = cancelled;
     cutThread = std::thread([this, request] {

@@ -22,9 +22,11 @@ class TestEncoderTool : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_flac; // 12 s
+    // FLAC streams are cut in the program; a file named .flac that holds other
+    // audio still goes to ffmpeg, in the form that seeks before the input.
+    QString m_flac; // 12 s of WAV named tone.flac
     QString m_wav;  // 12 s
-    QString m_long; // 10 hours, at a tiny sample rate
+    QString m_long; // 10 hours of WAV at a tiny sample rate, named audiobook.flac
     QString m_out;
     QString m_log;
     QByteArray m_path;
@@ -71,6 +73,12 @@ class TestEncoderTool : public QObject
     }
 
     QString piece(const QString &name) const { return m_out + '/' + name; }
+    // Where the tool writes a piece until it is complete.
+    static QString partial(const QString &folder, const QString &name)
+    {
+        const qsizetype dot = name.lastIndexOf('.');
+        return folder + '.' + name.left(dot) + ".partial" + name.mid(dot);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -80,10 +88,10 @@ private Q_SLOTS:
         m_flac = m_dir.filePath("tone.flac");
         m_wav = m_dir.filePath("tone.wav");
         m_long = m_dir.filePath("audiobook.flac");
-        QVERIFY(fixtures::makeTone(m_flac, 12));
         QVERIFY(fixtures::makeTone(m_wav, 12));
+        QVERIFY(QFile::copy(m_wav, m_flac));
         QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=100:cl=mono", "-t", "36000",
-                                  "-c:a", "flac", m_long}));
+                                  "-c:a", "pcm_s16le", "-f", "wav", m_long}));
         QCOMPARE(DurationProbe(m_long), 36000.0);
     }
 
@@ -232,15 +240,17 @@ private Q_SLOTS:
         QList<QStringList> flacCalls, wavCalls;
         for (int k = 0; k < 3; ++k) {
             const QString start = QString("00:00:%1").arg(k * 5, 2, 10, QChar('0'));
-            const QString piece = out + QString("tone-000%1").arg(k + 1);
-            flacCalls << QStringList{"-ss",      start,  "-i",   flac,           "-t",
-                                     "00:00:05", "-c:v", "copy", piece + ".flac"};
-            wavCalls << QStringList{"-i", wav, "-t", "00:00:05", "-ss", start, piece + ".wav"};
+            const QString piece = QString("tone-000%1").arg(k + 1);
+            flacCalls << QStringList{"-ss",      start,  "-i",   flac, "-t",
+                                     "00:00:05", "-c:v", "copy", partial(out, piece + ".flac")};
+            wavCalls << QStringList{"-i",  wav,   "-t", "00:00:05",
+                                    "-ss", start, partial(out, piece + ".wav")};
         }
         QTest::newRow("flac") << flac << " Split Every 0:05" << flacCalls;
         QTest::newRow("wav") << wav << " Split Every 0:05" << wavCalls;
         QList<QStringList> longCalls;
-        for (int k = 0; k < 11; ++k)
+        // Ten hours every hour: ten pieces, none without audio at the end.
+        for (int k = 0; k < 10; ++k)
             longCalls << QStringList{
                 "-ss",
                 QString("%1:00:00").arg(k, 2, 10, QChar('0')),
@@ -250,7 +260,7 @@ private Q_SLOTS:
                 "01:00:00",
                 "-c:v",
                 "copy",
-                out + QString("audiobook-%1.flac").arg(k + 1, 4, 10, QChar('0'))};
+                partial(out, QString("audiobook-%1.flac").arg(k + 1, 4, 10, QChar('0')))};
         QTest::newRow("10-hour audiobook every 60:00")
             << m_dir.filePath("audiobook.flac") << " Split Every 60:00" << longCalls;
     }
@@ -301,9 +311,14 @@ private Q_SLOTS:
         }
         QCOMPARE(lengths,
                  (QStringList{"00:00:05", "00:00:05", "00:00:05", "00:00:10", "00:00:10"}));
-        QCOMPARE(outputs, (QStringList{piece("tone-0001.wav"), later + "/tone-0002.wav",
-                                       later + "/tone-0003.wav", later + "/tone-0001.wav",
-                                       later + "/tone-0002.wav"}));
+        QCOMPARE(outputs, (QStringList{partial(m_out + '/', "tone-0001.wav"),
+                                       partial(later + '/', "tone-0002.wav"),
+                                       partial(later + '/', "tone-0003.wav"),
+                                       partial(later + '/', "tone-0001.wav"),
+                                       partial(later + '/', "tone-0002.wav")}));
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{"tone-0001.wav"});
+        QCOMPARE(fixtures::filesIn(later),
+                 (QStringList{"tone-0001.wav", "tone-0002.wav", "tone-0003.wav"}));
     }
 
     // A step of the run that fails is reported with the run's place and the
@@ -353,7 +368,7 @@ private Q_SLOTS:
         const QList<QStringList> calls = fixtures::loggedCalls(m_log);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first(), (QStringList{"-i", m_wav, "-t", "00:01:00", "-ss", "00:00:00",
-                                             m_out + "/tone-0001.wav"}));
+                                             partial(m_out + '/', "tone-0001.wav")}));
     }
 
     // A FLAC piece whose picture cannot be copied is made once more without it.
@@ -581,7 +596,7 @@ private Q_SLOTS:
         Outcome outcome;
         split(outcome, {m_flac, m_wav}, " Split Every 0:05", QString(), [&](SplitJob &job) {
             QObject::connect(&watch, &QTimer::timeout, &job, [&] {
-                if (QFile::exists(piece("tone-0001.flac")))
+                if (QFile::exists(partial(m_out + '/', "tone-0001.flac")))
                     job.cancel();
             });
             watch.start(10);

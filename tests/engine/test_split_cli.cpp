@@ -16,6 +16,7 @@ class TestSplitCli : public QObject
 
     QTemporaryDir m_dir;
     QString m_tone; // 12 s
+    QString m_wav;  // 12 s, for the ffmpeg way
     QString m_out;
 
     struct Result
@@ -39,6 +40,7 @@ class TestSplitCli : public QObject
     QString expand(QString text) const
     {
         return text.replace("TONE", m_tone)
+            .replace("WAVE", m_wav)
             .replace("OUT", m_out)
             .replace("MISSING", m_dir.filePath("missing.flac"))
             .replace("TMP", m_dir.path());
@@ -51,6 +53,8 @@ private Q_SLOTS:
     {
         m_tone = m_dir.filePath("tone.flac");
         QVERIFY(fixtures::makeTone(m_tone, 12));
+        m_wav = m_dir.filePath("tone.wav");
+        QVERIFY(fixtures::makeTone(m_wav, 12));
     }
 
     void init()
@@ -84,11 +88,23 @@ private Q_SLOTS:
             << QStringList{"TONE"} << ""
             << "OUT" << 0 << "Done.\n"
             << "" << QStringList{"tone-0001.flac"};
-        QTest::newRow("a time typed without a colon")
-            << QStringList{"--every", "05", "--out", "OUT", "TONE"} << ""
+        // The closing lines say whether each FLAC file's audio matched its MD5.
+        QTest::newRow("verified") << QStringList{"--every", "0:05", "--out", "OUT", "TONE"} << ""
+                                  << "" << 0
+                                  << "Done.\nTONE: verified, its audio matches the MD5 in its "
+                                     "header\n"
+                                  << "" << three;
+        QTest::newRow("plain seconds") << QStringList{"--every", "5", "--out", "OUT", "TONE"} << ""
+                                       << "" << 0 << "Done.\n"
+                                       << "" << three;
+        QTest::newRow("hours, minutes and seconds")
+            << QStringList{"--every", "0:00:05", "--out", "OUT", "TONE"} << ""
             << "" << 0 << "Done.\n"
-            << "in Quorvel2021/08/31.Split1.TimeToDouble at line 102"
-            << QStringList{"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"};
+            << "" << three;
+        QTest::newRow("compression level")
+            << QStringList{"--every", "0:05", "--compression", "0", "--out", "OUT", "TONE"} << ""
+            << "" << 0 << "Done.\n"
+            << "" << three;
         QTest::newRow("a file fails")
             << QStringList{"--every", "0:05", "--out", "OUT", "TONE", "MISSING"} << ""
             << "" << 1 << "Not every piece was written: 0 pieces failed, 1 file was skipped"
@@ -100,17 +116,33 @@ private Q_SLOTS:
             << QStringList{"--out", "OUT/none", "TONE"} << ""
             << "" << 2 << ""
             << "Folder does not exist. Please select another folder." << none;
+        const QString badTime = "tessaline-split: the time \"%1\" cannot be used: give "
+                                "minutes:seconds (5:00), hours:minutes:seconds (1:30:00) or "
+                                "seconds (90), above zero.\n";
         QTest::newRow("zero time") << QStringList{"--every", "0:00", "--out", "OUT", "TONE"} << ""
-                                   << "" << 2 << ""
-                                   << "The time \"0:00\" cannot be used" << none;
+                                   << "" << 2 << "" << badTime.arg("0:00") << none;
         QTest::newRow("unreadable time")
-            << QStringList{"--every", "1:30:00", "--out", "OUT", "TONE"} << ""
+            << QStringList{"--every", "abc", "--out", "OUT", "TONE"} << ""
+            << "" << 2 << "" << badTime.arg("abc") << none;
+        QTest::newRow("seconds past 59")
+            << QStringList{"--every", "1:75", "--out", "OUT", "TONE"} << ""
+            << "" << 2 << "" << badTime.arg("1:75") << none;
+        QTest::newRow("compression out of range")
+            << QStringList{"--every", "0:05", "--compression", "9", "--out", "OUT", "TONE"} << ""
             << "" << 2 << ""
-            << "TimeToDouble at line 106" << none;
-        QTest::newRow("no tool") << QStringList{"--out", "OUT", "TONE"}
-                                 << "TESSALINE_FFMPEG=TMP/no-ffmpeg"
-                                 << "" << 2 << ""
-                                 << "apt-get install ffmpeg" << none;
+            << "tessaline-split: the compression level \"9\" cannot be used: give a number "
+               "from 0 to 8.\n"
+            << none;
+        // FLAC files need no ffmpeg; other audio does, and says so before any piece.
+        QTest::newRow("no tool, FLAC only")
+            << QStringList{"--every", "0:05", "--out", "OUT", "TONE"}
+            << "TESSALINE_FFMPEG=TMP/no-ffmpeg"
+            << "" << 0 << "Done.\n"
+            << "" << three;
+        QTest::newRow("no tool, other audio")
+            << QStringList{"--out", "OUT", "TONE", "WAVE"} << "TESSALINE_FFMPEG=TMP/no-ffmpeg"
+            << "" << 2 << ""
+            << "apt-get install ffmpeg" << none;
         QTest::newRow("unknown option") << QStringList{"--bogus", "TONE"} << ""
                                         << "" << 2 << ""
                                         << "Unknown option 'bogus'" << none;
@@ -139,8 +171,11 @@ private Q_SLOTS:
         const QString stdErr = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(process.exitCode() == code, qPrintable(stdErr));
-        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(expand(out)),
+                 qPrintable(stdOut));
         QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        // A mistake in the arguments is one plain line, not the window's report.
+        QVERIFY2(!stdErr.contains("Application Error"), qPrintable(stdErr));
         QCOMPARE(fixtures::filesIn(m_out), pieces);
     }
 
@@ -153,12 +188,13 @@ private Q_SLOTS:
         QProcess process;
         process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + tool));
         process.setWorkingDirectory(m_dir.path());
-        process.start(program(), {"--every", "10:00", "--out", "out", "tone.flac"});
+        process.start(program(), {"--every", "10:00", "--out", "out", "tone.wav"});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(fixtures::loggedCalls(log),
-                 (QList<QStringList>{{"-ss", "00:00:00", "-i", m_tone, "-t", "00:10:00", "-c:v",
-                                      "copy", m_out + "/tone-0001.flac"}}));
+                 (QList<QStringList>{{"-i", m_wav, "-t", "00:10:00", "-ss", "00:00:00",
+                                      m_out + "/.tone-0001.partial.wav"}}));
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{"tone-0001.wav"});
     }
 
     // A folder argument adds its FLAC files as "Add All FLAC File(s) In Folder"
@@ -178,20 +214,20 @@ private Q_SLOTS:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.close();
 
-        const QString log = m_dir.filePath("folder.log");
-        QFile::remove(log);
-        const QString tool = fixtures::writeFakeTool(m_dir.path(), log, "echo p > \"$out\"");
         QProcess process;
-        process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + tool));
+        process.setProcessEnvironment(headless());
         process.start(program(), {"--every", "10:00", "--out", m_out, album, m_tone});
         QVERIFY(process.waitForFinished(60000));
-        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-        QStringList inputs;
-        for (const QStringList &call : fixtures::loggedCalls(log))
-            inputs << call.value(call.indexOf("-i") + 1);
-        QCOMPARE(inputs,
-                 (QStringList{album + "/a.flac", album + "/b.FLAC", album + "/Disc 2/d.flac",
-                              album + "/Disc 10/c.flac", album + "/Disc 10/deep/e.flac", m_tone}));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == 0, qPrintable(err));
+        // Without a terminal each file's start is one line, in the order split.
+        QStringList files;
+        for (const QString &line : err.split('\n', Qt::SkipEmptyParts))
+            files << line.section("Processing: ", 1);
+        QCOMPARE(files, (QStringList{"a.flac", "b.FLAC", "d.flac", "c.flac", "e.flac", "tone.flac"}));
+        QCOMPARE(fixtures::filesIn(m_out),
+                 (QStringList{"a-0001.flac", "b-0001.FLAC", "c-0001.flac", "d-0001.flac",
+                              "e-0001.flac", "tone-0001.flac"}));
     }
 
     // On a terminal the progress is one line redrawn in place; elsewhere it is
@@ -226,16 +262,16 @@ private Q_SLOTS:
         const QString out = QString::fromUtf8(process.readAllStandardOutput());
         const QString err = QString::fromUtf8(process.readAllStandardError());
         if (terminal) {
-            QVERIFY2(out.contains("\r\033[K[########################] 100% Processing: tone.flac"),
+            QVERIFY2(out.contains("\r\033[K[........................]   0% Processing: tone.flac"),
                      qPrintable(out));
             QVERIFY(out.contains("\r\033[KDone."));
             // The line names the piece being made, so that it moves between pieces.
             for (const char *piece : {"1 of 3", "2 of 3", "3 of 3"})
-                QVERIFY2(out.contains(QString("100% Processing: tone.flac (piece ") + piece + ")"),
+                QVERIFY2(out.contains(QString("% Processing: tone.flac (piece ") + piece),
                          qPrintable(out));
         } else {
-            QCOMPARE(out, QString("Done.\n"));
-            QCOMPARE(err, QString("100% Processing: tone.flac\n"));
+            QVERIFY2(out.startsWith("Done.\n"), qPrintable(out));
+            QCOMPARE(err, QString("0% Processing: tone.flac\n"));
         }
     }
 
@@ -264,11 +300,19 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\r');
-        QVERIFY2(lines.contains("\033[K[############............]  50% Processing: 音楽の長い名前"),
+        QVERIFY2(lines.contains("\033[K[........................]   0% Processing: 音楽の長い名前"),
                  qPrintable(lines.join('|')));
-        QVERIFY2(
-            lines.contains("\033[K[########################] 100% Processing: a?b.flac (piece"),
-            qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("\033[K[############............]  50% Processing: a?b.flac"),
+                 qPrintable(lines.join('|')));
+        // Every redrawn line fits in 59 columns, a wide letter taking two.
+        for (const QString &line : lines) {
+            if (!line.startsWith("\033[K["))
+                continue;
+            int columns = 0;
+            for (const QChar c : QString(line).remove("\033[K"))
+                columns += c.unicode() >= 0x1100 ? 2 : 1;
+            QVERIFY2(columns <= 59, qPrintable(line));
+        }
         QCOMPARE(fixtures::filesIn(m_out).size(), 6);
     }
 
@@ -291,7 +335,7 @@ private Q_SLOTS:
             m_dir.path(), log, "echo half > \"$out\"; echo $$ > '" + pidFile + "'; exec sleep 60");
         QProcess process;
         process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + tool));
-        process.start(program(), {"--every", "0:05", "--out", m_out, m_tone});
+        process.start(program(), {"--every", "0:05", "--out", m_out, m_wav});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile) && QFileInfo(pidFile).size() > 0, 30000);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -305,6 +349,33 @@ private Q_SLOTS:
         QCOMPARE(fixtures::loggedCalls(log).size(), 1);
         // The tool is gone too, not left writing on its own.
         QVERIFY(::kill(pid_t(toolPid), 0) != 0);
+    }
+
+    // A signal in the middle of a FLAC cut: the program ends with 130, the
+    // pieces already complete stay whole, nothing partial is left behind.
+    void signalStopsACut()
+    {
+        const QString noise = m_dir.filePath("noise.flac");
+        if (!QFile::exists(noise))
+            QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=1200:c=pink:a=0.3", "-ac",
+                                      "2", "-compression_level", "0", noise}));
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.start(program(),
+                      {"--every", "0:10", "--compression", "8", "--out", m_out, noise});
+        QTRY_VERIFY_WITH_TIMEOUT(fixtures::filesIn(m_out).size() >= 3, 30000);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        const QStringList left = fixtures::filesIn(m_out);
+        QVERIFY2(left.size() < 120, "the run ended before the signal");
+        for (const QString &name : left) {
+            QVERIFY2(!name.startsWith('.'), qPrintable(name));
+            QVERIFY2(fixtures::runTool(QStandardPaths::findExecutable("flac"),
+                                       {"-t", "-s", m_out + '/' + name}),
+                     qPrintable(name));
+        }
     }
 };
 

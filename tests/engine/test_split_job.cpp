@@ -8,6 +8,7 @@
 #include "recording_sink.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
@@ -162,13 +163,12 @@ private Q_SLOTS:
             << m_jpg
             << QStringList{"jpeg cover-0001.FLAC", "jpeg cover-0002.FLAC", "jpeg cover-0003.FLAC"}
             << true;
-        // ffmpeg cannot copy a GIF into FLAC: the pieces are made without it.
+        // A GIF, which ffmpeg will not put into FLAC, is kept as well.
         QTest::newRow("gif cover")
-            << m_gif << QStringList{"gif-0001.flac", "gif-0002.flac", "gif-0003.flac"} << false;
-        // An exact multiple gets a last piece that starts at the very end.
+            << m_gif << QStringList{"gif-0001.flac", "gif-0002.flac", "gif-0003.flac"} << true;
+        // An exact multiple ends with a whole piece: no piece without audio.
         QTest::newRow("exact multiple")
-            << m_exact << QStringList{"exact-0001.flac", "exact-0002.flac", "exact-0003.flac"}
-            << false;
+            << m_exact << QStringList{"exact-0001.flac", "exact-0002.flac"} << false;
         QTest::newRow("non-ASCII name")
             << m_unicode
             << QStringList{"Chœur été – Ünïcode-0001.flac", "Chœur été – Ünïcode-0002.flac"}
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         QByteArray joined;
         const QByteArray cover = fixtures::pictureBytes(input);
-        QCOMPARE(cover.isEmpty(), !picture && !input.endsWith("gif.flac"));
+        QCOMPARE(cover.isEmpty(), !picture);
         for (const QString &piece : pieces) {
             const QString path = m_out + '/' + piece;
             joined += fixtures::pcm(path);
@@ -226,16 +226,25 @@ private Q_SLOTS:
         run.interval = " Split Every 5:00";
         const SplitResult result = run.run();
         QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Done));
-        QCOMPARE(run.bar.values, (QList<int>{50, 100, 0}));
+        // The bar moves with the audio done: 10 s, then 7 s more.
+        QVERIFY(run.bar.values.size() >= 3);
+        QCOMPARE(run.bar.values.first(), 0);
+        QVERIFY(run.bar.values.contains(59));
+        QCOMPARE(run.bar.values.last(), 0);
+        const QList<int> during = run.bar.values.mid(0, run.bar.values.size() - 1);
+        QVERIFY(std::is_sorted(during.begin(), during.end()));
+        QCOMPARE(during.last(), 100);
+        run.bar.texts.removeDuplicates();
         QCOMPARE(run.bar.texts,
-                 (QStringList{"Processing: exact.flac", "Processing: exact.flac",
-                              "Processing: Chœur été – Ünïcode.flac",
-                              "Processing: Chœur été – Ünïcode.flac", "Progress Bar"}));
+                 (QStringList{"Processing: exact.flac", "Processing: Chœur été – Ünïcode.flac",
+                              "Progress Bar"}));
         QCOMPARE(fixtures::filesIn(m_out),
                  (QStringList{"Chœur été – Ünïcode-0001.flac", "exact-0001.flac"}));
     }
 
-    void oldReadOnlyPieceIsReplaced()
+    // A file the run did not write, such as the pieces of an earlier run, is
+    // never deleted or replaced: its piece fails and says why.
+    void anExistingFileIsNeverReplaced()
     {
         const QString old = m_out + "/exact-0001.flac";
         {
@@ -243,13 +252,32 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("an old piece");
         }
-        QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup));
         Run run;
         run.files.paths() << m_exact;
         run.folder = m_out;
-        run.interval = " Split Every 60:00";
-        QCOMPARE(int(run.run().outcome), int(SplitResult::Outcome::Done));
-        QVERIFY(fixtures::pcm(old) == fixtures::pcm(m_exact));
+        const SplitResult result = run.run();
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(result.piecesWritten, 1);
+        QCOMPARE(result.piecesFailed, 1);
+        QVERIFY2(result.summary.contains(m_exact + ", piece 1 (exact-0001.flac): exact-0001.flac "
+                                         "already exists in the output folder; it was not "
+                                         "replaced"),
+                 qPrintable(result.summary));
+        QCOMPARE(readAll(old), QByteArray("an old piece"));
+        QCOMPARE(fixtures::filesIn(m_out), (QStringList{"exact-0001.flac", "exact-0002.flac"}));
+    }
+
+    // The same file listed twice gives its pieces again, in place of the ones
+    // the run made from it a moment before.
+    void aFileListedTwiceIsSplitTwice()
+    {
+        Run run;
+        run.files.paths() << m_exact << m_exact;
+        run.folder = m_out;
+        const SplitResult result = run.run();
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Done));
+        QCOMPARE(result.piecesWritten, 4);
+        QCOMPARE(fixtures::filesIn(m_out), (QStringList{"exact-0001.flac", "exact-0002.flac"}));
     }
 
     // A missing file and a file that is no audio are skipped and named at the
@@ -271,10 +299,10 @@ private Q_SLOTS:
         QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
         QCOMPARE(result.filesFailed, 2);
         QCOMPARE(result.piecesFailed, 0);
-        QCOMPARE(result.piecesWritten, 5);
+        QCOMPARE(result.piecesWritten, 4);
         QCOMPARE(fixtures::filesIn(m_out),
                  (QStringList{"Chœur été – Ünïcode-0001.flac", "Chœur été – Ünïcode-0002.flac",
-                              "exact-0001.flac", "exact-0002.flac", "exact-0003.flac"}));
+                              "exact-0001.flac", "exact-0002.flac"}));
         QCOMPARE(run.messages.infos, QStringList{result.summary});
         QVERIFY(!result.summary.contains("Done."));
         QVERIFY2(result.summary.contains("2 files were skipped"), qPrintable(result.summary));
@@ -290,7 +318,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("pieces");
         QTest::addColumn<int>("reports");
-        QTest::newRow("0:05") << "0:05" << 3 << 0;
+        QTest::newRow("0:05") << "0:05" << 2 << 0;
         QTest::newRow("cancelled") << "" << 0 << 2;
         QTest::newRow("0:00") << "0:00" << 0 << 0;
         QTest::newRow("unreadable") << "1:30:00" << 0 << 1;
@@ -363,7 +391,7 @@ private Q_SLOTS:
         SplitJob job(io);
         const SplitResult result = job.run();
         QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
-        QCOMPARE(result.piecesWritten, 3);
+        QCOMPARE(result.piecesWritten, 2);
         QVERIFY2(result.summary.contains("(row 2): it is no longer in the list"),
                  qPrintable(result.summary));
     }
@@ -409,7 +437,7 @@ private Q_SLOTS:
         QCOMPARE(int(inner.outcome), int(SplitResult::Outcome::Ignored));
         QCOMPARE(int(outer.outcome), int(SplitResult::Outcome::Done));
         QCOMPARE(run.messages.infos, QStringList{"Done."});
-        QCOMPARE(fixtures::filesIn(m_out).size(), 3);
+        QCOMPARE(fixtures::filesIn(m_out).size(), 2);
         QVERIFY(!job.isBusy());
     }
 };

@@ -1,4 +1,5 @@
 #include "engine/error_report.h"
+#include "engine/split_interval.h"
 #include "engine/split_timing.h"
 #include "recording_sink.h"
 
@@ -58,6 +59,10 @@ private Q_SLOTS:
         const double value = TimeToDouble(entry.mid(IntervalTextStart), sink);
         QCOMPARE(SecondsOf(value), seconds);
         QCOMPARE(DoubleToTime(value, &sink), stamp);
+        // The interval the run gets from the entry is the same time.
+        const SplitInterval interval = SplitInterval::fromMenuEntry(entry, sink);
+        QVERIFY(!interval.asksEachFile());
+        QCOMPARE(interval.seconds(), seconds);
         QVERIFY(sink.reports.isEmpty());
     }
 
@@ -67,6 +72,43 @@ private Q_SLOTS:
         QCOMPARE(menu.last(), QString(CustomIntervalEntry));
         QCOMPARE(menu.last().mid(IntervalTextStart), QString("X"));
         QCOMPARE(menu.at(IntervalMenuDefaultIndex), QString(" Split Every 5:00"));
+        RecordingSink sink;
+        QVERIFY(SplitInterval::fromMenuEntry(menu.last(), sink).asksEachFile());
+        QVERIFY(sink.reports.isEmpty());
+    }
+
+    // Times typed on the command line: minutes:seconds, hours:minutes:seconds
+    // or plain seconds; anything else, and zero, is refused.
+    void typedIntervals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("seconds"); // 0: refused
+        QTest::newRow("M:SS") << "5:00" << qint64(300);
+        QTest::newRow("short") << "0:05" << qint64(5);
+        QTest::newRow("many minutes") << "120:00" << qint64(7200);
+        QTest::newRow("H:MM:SS") << "1:30:00" << qint64(5400);
+        QTest::newRow("ten hours") << "10:00:00" << qint64(36000);
+        QTest::newRow("seconds") << "90" << qint64(90);
+        QTest::newRow("blanks around") << " 2:30 " << qint64(150);
+        QTest::newRow("zero") << "0:00" << qint64(0);
+        QTest::newRow("zero seconds") << "0" << qint64(0);
+        QTest::newRow("seconds past 59") << "1:75" << qint64(0);
+        QTest::newRow("one-digit seconds") << "1:5" << qint64(0);
+        QTest::newRow("negative") << "-5:00" << qint64(0);
+        QTest::newRow("decimal") << "5.5" << qint64(0);
+        QTest::newRow("words") << "five" << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("four parts") << "1:00:00:00" << qint64(0);
+    }
+
+    void typedIntervals()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, seconds);
+        const std::optional<SplitInterval> interval = SplitInterval::parse(text);
+        QCOMPARE(interval.has_value(), seconds > 0);
+        if (interval)
+            QCOMPARE(interval->seconds(), seconds);
     }
 
     // Each unreadable step is reported with its own line number and the
@@ -178,10 +220,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("duration");
         QTest::addColumn<qint64>("pieces");
         QTest::newRow("742.5 s every 5:00") << qint64(300) << 742.5 << qint64(3);
-        QTest::newRow("exact multiple gets a last piece at the end")
-            << qint64(300) << 600.0 << qint64(3);
+        // No piece without audio: an exact multiple ends with a whole piece.
+        QTest::newRow("exact multiple") << qint64(300) << 600.0 << qint64(2);
+        QTest::newRow("a millisecond past a multiple") << qint64(300) << 600.001 << qint64(3);
         QTest::newRow("shorter than one interval") << qint64(300) << 12.0 << qint64(1);
-        QTest::newRow("10-hour audiobook every 60:00") << qint64(3600) << 36000.0 << qint64(11);
+        QTest::newRow("10-hour audiobook every 60:00") << qint64(3600) << 36000.0 << qint64(10);
         QTest::newRow("zero interval plans nothing") << qint64(0) << 600.0 << qint64(0);
     }
 

@@ -56,8 +56,7 @@ inline Decoded decodeFlac(const QString &path)
                 c->d.samples.push_back(buffer[ch][i]);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
-    auto metadata = [](const FLAC__StreamDecoder *, const FLAC__StreamMetadata *block,
-                       void *data) {
+    auto metadata = [](const FLAC__StreamDecoder *, const FLAC__StreamMetadata *block, void *data) {
         auto *c = static_cast<Context *>(data);
         if (block->type != FLAC__METADATA_TYPE_STREAMINFO)
             return;
@@ -75,8 +74,7 @@ inline Decoded decodeFlac(const QString &path)
     if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
                                        metadata, error,
                                        &context) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        context.d.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) &&
-                       !context.error;
+        context.d.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) && !context.error;
         context.d.md5Ok = FLAC__stream_decoder_finish(decoder);
     }
     FLAC__stream_decoder_delete(decoder);
@@ -206,7 +204,8 @@ inline bool rawToFlac(const QString &raw, const QString &out, int bps, int chann
 {
     return runTool(QStandardPaths::findExecutable("flac"),
                    {"-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
-                    QStringLiteral("--bps=%1").arg(bps), QStringLiteral("--channels=%1").arg(channels),
+                    QStringLiteral("--bps=%1").arg(bps),
+                    QStringLiteral("--channels=%1").arg(channels),
                     QStringLiteral("--sample-rate=%1").arg(rate), "-o", out, raw});
 }
 
@@ -239,8 +238,12 @@ inline QByteArray codedNumber(quint64 v)
 {
     if (v < 0x80)
         return QByteArray(1, char(v));
-    int extra = v < 0x800 ? 1 : v < 0x10000 ? 2 : v < 0x200000 ? 3 : v < 0x4000000 ? 4
-                : v < 0x80000000ull ? 5 : 6;
+    int extra = v < 0x800           ? 1
+                : v < 0x10000       ? 2
+                : v < 0x200000      ? 3
+                : v < 0x4000000     ? 4
+                : v < 0x80000000ull ? 5
+                                    : 6;
     QByteArray out(1, char(((0xff00 >> (extra + 1)) & 0xff) | (v >> (6 * extra))));
     if (extra == 6)
         out[0] = char(0xfe);
@@ -263,8 +266,12 @@ inline QByteArray asVariableFrame(const QByteArray &frame, quint64 sample)
     const int blockCode = quint8(frame.at(2)) >> 4;
     const int rateCode = quint8(frame.at(2)) & 0x0f;
     const int numberLength = codedLength(quint8(frame.at(4)));
-    const int extra = (blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0) +
-                      (rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0);
+    const int extra = (blockCode == 6   ? 1
+                       : blockCode == 7 ? 2
+                                        : 0) +
+                      (rateCode == 12                       ? 1
+                       : (rateCode == 13 || rateCode == 14) ? 2
+                                                            : 0);
     QByteArray header = frame.left(4);
     header[1] = char(0xf9);
     header += codedNumber(sample) + frame.mid(4 + numberLength, extra);
@@ -348,8 +355,8 @@ inline bool makeVariableBlocksize(const QString &path, unsigned rate, unsigned c
     for (int i = 0; i < 4; ++i)
         info[14 + i] = char(quint64(total) >> (24 - 8 * i));
     info.replace(18, 16, md5);
-    return writeAll(path, QByteArray("fLaC") + char(0x80) + QByteArray(2, 0) + char(34) + info +
-                              audio);
+    return writeAll(path,
+                    QByteArray("fLaC") + char(0x80) + QByteArray(2, 0) + char(34) + info + audio);
 }
 
 } // namespace fixtures

@@ -247,7 +247,7 @@ void SplitJob::Private::nextFile()
         // A cancelled or unreadable time would make pieces of no length for
         // ever; a typed one has been reported already.
         if (!reported)
-            failures.addFile(input, QStringLiteral("the interval is not usable"));
+            failures.addFile(input, QStringLiteral("no usable interval was chosen"));
         fileDone();
         return;
     }

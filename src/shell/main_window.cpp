@@ -150,6 +150,11 @@ void Form1::setBusy(bool busy)
     setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
+bool Form1::isSplitting() const
+{
+    return m_job->isBusy();
+}
+
 void Form1::PushButton2_Click()
 {
     // The run goes on in the background and reports through the bar, the

@@ -51,6 +51,8 @@ public:
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
 
     bool isBusy() const override { return m_busy; }
+    // A split run is going on (until its closing message has been answered).
+    bool isSplitting() const;
     void setBusy(bool busy) override;
 
     CommandContext &context() { return m_context; }

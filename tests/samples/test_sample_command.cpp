@@ -166,6 +166,7 @@ private Q_SLOTS:
         QVERIFY(out.isValid());
         window.Text1->setText(out.path() + u'/');
         QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isSplitting(), 60000);
 
         QCOMPARE(fakes.messages.informations, QStringList{"Done."});
         QVERIFY(fakes.messages.reports.isEmpty());

@@ -61,7 +61,13 @@ struct Window
                          [this](int value) { values << value; });
     }
     void add(const QString &path) { form.ListView1->fileList()->add(path); }
-    void press() { QTest::mouseClick(form.PushButton2, Qt::LeftButton); }
+    // Presses "Start Splitting" and waits for the run, which goes on in the
+    // background, to end.
+    void press()
+    {
+        QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isSplitting(), 60000);
+    }
 };
 
 } // namespace
@@ -77,6 +83,10 @@ private Q_SLOTS:
         QVERIFY(m_media.isValid());
         QVERIFY(fixtures::makeTone(m_media.filePath("tone.flac"), 12));
         QVERIFY(fixtures::makeTone(m_media.filePath("short.flac"), 3));
+        // Five minutes of noise take a moment to cut: long enough to close the window during it.
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=300:c=pink:a=0.3", "-ac", "2",
+                                  "-compression_level", "0", m_slow.filePath("noise.flac")}));
+        QVERIFY(fixtures::makeTone(m_slow.filePath("tone.wav"), 12));
     }
 
     void init()
@@ -124,7 +134,7 @@ private Q_SLOTS:
         // A menu left without a selection (a stored "-1") gives no interval.
         QTest::newRow("no interval chosen")
             << QStringList{"short.flac"} << -1
-            << "short.flac: the time \"\" is not a usable interval" << QStringList();
+            << "short.flac: no usable interval was chosen" << QStringList();
     }
 
     void failuresAreReportedInsteadOfDone()
@@ -206,7 +216,7 @@ private Q_SLOTS:
             busyWhileAsking = busyWhileAsking && window.form.isBusy() &&
                               window.form.cursor().shape() == Qt::WaitCursor;
             // A second press while the run is going changes nothing.
-            window.press();
+            QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
             // Other commands still answer; those that remove rows wait for the run.
             QTest::mouseClick(window.form.PushButton3, Qt::LeftButton);
             rowsDuringRun = window.form.ListView1->fileList()->count();
@@ -223,7 +233,8 @@ private Q_SLOTS:
                                                              "tone-0001.flac", "tone-0002.flac"}));
         QVERIFY(window.texts.contains("Processing: short.flac"));
         QVERIFY(window.texts.contains("Processing: tone.flac"));
-        QVERIFY(window.values.contains(50));
+        // 3 s, then 12 s: the bar moves with the audio done.
+        QVERIFY(window.values.contains(20));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -249,7 +260,7 @@ private Q_SLOTS:
             QFile script(tool);
             QVERIFY(script.open(QIODevice::WriteOnly));
             script.write("#!/bin/sh\nfor a; do out=\"$a\"; done\n"
-                         "printf 'fLaC half' > \"$out\"\n: > '" +
+                         "printf 'RIFF half' > \"$out\"\n: > '" +
                          marker.toUtf8() + "'\nexec sleep 60\n");
         }
         QVERIFY(
@@ -261,11 +272,11 @@ private Q_SLOTS:
         int ends = 0;
         window.form.setEndProgram([&] { ++ends; });
         closeOnStopSignals(window.form);
-        window.add(m_media.filePath("tone.flac"));
+        window.add(m_slow.filePath("tone.wav"));
         window.form.Text1->setText(out.path() + u'/');
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (QFile::exists(marker) && QFile::exists(out.filePath("tone-0001.flac"))) {
+            if (QFile::exists(marker)) {
                 closer.stop();
                 if (signal)
                     ::raise(signal);
@@ -274,14 +285,44 @@ private Q_SLOTS:
             }
         });
         closer.start(10);
-        window.press();
+        QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
         qunsetenv("TESSALINE_FFMPEG");
 
         QVERIFY(QFile::exists(marker));
-        QCOMPARE(ends, 1);
+        QVERIFY(!window.form.isSplitting());
         QVERIFY(!window.form.isVisible());
         QCOMPARE(fixtures::filesIn(out.path()), QStringList());
         QCOMPARE(childProcesses(), QStringList());
+        QCOMPARE(window.fakes.messages.informations, QStringList());
+    }
+
+    // Closing the window while a FLAC file is being cut stops the cutter: the
+    // program ends, the pieces already complete stay, nothing partial is left.
+    void closingDuringACutStopsIt()
+    {
+        QTemporaryDir out;
+        Window window;
+        int ends = 0;
+        window.form.setEndProgram([&] { ++ends; });
+        window.add(m_slow.filePath("noise.flac"));
+        window.form.Combo1->setCurrentIndex(0); // " Split Every 0:05"
+        window.form.Text1->setText(out.path() + u'/');
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!fixtures::filesIn(out.path()).isEmpty()) {
+                closer.stop();
+                window.form.close();
+            }
+        });
+        closer.start(5);
+        QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
+        QVERIFY(!window.form.isVisible());
+        const QStringList left = fixtures::filesIn(out.path());
+        QVERIFY2(left.size() < 60, "the cut ended before the window closed");
+        for (const QString &name : left)
+            QVERIFY2(!name.startsWith('.'), qPrintable(name));
         QCOMPARE(window.fakes.messages.informations, QStringList());
     }
 
@@ -335,6 +376,7 @@ private Q_SLOTS:
         });
         watcher.start(10);
         QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
         watcher.stop();
 
         QCOMPARE(seen, QStringList{box});
@@ -363,6 +405,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_media;
+    QTemporaryDir m_slow; // files only some tests use, kept out of m_media's listing
 };
 
 QTEST_MAIN(TestSplitWindow)

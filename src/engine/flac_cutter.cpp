@@ -127,13 +127,18 @@ private:
         PcmChunk chunk;
         for (;;) {
             switch (m_queue.pop(piece, chunk)) {
-            case PcmQueue::Pop::Chunk:
-                if (!failed && !writer.write(chunk.samples.data(), chunk.frames)) {
+            case PcmQueue::Pop::Chunk: {
+                const int32_t *planes[FLAC__MAX_CHANNELS] = {};
+                for (unsigned c = 0; c < chunk.channels && c < FLAC__MAX_CHANNELS; ++c)
+                    planes[c] = chunk.plane(c);
+                if (!failed && !writer.write(planes, chunk.frames)) {
                     failed = true;
                     record(number, path, writer.reason());
                 }
                 m_reporter.addDone(chunk.frames);
+                m_queue.recycle(std::move(chunk));
                 break;
+            }
             case PcmQueue::Pop::End:
                 if (!failed)
                     record(number, path, writer.commit() ? QString() : writer.reason());

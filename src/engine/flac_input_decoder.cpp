@@ -6,6 +6,7 @@
 #include <FLAC/metadata.h>
 #include <QFile>
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,9 @@ namespace tessaline {
 namespace {
 
 constexpr qint64 Id3v1Size = 128;
+// Samples per channel handed to an encoder at a time (four blocks at level 5).
+constexpr unsigned ChunkFrames = 16384;
+constexpr std::size_t ReadBlockBytes = std::size_t(1) << 20;
 // The header's total-samples field: the low nibble of byte 13 and bytes 14..17
 // of STREAMINFO's data.
 constexpr qint64 TotalFieldStart = 13;
@@ -121,15 +125,27 @@ QList<const FLAC__StreamMetadata *> FlacInputDecoder::copiedBlocks() const
     return blocks;
 }
 
-void FlacInputDecoder::endCurrentPiece(bool complete)
+bool FlacInputDecoder::flushPending()
+{
+    if (m_pending.frames == 0)
+        return true;
+    return m_queue.push(m_currentPiece, std::exchange(m_pending, PcmChunk()));
+}
+
+bool FlacInputDecoder::endCurrentPiece(bool complete)
 {
     if (m_currentPiece < 0)
-        return;
-    if (complete)
+        return true;
+    bool handedOn = true;
+    if (complete) {
+        handedOn = flushPending();
         m_queue.closePiece(m_currentPiece);
-    else
+    } else {
+        m_queue.recycle(std::exchange(m_pending, PcmChunk()));
         m_queue.abortPiece(m_currentPiece);
+    }
     m_currentPiece = -1;
+    return handedOn;
 }
 
 void FlacInputDecoder::failAt(const QString &what)
@@ -215,27 +231,30 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
         m_pendingError = QStringLiteral("a frame's format differs from the stream's");
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
+    // Frames are gathered into chunks of a few blocks: fewer hand-overs
+    // between the threads, and a chunk never spans two pieces.
     const unsigned frames = frame->header.blocksize;
     unsigned done = 0;
     while (done < frames) {
         const qint64 piece = qint64(m_decoded / m_interval);
-        const quint64 room = quint64(piece + 1) * m_interval - m_decoded;
-        const unsigned count = unsigned(std::min<quint64>(frames - done, room));
         if (piece != m_currentPiece) {
-            endCurrentPiece(true);
+            if (!endCurrentPiece(true))
+                return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
             m_currentPiece = piece;
         }
-        PcmChunk chunk;
-        chunk.frames = count;
-        chunk.samples.resize(std::size_t(count) * channels);
-        int32_t *out = chunk.samples.data();
-        for (unsigned i = done; i < done + count; ++i)
-            for (unsigned c = 0; c < channels; ++c)
-                *out++ = buffer[c][i];
-        if (!m_queue.push(piece, std::move(chunk)))
-            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        if (m_pending.samples.empty())
+            m_pending = m_queue.spare(channels, ChunkFrames);
+        const quint64 room = quint64(piece + 1) * m_interval - m_decoded;
+        const unsigned count = unsigned(std::min<quint64>(
+            {quint64(frames - done), room, quint64(m_pending.capacity - m_pending.frames)}));
+        for (unsigned c = 0; c < channels; ++c)
+            std::memcpy(m_pending.plane(c) + m_pending.frames, buffer[c] + done,
+                        count * sizeof(int32_t));
+        m_pending.frames += count;
         m_decoded += count;
         done += count;
+        if (m_pending.frames == m_pending.capacity && !flushPending())
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     FLAC__uint64 position = 0;
     if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
@@ -308,21 +327,33 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
         *bytes = 0;
         return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
-    ssize_t got;
-    do
-        got = ::read(self->m_fd, buffer, size_t(wanted));
-    while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        if (self->m_pendingError.isEmpty())
-            self->m_pendingError = QStringLiteral("the file cannot be read: ") +
-                                   QString::fromLocal8Bit(strerror(errno));
-        *bytes = 0;
-        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    // libFLAC asks for a few kilobytes at a time: read ahead in large blocks.
+    if (self->m_readFrom == self->m_readBuffer.size()) {
+        self->m_readBuffer.resize(ReadBlockBytes);
+        ssize_t got;
+        do
+            got = ::read(self->m_fd, self->m_readBuffer.data(), ReadBlockBytes);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            if (self->m_pendingError.isEmpty())
+                self->m_pendingError = QStringLiteral("the file cannot be read: ") +
+                                       QString::fromLocal8Bit(strerror(errno));
+            self->m_readBuffer.clear();
+            self->m_readFrom = 0;
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+        self->m_readBuffer.resize(std::size_t(got));
+        self->m_readFrom = 0;
+        if (got == 0) {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
     }
-    if (got == 0) {
-        *bytes = 0;
-        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-    }
+    const qint64 got = std::min<qint64>(
+        wanted, qint64(self->m_readBuffer.size() - self->m_readFrom));
+    std::memcpy(buffer, self->m_readBuffer.data() + self->m_readFrom, std::size_t(got));
+    self->m_readFrom += std::size_t(got);
     // Hide the header's length from libFLAC: versions before 1.4 stop decoding
     // once that many samples are out, so a header that understates the length
     // would lose the rest of the audio.

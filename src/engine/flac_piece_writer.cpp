@@ -1,5 +1,7 @@
 #include "engine/flac_piece_writer.h"
 
+#include "engine/file_ops.h"
+
 #include <FLAC/metadata.h>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,8 @@ namespace {
 constexpr unsigned SeekPointSeconds = 10;
 // Room for taggers to edit the piece's tags in place.
 constexpr unsigned PaddingBytes = 8192;
+// Encoded frames are written in blocks of about this size.
+constexpr std::size_t WriteBlockBytes = std::size_t(256) << 10;
 
 // The process's umask, read without changing it (umask() would race with
 // other threads creating files).
@@ -134,17 +138,19 @@ bool FlacPieceWriter::initEncoder()
             return fail(
                 QStringLiteral("could not start encoding %1: %2")
                     .arg(m_name, QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
+        m_buffer.clear();
+        m_offset = 0;
         if (::lseek(m_fd, 0, SEEK_SET) < 0 || ::ftruncate(m_fd, 0) < 0)
             return fail(ioReason("write", errno));
     }
     return false;
 }
 
-bool FlacPieceWriter::write(const int32_t *interleaved, unsigned frames)
+bool FlacPieceWriter::write(const int32_t *const planes[], unsigned frames)
 {
     if (!m_encoder)
         return false;
-    if (FLAC__stream_encoder_process_interleaved(m_encoder, interleaved, frames)) {
+    if (FLAC__stream_encoder_process(m_encoder, planes, frames)) {
         m_fed += frames;
         return true;
     }
@@ -178,6 +184,8 @@ bool FlacPieceWriter::commit()
     const QString state = QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder));
     releaseEncoder();
     freeBlocks();
+    if (!m_ioError)
+        flushBuffer();
     if (m_ioError)
         return fail(ioReason("write", m_ioError));
     if (!finished)
@@ -193,27 +201,11 @@ bool FlacPieceWriter::commit()
 
 bool FlacPieceWriter::moveIntoPlace()
 {
-    const QByteArray target = QFile::encodeName(m_finalPath);
-    const QString exists =
-        QStringLiteral("%1 already exists in the output folder; it was not replaced").arg(m_name);
-    if (::renameat2(AT_FDCWD, m_tempPath.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0) {
-        m_tempPath.clear();
-        return true;
-    }
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-        // File systems without RENAME_NOREPLACE: link() never replaces either.
-        if (::link(m_tempPath.constData(), target.constData()) == 0) {
-            ::unlink(m_tempPath.constData());
-            m_tempPath.clear();
-            return true;
-        }
-        error = errno;
-    }
-    if (error == EEXIST)
-        return fail(exists);
-    return fail(ioReason("name", error));
+    QString error;
+    if (!PublishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
+        return fail(error);
+    m_tempPath.clear();
+    return true;
 }
 
 void FlacPieceWriter::releaseEncoder()
@@ -247,24 +239,39 @@ void FlacPieceWriter::discard()
     }
 }
 
+bool FlacPieceWriter::flushBuffer()
+{
+    const char *data = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (!m_ioError)
+                m_ioError = written < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= std::size_t(written);
+    }
+    m_buffer.clear();
+    return true;
+}
+
+// The encoder hands over one frame at a time and asks where it is after each:
+// frames are gathered here and written in large blocks, and the position is
+// kept instead of asked of the system.
 FLAC__StreamEncoderWriteStatus FlacPieceWriter::writeCallback(const FLAC__StreamEncoder *,
                                                               const FLAC__byte buffer[],
                                                               size_t bytes, uint32_t, uint32_t,
                                                               void *data)
 {
     auto *self = static_cast<FlacPieceWriter *>(data);
-    while (bytes > 0) {
-        const ssize_t written = ::write(self->m_fd, buffer, bytes);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (!self->m_ioError)
-                self->m_ioError = written < 0 ? errno : ENOSPC;
-            return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
-        }
-        buffer += written;
-        bytes -= size_t(written);
-    }
+    self->m_buffer.insert(self->m_buffer.end(), buffer, buffer + bytes);
+    self->m_offset += bytes;
+    if (self->m_buffer.size() >= WriteBlockBytes && !self->flushBuffer())
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
@@ -272,25 +279,21 @@ FLAC__StreamEncoderSeekStatus FlacPieceWriter::seekCallback(const FLAC__StreamEn
                                                             FLAC__uint64 offset, void *data)
 {
     auto *self = static_cast<FlacPieceWriter *>(data);
+    if (!self->flushBuffer())
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
     if (::lseek(self->m_fd, off_t(offset), SEEK_SET) < 0) {
         if (!self->m_ioError)
             self->m_ioError = errno;
         return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
     }
+    self->m_offset = offset;
     return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
 }
 
 FLAC__StreamEncoderTellStatus FlacPieceWriter::tellCallback(const FLAC__StreamEncoder *,
                                                             FLAC__uint64 *offset, void *data)
 {
-    auto *self = static_cast<FlacPieceWriter *>(data);
-    const off_t position = ::lseek(self->m_fd, 0, SEEK_CUR);
-    if (position < 0) {
-        if (!self->m_ioError)
-            self->m_ioError = errno;
-        return FLAC__STREAM_ENCODER_TELL_STATUS_ERROR;
-    }
-    *offset = FLAC__uint64(position);
+    *offset = static_cast<FlacPieceWriter *>(data)->m_offset;
     return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace tessaline {
 
@@ -33,7 +34,8 @@ public:
     FlacPieceWriter &operator=(const FlacPieceWriter &) = delete;
 
     bool open();
-    bool write(const int32_t *interleaved, unsigned frames);
+    // One plane of `frames` samples per channel.
+    bool write(const int32_t *const planes[], unsigned frames);
     bool commit();  // finishes the stream and gives it its final name
     void discard(); // removes whatever was written
     QString reason() const { return m_reason; }
@@ -55,6 +57,7 @@ private:
     void freeBlocks();
     void markUnreachedSeekPoints();
     bool moveIntoPlace();
+    bool flushBuffer();
 
     QString m_finalPath;
     QString m_name; // file name, for messages
@@ -67,6 +70,8 @@ private:
     int m_fd = -1;
     int m_ioError = 0; // errno of the first failed write, seek or tell
     quint64 m_fed = 0;
+    std::vector<char> m_buffer; // encoded bytes not yet written
+    FLAC__uint64 m_offset = 0;  // where the encoder is in the file
     QString m_reason;
 };
 

@@ -7,6 +7,8 @@ namespace tessaline {
 namespace {
 // How often a waiting thread looks at the stop flag.
 constexpr std::chrono::milliseconds StopPoll(20);
+// Spare chunks kept for reuse; more are freed.
+constexpr std::size_t MaxSpares = 32;
 } // namespace
 
 PcmQueue::PcmQueue(std::size_t byteBudget, const std::atomic<bool> *stop)
@@ -127,6 +129,35 @@ PcmQueue::Pop PcmQueue::pop(qint64 piece, PcmChunk &chunk)
         }
         m_data.wait_for(lock, StopPoll);
     }
+}
+
+PcmChunk PcmQueue::spare(unsigned channels, unsigned capacity)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        while (!m_spares.empty()) {
+            PcmChunk chunk = std::move(m_spares.back());
+            m_spares.pop_back();
+            if (chunk.channels == channels && chunk.capacity == capacity) {
+                chunk.frames = 0;
+                return chunk;
+            }
+        }
+    }
+    PcmChunk chunk;
+    chunk.samples.resize(std::size_t(channels) * capacity);
+    chunk.channels = channels;
+    chunk.capacity = capacity;
+    return chunk;
+}
+
+void PcmQueue::recycle(PcmChunk &&chunk)
+{
+    if (chunk.samples.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_spares.size() < MaxSpares)
+        m_spares.push_back(std::move(chunk));
 }
 
 } // namespace tessaline

@@ -12,11 +12,19 @@
 
 namespace tessaline {
 
-// Interleaved samples of one stretch of a piece, as the encoder takes them.
+// One stretch of a piece's samples, a plane per channel, as libFLAC decodes
+// and encodes them (no interleaving on either side).
 struct PcmChunk
 {
-    std::vector<int32_t> samples;
-    unsigned frames = 0; // samples per channel
+    std::vector<int32_t> samples; // `channels` planes of `capacity` samples each
+    unsigned channels = 0;
+    unsigned capacity = 0; // samples per channel the planes hold
+    unsigned frames = 0;   // samples per channel in use
+    int32_t *plane(unsigned channel) { return samples.data() + std::size_t(channel) * capacity; }
+    const int32_t *plane(unsigned channel) const
+    {
+        return samples.data() + std::size_t(channel) * capacity;
+    }
 };
 
 // Hands decoded PCM from the one decoder to the encoder workers. Pieces are
@@ -42,6 +50,11 @@ public:
     enum class Pop { Chunk, End, Aborted };
     Pop pop(qint64 piece, PcmChunk &chunk);
 
+    // Chunks go round between the two sides instead of being allocated (and
+    // their pages touched) again for every stretch of audio.
+    PcmChunk spare(unsigned channels, unsigned capacity);
+    void recycle(PcmChunk &&chunk);
+
     bool stopped() const;
 
 private:
@@ -61,6 +74,7 @@ private:
     std::condition_variable m_space; // the decoder waits for budget
     std::condition_variable m_data;  // workers wait for pieces and chunks
     std::map<qint64, Piece> m_pieces;
+    std::vector<PcmChunk> m_spares;
     std::size_t m_bytes = 0;
     qint64 m_opened = 0; // pieces opened so far
     qint64 m_taken = 0;  // pieces handed to workers so far

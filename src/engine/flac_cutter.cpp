@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <malloc.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -33,6 +35,20 @@ bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
         return true;
     const QString canonical = info.canonicalFilePath();
     return !canonical.isEmpty() && protectedPaths.contains(canonical);
+}
+
+// Every piece has an encoder of its own, whose buffers (a few hundred
+// kilobytes) are allocated when it starts and freed when it ends. By default
+// glibc serves such blocks with fresh mappings and hands them back at once,
+// so that every piece pays for faulting its pages in again (a fifth of the
+// time of a cut into 5-second pieces); keep them in the heap for reuse.
+void keepFreedMemoryForReuse()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    });
 }
 
 bool pathExists(const QString &path)
@@ -195,6 +211,7 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
     const qint64 expected =
         info.totalSamples > 0 ? qint64((info.totalSamples + interval - 1) / interval) : 0;
 
+    keepFreedMemoryForReuse();
     FlacCutReporter reporter(observer);
     PcmQueue queue(PcmBudgetBytes, stop);
     FlacInputDecoder decoder(header, interval, queue, stop);

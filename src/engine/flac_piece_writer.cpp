@@ -5,6 +5,7 @@
 #include <FLAC/metadata.h>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -268,10 +269,20 @@ FLAC__StreamEncoderWriteStatus FlacPieceWriter::writeCallback(const FLAC__Stream
                                                               void *data)
 {
     auto *self = static_cast<FlacPieceWriter *>(data);
-    self->m_buffer.insert(self->m_buffer.end(), buffer, buffer + bytes);
-    self->m_offset += bytes;
-    if (self->m_buffer.size() >= WriteBlockBytes && !self->flushBuffer())
+    if (self->m_buffer.capacity() < WriteBlockBytes)
+        self->m_buffer.reserve(WriteBlockBytes);
+    if (self->m_buffer.size() + bytes > WriteBlockBytes && !self->flushBuffer())
         return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    // A block larger than the buffer (a picture) goes through it in parts.
+    while (bytes > 0) {
+        const std::size_t part = std::min(bytes, WriteBlockBytes - self->m_buffer.size());
+        self->m_buffer.insert(self->m_buffer.end(), buffer, buffer + part);
+        self->m_offset += part;
+        buffer += part;
+        bytes -= part;
+        if (self->m_buffer.size() == WriteBlockBytes && !self->flushBuffer())
+            return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    }
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 

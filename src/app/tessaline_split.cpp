@@ -222,6 +222,10 @@ void catchStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The terminal closing stops the run like Ctrl+C, so that its half-made
+    // piece is removed; a closed pipe on stderr only makes writes fail.
+    sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace
@@ -240,9 +244,10 @@ int main(int argc, char *argv[])
                        "program, exactly, with every tag and picture in every piece, and their "
                        "audio is checked against the MD5 in their header; other audio goes to "
                        "ffmpeg.\nPieces are named after their file: Album.flac gives "
-                       "Album-0001.flac, Album-0002.flac, ...\n\nExit status: 0 every piece "
-                       "written, 1 some pieces or files failed, 2 nothing could start, 130 "
-                       "stopped by a signal."));
+                       "Album-0001.flac, Album-0002.flac, ... A file already in the output "
+                       "folder is never replaced.\n\nExit status: 0 every piece written, 1 "
+                       "some pieces or files failed (or a file's audio does not match its "
+                       "MD5), 2 nothing could start, 130 stopped by a signal."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("every"),

@@ -22,8 +22,17 @@ namespace tessaline {
 namespace {
 
 // PCM held between the decoder and the encoders: enough for the decoder to
-// run ahead so that every worker has a piece to encode.
-constexpr std::size_t PcmBudgetBytes = std::size_t(64) << 20;
+// run ahead so that every worker has a piece to encode. Short pieces need
+// less, and every megabyte first used costs its pages.
+constexpr std::size_t MaxPcmBudgetBytes = std::size_t(64) << 20;
+constexpr std::size_t MinPcmBudgetBytes = std::size_t(8) << 20;
+
+std::size_t pcmBudget(const FlacStreamInfo &info, quint64 intervalSamples, int workers)
+{
+    const double pieceBytes = double(intervalSamples) * info.channels * sizeof(int32_t);
+    const double wanted = 2.0 * workers * pieceBytes;
+    return std::size_t(std::clamp(wanted, double(MinPcmBudgetBytes), double(MaxPcmBudgetBytes)));
+}
 
 bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
 {
@@ -213,7 +222,11 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
 
     keepFreedMemoryForReuse();
     FlacCutReporter reporter(observer);
-    PcmQueue queue(PcmBudgetBytes, stop);
+    int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
+    if (expected > 0)
+        workers = int(std::min<qint64>(workers, expected));
+    workers = std::max(workers, 1);
+    PcmQueue queue(pcmBudget(info, interval, workers), stop);
     FlacInputDecoder decoder(header, interval, queue, stop);
     if (!decoder.open(request.inputPath)) {
         result.fileError = decoder.error();
@@ -227,10 +240,6 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
     format.bitsPerSample = info.bitsPerSample;
     format.compressionLevel = std::clamp(request.compressionLevel, 0, 8);
     format.plannedSamples = info.totalSamples;
-    int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
-    if (expected > 0)
-        workers = int(std::min<qint64>(workers, expected));
-    workers = std::max(workers, 1);
 
     PieceWorkers pieceWorkers(request, format, interval, expected, decoder.copiedBlocks(), queue,
                               reporter);

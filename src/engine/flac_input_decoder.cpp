@@ -242,7 +242,7 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
                 return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
             m_currentPiece = piece;
         }
-        if (m_pending.samples.empty())
+        if (m_pending.isEmpty())
             m_pending = m_queue.spare(channels, ChunkFrames);
         const quint64 room = quint64(piece + 1) * m_interval - m_decoded;
         const unsigned count = unsigned(std::min<quint64>(

@@ -7,8 +7,6 @@ namespace tessaline {
 namespace {
 // How often a waiting thread looks at the stop flag.
 constexpr std::chrono::milliseconds StopPoll(20);
-// Spare chunks kept for reuse; more are freed.
-constexpr std::size_t MaxSpares = 32;
 } // namespace
 
 PcmQueue::PcmQueue(std::size_t byteBudget, const std::atomic<bool> *stop)
@@ -17,7 +15,7 @@ PcmQueue::PcmQueue(std::size_t byteBudget, const std::atomic<bool> *stop)
 
 std::size_t PcmQueue::bytesOf(const PcmChunk &chunk)
 {
-    return chunk.samples.size() * sizeof(int32_t);
+    return chunk.bytes();
 }
 
 bool PcmQueue::stoppedLocked() const
@@ -145,7 +143,7 @@ PcmChunk PcmQueue::spare(unsigned channels, unsigned capacity)
         }
     }
     PcmChunk chunk;
-    chunk.samples.resize(std::size_t(channels) * capacity);
+    chunk.samples.reset(new int32_t[std::size_t(channels) * capacity]);
     chunk.channels = channels;
     chunk.capacity = capacity;
     return chunk;
@@ -153,11 +151,10 @@ PcmChunk PcmQueue::spare(unsigned channels, unsigned capacity)
 
 void PcmQueue::recycle(PcmChunk &&chunk)
 {
-    if (chunk.samples.empty())
+    if (chunk.isEmpty())
         return;
     std::lock_guard lock(m_mutex);
-    if (m_spares.size() < MaxSpares)
-        m_spares.push_back(std::move(chunk));
+    m_spares.push_back(std::move(chunk));
 }
 
 } // namespace tessaline

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -16,14 +17,18 @@ namespace tessaline {
 // and encodes them (no interleaving on either side).
 struct PcmChunk
 {
-    std::vector<int32_t> samples; // `channels` planes of `capacity` samples each
+    // `channels` planes of `capacity` samples each, left uninitialised: the
+    // decoder fills what it hands on.
+    std::unique_ptr<int32_t[]> samples;
     unsigned channels = 0;
     unsigned capacity = 0; // samples per channel the planes hold
     unsigned frames = 0;   // samples per channel in use
-    int32_t *plane(unsigned channel) { return samples.data() + std::size_t(channel) * capacity; }
+    bool isEmpty() const { return !samples; }
+    std::size_t bytes() const { return std::size_t(channels) * capacity * sizeof(int32_t); }
+    int32_t *plane(unsigned channel) { return samples.get() + std::size_t(channel) * capacity; }
     const int32_t *plane(unsigned channel) const
     {
-        return samples.data() + std::size_t(channel) * capacity;
+        return samples.get() + std::size_t(channel) * capacity;
     }
 };
 
@@ -51,7 +56,8 @@ public:
     Pop pop(qint64 piece, PcmChunk &chunk);
 
     // Chunks go round between the two sides instead of being allocated (and
-    // their pages touched) again for every stretch of audio.
+    // their pages faulted in) again for every stretch of audio. No more are
+    // ever made than the budget holds, so all of them are kept.
     PcmChunk spare(unsigned channels, unsigned capacity);
     void recycle(PcmChunk &&chunk);
 

@@ -137,10 +137,11 @@ void SplitJob::Private::begin()
                 inputKeys.insert(key);
             const FlacStreamInfo info = readFlacStreamInfo(path);
             double seconds = info.valid ? info.seconds() : 0;
-            if (!info.valid && QFileInfo(path).isFile()) {
+            if (!info.valid && QFileInfo(path).isFile())
                 needsTool = true;
+            // A FLAC header without a length: MediaInfo's estimate will do for the bar.
+            if (seconds <= 0 && QFileInfo(path).isFile())
                 seconds = DurationProbe(path);
-            }
             weights << seconds;
         }
     });

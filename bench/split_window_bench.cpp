@@ -131,7 +131,8 @@ int main(int argc, char *argv[])
     while (window.isSplitting() && !ended)
         app.processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 end = clock.nsecsElapsed();
-    std::printf("run %.3f s  longest event gap %.1f ms", double(end) / 1e9, double(longestGap) / 1e6);
+    std::printf("run %.3f s  longest event gap %.1f ms", double(end) / 1e9,
+                double(longestGap) / 1e6);
     if (closedAt >= 0)
         std::printf("  stopped %.1f ms after the close", double(end - closedAt) / 1e6);
     std::printf("\n");

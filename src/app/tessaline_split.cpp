@@ -15,8 +15,8 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <wchar.h>
@@ -108,11 +108,11 @@ public:
     // How many seconds of audio the run makes per second of its own.
     void setSpeed(double timesRealTime)
     {
-        m_speed = timesRealTime > 0 ? QStringLiteral(", ") +
-                                          QString::number(timesRealTime, 'f',
-                                                          timesRealTime < 10 ? 1 : 0) +
-                                          QStringLiteral("x real time")
-                                    : QString();
+        m_speed = timesRealTime > 0
+                      ? QStringLiteral(", ") +
+                            QString::number(timesRealTime, 'f', timesRealTime < 10 ? 1 : 0) +
+                            QStringLiteral("x real time")
+                      : QString();
     }
 
     // Ends a redrawn line before other output starts.

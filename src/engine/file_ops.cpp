@@ -39,12 +39,12 @@ bool RemoveFile(const QString &path)
     return !FileExists(path);
 }
 
-bool PublishWithoutReplacing(const QString &temporaryPath, const QString &finalPath,
-                             QString *error)
+bool PublishWithoutReplacing(const QString &temporaryPath, const QString &finalPath, QString *error)
 {
     const QByteArray from = QFile::encodeName(temporaryPath);
     const QByteArray to = QFile::encodeName(finalPath);
-    int result = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    int result =
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
         // File systems without the no-replace rename still refuse a link over
         // an existing name.

@@ -11,12 +11,12 @@ namespace tessaline {
 // What a FLAC file's header says, read without decoding any audio.
 struct FlacStreamInfo
 {
-    bool valid = false;        // a FLAC stream ("fLaC", also after an ID3v2 tag)
-    unsigned sampleRate = 0;   // Hz
-    unsigned channels = 0;     // 1..8
+    bool valid = false;      // a FLAC stream ("fLaC", also after an ID3v2 tag)
+    unsigned sampleRate = 0; // Hz
+    unsigned channels = 0;   // 1..8
     unsigned bitsPerSample = 0;
-    quint64 totalSamples = 0;  // per channel; 0 when the header does not say
-    bool md5Set = false;       // the header carries an MD5 of the audio
+    quint64 totalSamples = 0; // per channel; 0 when the header does not say
+    bool md5Set = false;      // the header carries an MD5 of the audio
     double seconds() const { return sampleRate ? double(totalSamples) / sampleRate : 0.0; }
 };
 
@@ -45,13 +45,13 @@ class FlacCutObserver
 public:
     virtual ~FlacCutObserver() = default;
     // Decoding has begun; `expectedPieces` is a plan from the header (0: unknown).
-    virtual void cutStarted(const FlacStreamInfo &/*info*/, qint64 /*expectedPieces*/) {}
+    virtual void cutStarted(const FlacStreamInfo & /*info*/, qint64 /*expectedPieces*/) {}
     // Samples (per channel) of this file now encoded into pieces; at most
     // about twenty calls a second.
     virtual void samplesDone(quint64 /*samples*/) {}
     virtual void pieceStarted(qint64 /*number*/, qint64 /*expectedPieces*/) {}
-    virtual void pieceWritten(qint64 /*number*/, const QString &/*path*/) {}
-    virtual void pieceFailed(qint64 /*number*/, const QString &/*reason*/) {}
+    virtual void pieceWritten(qint64 /*number*/, const QString & /*path*/) {}
+    virtual void pieceFailed(qint64 /*number*/, const QString & /*reason*/) {}
 };
 
 struct FlacCutResult

@@ -6,12 +6,12 @@
 #include <FLAC/metadata.h>
 #include <QFile>
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessaline {
 
@@ -350,8 +350,8 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
             return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
         }
     }
-    const qint64 got = std::min<qint64>(
-        wanted, qint64(self->m_readBuffer.size() - self->m_readFrom));
+    const qint64 got =
+        std::min<qint64>(wanted, qint64(self->m_readBuffer.size() - self->m_readFrom));
     std::memcpy(buffer, self->m_readBuffer.data() + self->m_readFrom, std::size_t(got));
     self->m_readFrom += std::size_t(got);
     // Hide the header's length from libFLAC: versions before 1.4 stop decoding

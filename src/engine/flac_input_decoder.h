@@ -5,10 +5,10 @@
 #include "engine/pcm_queue.h"
 
 #include <FLAC/stream_decoder.h>
-#include <vector>
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <vector>
 
 namespace tessaline {
 
@@ -72,14 +72,14 @@ private:
     const std::atomic<bool> *m_stop;
     FLAC__StreamDecoder *m_decoder = nullptr;
     int m_fd = -1;
-    qint64 m_position = 0;   // bytes handed to the decoder
+    qint64 m_position = 0;          // bytes handed to the decoder
     std::vector<char> m_readBuffer; // read ahead of the decoder
     std::size_t m_readFrom = 0;
     qint64 m_logicalEnd = 0; // file size less a trailing ID3v1 tag
     qint64 m_lastFrameEnd = 0;
     quint64 m_decoded = 0;
     qint64 m_currentPiece = -1;
-    PcmChunk m_pending; // samples of the current piece not yet handed on
+    PcmChunk m_pending;         // samples of the current piece not yet handed on
     qint64 m_maxFrameBytes = 0; // the largest frame the header allows
     bool m_lostSync = false;
     bool m_pastAnnouncedEnd = false; // sync lost after the header's length: trailing junk

@@ -79,10 +79,10 @@ QString SplitFailures::summary(int fileCount) const
         text = QStringLiteral("Not every piece was written: ") +
                counted(piecesFailed(), "piece", "pieces") + QStringLiteral(" failed, ") +
                counted(filesSkipped(), "file was", "files were") + QStringLiteral(" skipped") +
-               (filesDamaged() > 0 ? QStringLiteral(", ") +
-                                         counted(filesDamaged(), "file is", "files are") +
-                                         QStringLiteral(" damaged")
-                                   : QString()) +
+               (filesDamaged() > 0
+                    ? QStringLiteral(", ") + counted(filesDamaged(), "file is", "files are") +
+                          QStringLiteral(" damaged")
+                    : QString()) +
                QStringLiteral("; ") + QString::number(filesFailed()) + QStringLiteral(" of ") +
                counted(fileCount, "file", "files") + QStringLiteral(" not split completely.\n");
     for (qsizetype i = 0; i < m_entries.size() && i < NamedFailures; ++i) {

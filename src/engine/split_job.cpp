@@ -33,8 +33,9 @@ SplitJob::Private::Private(SplitJob *q, SplitJobIo io) : q(q), io(std::move(io))
     bar = this->io.progress ? this->io.progress : &noProgress;
     pointer = this->io.pointer ? this->io.pointer : &noPointer;
     // Queued, so that a tool that cannot even start never re-enters the run.
-    QObject::connect(&encoder, &EncoderTool::finished, q,
-                     [this](int code) { toolPieceEnded(code); }, Qt::QueuedConnection);
+    QObject::connect(
+        &encoder, &EncoderTool::finished, q, [this](int code) { toolPieceEnded(code); },
+        Qt::QueuedConnection);
 }
 
 SplitJob::SplitJob(SplitJobIo io, QObject *parent)
@@ -167,8 +168,7 @@ void SplitJob::Private::begin()
         trap->at(110, [&] { tool = EncoderTool::findTool(&problem); });
         if (tool.isEmpty()) {
             trap->at(182, [&] { pointer->setBusy(false); });
-            result.summary =
-                problem.isEmpty() ? QStringLiteral("ffmpeg was not found.") : problem;
+            result.summary = problem.isEmpty() ? QStringLiteral("ffmpeg was not found.") : problem;
             messages->information(result.summary);
             busy = false;
             Q_EMIT q->finished(result);
@@ -197,7 +197,8 @@ SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *rep
     QString timeText;
     trap->at(144, [&] {
         if (io.askTime)
-            timeText = io.askTime(QLatin1String(CustomTimePrompt), QLatin1String(CustomTimeDefault));
+            timeText =
+                io.askTime(QLatin1String(CustomTimePrompt), QLatin1String(CustomTimeDefault));
     });
     SplitInterval typed;
     trap->at(146, [&] {

@@ -6,9 +6,9 @@
 #include "engine/split_timing.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 
 namespace tessaline {
 
@@ -55,8 +55,7 @@ QString SplitJob::Private::refusal(const QString &path) const
         // the second must not silently replace the first one's pieces.
         const auto earlier = madeFrom.constFind(key);
         if (earlier != madeFrom.constEnd() && *earlier != pathKeys(input).constLast())
-            return QStringLiteral("not written, it would replace the piece made from ") +
-                   *earlier;
+            return QStringLiteral("not written, it would replace the piece made from ") + *earlier;
     }
     return QString();
 }
@@ -143,8 +142,8 @@ void SplitJob::Private::toolPieceEnded(int code)
             pictureDropped = true;
             encoder.start(tool,
                           EncoderTool::pieceArguments(input, FormatSeconds(interval),
-                                                      FormatSeconds(piece * interval),
-                                                      partialPath, false),
+                                                      FormatSeconds(piece * interval), partialPath,
+                                                      false),
                           bar, barText, barValue, count);
             return;
         }
@@ -166,8 +165,7 @@ void SplitJob::Private::toolPieceEnded(int code)
             failures.addPiece(input, piece + 1, error);
     }
     ++piece;
-    reportProgress(double(piece * interval) / qMax(duration, 1e-9) *
-                   weights.value(index - 1));
+    reportProgress(double(piece * interval) / qMax(duration, 1e-9) * weights.value(index - 1));
     if (piece < pieceCount && !cancelled)
         QTimer::singleShot(0, q, [this] { nextToolPiece(); });
     else if (cancelled)
@@ -203,7 +201,8 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     cutThread = std::thread([this, request] {
         CutNews observer(q, this);
         const FlacCutResult cut = cutFlac(request, &observer, &stopCut);
-        QMetaObject::invokeMethod(q, [this, cut] { cutEnded(cut); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            q, [this, cut] { cutEnded(cut); }, Qt::QueuedConnection);
     });
 }
 

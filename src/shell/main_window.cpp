@@ -125,8 +125,8 @@ void Form1::formLoad()
             const int selected = Combo1->currentIndex();
             SilentMessages quietly;
             const SplitInterval interval = SplitInterval::fromMenuEntry(entries.at(k), quietly);
-            Combo1->addItem(entries.at(k), interval.asksEachFile() ? qint64(-1)
-                                                                   : interval.seconds());
+            Combo1->addItem(entries.at(k),
+                            interval.asksEachFile() ? qint64(-1) : interval.seconds());
             Combo1->setCurrentIndex(selected);
         });
     }

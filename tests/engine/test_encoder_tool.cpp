@@ -241,10 +241,11 @@ private Q_SLOTS:
         for (int k = 0; k < 3; ++k) {
             const QString start = QString("00:00:%1").arg(k * 5, 2, 10, QChar('0'));
             const QString piece = QString("tone-000%1").arg(k + 1);
-            flacCalls << QStringList{"-ss",      start,  "-i",   flac, "-t",
-                                     "00:00:05", "-c:v", "copy", partial(out, piece + ".flac")};
-            wavCalls << QStringList{"-i",  wav,   "-t", "00:00:05",
-                                    "-ss", start, partial(out, piece + ".wav")};
+            flacCalls << QStringList{"-ss",  start,  "-i",
+                                     flac,   "-t",   "00:00:05",
+                                     "-c:v", "copy", partial(out, piece + ".flac")};
+            wavCalls << QStringList{
+                "-i", wav, "-t", "00:00:05", "-ss", start, partial(out, piece + ".wav")};
         }
         QTest::newRow("flac") << flac << " Split Every 0:05" << flacCalls;
         QTest::newRow("wav") << wav << " Split Every 0:05" << wavCalls;

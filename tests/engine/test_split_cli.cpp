@@ -224,7 +224,8 @@ private Q_SLOTS:
         QStringList files;
         for (const QString &line : err.split('\n', Qt::SkipEmptyParts))
             files << line.section("Processing: ", 1);
-        QCOMPARE(files, (QStringList{"a.flac", "b.FLAC", "d.flac", "c.flac", "e.flac", "tone.flac"}));
+        QCOMPARE(files,
+                 (QStringList{"a.flac", "b.FLAC", "d.flac", "c.flac", "e.flac", "tone.flac"}));
         QCOMPARE(fixtures::filesIn(m_out),
                  (QStringList{"a-0001.flac", "b-0001.FLAC", "c-0001.flac", "d-0001.flac",
                               "e-0001.flac", "tone-0001.flac"}));
@@ -361,8 +362,7 @@ private Q_SLOTS:
                                       "2", "-compression_level", "0", noise}));
         QProcess process;
         process.setProcessEnvironment(headless());
-        process.start(program(),
-                      {"--every", "0:10", "--compression", "8", "--out", m_out, noise});
+        process.start(program(), {"--every", "0:10", "--compression", "8", "--out", m_out, noise});
         QTRY_VERIFY_WITH_TIMEOUT(fixtures::filesIn(m_out).size() >= 3, 30000);
         ::kill(pid_t(process.processId()), SIGINT);
         QVERIFY(process.waitForFinished(30000));

@@ -8,9 +8,9 @@
 #include "recording_sink.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <clocale>
 
 using namespace tessaline;
@@ -259,7 +259,8 @@ private Q_SLOTS:
         QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
         QCOMPARE(result.piecesWritten, 1);
         QCOMPARE(result.piecesFailed, 1);
-        QVERIFY2(result.summary.contains(m_exact + ", piece 1 (exact-0001.flac): exact-0001.flac "
+        QVERIFY2(result.summary.contains(m_exact +
+                                         ", piece 1 (exact-0001.flac): exact-0001.flac "
                                          "already exists in the output folder; it was not "
                                          "replaced"),
                  qPrintable(result.summary));

@@ -133,8 +133,8 @@ private Q_SLOTS:
             << "gone.flac: the file does not exist" << QStringList{"short-0001.flac"};
         // A menu left without a selection (a stored "-1") gives no interval.
         QTest::newRow("no interval chosen")
-            << QStringList{"short.flac"} << -1
-            << "short.flac: no usable interval was chosen" << QStringList();
+            << QStringList{"short.flac"} << -1 << "short.flac: no usable interval was chosen"
+            << QStringList();
     }
 
     void failuresAreReportedInsteadOfDone()

@@ -7,6 +7,7 @@
 #include "filelist/file_list_view.h"
 #include "filelist/folder_scan.h"
 #include "filelist/list_commands.h"
+#include "printed_messages.h"
 #include "shell/command_context.h"
 #include "shell/platform_services.h"
 #include "shell/settings_store.h"
@@ -25,20 +26,6 @@
 using namespace tessaline;
 
 namespace {
-
-class PrintedMessages : public MessageBoxes
-{
-public:
-    void information(const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    void errorReport(const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    bool question(const QString &) override { return true; }
-};
 
 class ChosenFolder : public FileDialogs
 {

@@ -8,6 +8,7 @@
 
 #include "filelist/file_list.h"
 #include "filelist/file_list_view.h"
+#include "printed_messages.h"
 #include "shell/main_window.h"
 #include "shell/platform_services.h"
 
@@ -25,20 +26,6 @@
 using namespace tessaline;
 
 namespace {
-
-class PrintedMessages : public MessageBoxes
-{
-public:
-    void information(const QString &text) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    void errorReport(const QString &text) override
-    {
-        std::fprintf(stderr, "report: %s\n", qPrintable(text));
-    }
-    bool question(const QString &) override { return false; }
-};
 
 class NoInput : public InputBox
 {
@@ -85,7 +72,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    PrintedMessages messages;
+    PrintedMessages messages(false);
     NoInput input;
     NoDialogs dialogs;
     NoBrowser browser;

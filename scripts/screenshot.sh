@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Photographs the window as it opens on a first start (no settings yet) with the
-# offscreen platform, into docs/screenshot.png (or the path given).
+# offscreen platform, into docs/screenshot.png (or the path given). With
+# PALETTE=dark the desktop's palette is a dark one, as under a dark theme:
+#   PALETTE=dark scripts/screenshot.sh docs/screenshot-dark.png
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -26,5 +28,6 @@ mkdir -p "$scratch/config" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
 
 HOME="$home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime" \
-    QT_QPA_PLATFORM=offscreen TESSALINE_SCREENSHOT="$out" "$build/bin/tessaline"
+    QT_QPA_PLATFORM=offscreen TESSALINE_SCREENSHOT="$out" \
+    TESSALINE_SCREENSHOT_PALETTE="${PALETTE:-}" "$build/bin/tessaline"
 echo "$out"

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
@@ -42,7 +43,9 @@ FileListView::FileListView(QWidget *parent)
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    header()->setStretchLastSection(false);
+    // The header reaches across the list when the column is narrower than it;
+    // a wider column still scrolls sideways.
+    header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -55,6 +58,20 @@ FileListView::FileListView(QWidget *parent)
 void FileListView::setUpColumn()
 {
     header()->resizeSection(0, ColumnWidthTwips / TwipsPerPixel);
+}
+
+// A list with rows shows the focus on its current row; an empty one has no
+// row to show it on, so it marks its inside.
+void FileListView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (!hasFocus() || m_list->count() > 0)
+        return;
+    QPainter painter(viewport());
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
 }
 
 bool FileListView::isBusy() const

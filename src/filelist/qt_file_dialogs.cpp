@@ -107,7 +107,14 @@ QString existingFolderAt(const QString &folder)
 QStringList QtFileDialogs::openFileNames(QWidget *parent, const QString &title,
                                          const QString &filter)
 {
-    QFileDialog dialog(parent, title, existingFolderAt(m_lastPickFolder), filter);
+    return openFileNamesIn(parent, title, filter, m_lastPickFolder);
+}
+
+QStringList QtFileDialogs::openFileNamesIn(QWidget *parent, const QString &title,
+                                           const QString &filter, const QString &startFolder)
+{
+    const QString start = startFolder.isEmpty() ? m_lastPickFolder : startFolder;
+    QFileDialog dialog(parent, title, existingFolderAt(start), filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog, !m_native);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

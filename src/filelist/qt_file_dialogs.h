@@ -16,6 +16,10 @@ public:
     // Opens in the folder of the previous pick, the home folder before any.
     QStringList openFileNames(QWidget *parent, const QString &title,
                               const QString &filter) override;
+    // Opens in startFolder (or the nearest folder above it that exists), the
+    // previous pick's folder when none is given.
+    QStringList openFileNamesIn(QWidget *parent, const QString &title, const QString &filter,
+                                const QString &startFolder) override;
     // Opens on the start folder, or on the nearest folder above it that still
     // exists; on the home folder when none is given.
     QString existingDirectory(QWidget *parent, const QString &prompt,

@@ -116,8 +116,12 @@ void LoadSampleFiles(FileList &list, const SettingsStore &settings, MessageBoxes
     }
     if (messages.question(QStringLiteral(
             "Would you like this software to open the folder where these sample files are "
-            "stored (so that you can view them before working with them)?")))
-        browser.open(QUrl::fromLocalFile(samplesFolder));
+            "stored (so that you can view them before working with them)?")) &&
+        !browser.openFolder(QUrl::fromLocalFile(samplesFolder)))
+        // Without a program that shows folders the user still learns where they are.
+        messages.information(QStringLiteral("The folder could not be opened. The sample files "
+                                            "are in:\r\n") +
+                             samplesFolder);
 }
 
 } // namespace tessaline

@@ -43,7 +43,8 @@ void RecordSampleSnapshot(SettingsStore &settings, const QString &samplesFolder)
 QStringList RecordedSamples(const SettingsStore &settings);
 
 // Adds each recorded sample that still exists and is not listed yet, then asks
-// whether to show `samplesFolder` in the desktop's file browser.
+// whether to show `samplesFolder` in the desktop's file browser; says where it is when
+// the browser cannot show it.
 void LoadSampleFiles(FileList &list, const SettingsStore &settings, MessageBoxes &messages,
                      Browser &browser, const QString &samplesFolder);
 

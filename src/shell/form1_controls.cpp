@@ -1,10 +1,13 @@
 #include "filelist/file_list_view.h"
 #include "filelist/list_commands.h"
 #include "samples/sample_files.h"
+#include "shell/button_keys.h"
 #include "shell/main_window.h"
 #include "shell/output_folder.h"
 #include "shell/progress_bar.h"
+#include "shell/window_palette.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -73,6 +76,8 @@ void Form1::createControls()
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(8040 / 15, 6375 / 15);
     setFont(arialBold(9));
+    // The white surfaces keep their dark text under a dark desktop theme.
+    setPalette(windowPalette(QApplication::palette()));
     setBackground(this, Qt::white);
 
     // Created in tab order, so that the focus chain follows the designer's.
@@ -103,6 +108,11 @@ void Form1::createControls()
                                  PushButton3, PushButton5, Text1,       PushButton6};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    m_returnKeys = new ReturnPressesButtons(this);
+    for (QPushButton *button :
+         {PushButton1, PushButton4, PushButton2, PushButton3, PushButton5, PushButton6})
+        m_returnKeys->watch(button);
 
     if (const QScreen *screen = this->screen()) {
         QRect frameRect(QPoint(), size());

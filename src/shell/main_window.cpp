@@ -70,17 +70,15 @@ Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWi
     };
     io.outputFolder = [this] { return Text1->text(); };
     io.askTime = [this](const QString &prompt, const QString &defaultText) {
-        return m_context.services.input->getText(prompt, defaultText);
+        return askTime(prompt, defaultText);
     };
     io.progress = m_progress.get();
     io.messages = services.messages;
     io.pointer = this;
     m_job = new SplitJob(std::move(io), this);
-    // A window closed during a run ends the program once the run has stopped.
-    connect(m_job, &SplitJob::finished, this, [this] {
-        if (m_closing && m_endProgram)
-            m_endProgram();
-    });
+    connect(m_job, &SplitJob::fileStarted, this,
+            [this](int, int, const QString &path) { m_runFile = path; });
+    connect(m_job, &SplitJob::finished, this, &Form1::runFinished);
 
     connectCommands();
 }
@@ -150,18 +148,6 @@ void Form1::setBusy(bool busy)
     setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
-bool Form1::isSplitting() const
-{
-    return m_job->isBusy();
-}
-
-void Form1::PushButton2_Click()
-{
-    // The run goes on in the background and reports through the bar, the
-    // pointer and its closing message; a press while it runs is ignored.
-    m_job->start();
-}
-
 void Form1::runCommand(const std::function<void(CommandContext &)> &command)
 {
     ++m_runningCommands;
@@ -204,7 +190,7 @@ void Form1::throwSaveFailure()
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    const bool working = m_runningCommands > 0 || m_job->isBusy() || ListView1->isTakingDrop();
+    const bool working = m_runningCommands > 0 || isSplitting() || ListView1->isTakingDrop();
     if (!working || m_closing)
         return;
     // Closing ends the program even in the middle of a command. A split run is

@@ -23,7 +23,9 @@ class FileListView;
 class PointerFeedback;
 class ProgressBar;
 class ProgressBarSink;
+class ReturnPressesButtons;
 class SplitJob;
+struct SplitResult;
 
 // The optional files that change the window's look, found beside the program.
 struct AppearanceFiles
@@ -71,6 +73,7 @@ public:
     QPushButton *PushButton6 = nullptr;
 
 public Q_SLOTS:
+    // Starts a run, or stops the one going on.
     void PushButton2_Click();
 
 protected:
@@ -85,6 +88,9 @@ private:
     void Text1_Change();
     void throwSaveFailure();
     void dismissDialogs();
+    QString askTime(const QString &prompt, const QString &defaultText);
+    void showRunState(bool running);
+    void runFinished(const SplitResult &result);
 
     SettingsStore m_settings;
     CommandContext m_context;
@@ -92,10 +98,13 @@ private:
     PointerFeedback *m_pointerFeedback = nullptr;
     std::unique_ptr<ProgressBarSink> m_progress;
     SplitJob *m_job = nullptr;
+    ReturnPressesButtons *m_returnKeys = nullptr;
+    QString m_runFile; // the file the run is at
     std::function<void()> m_endProgram;
     QString m_saveFailure;
     bool m_busy = false;
     bool m_closing = false;
+    bool m_reportingStop = false;
     int m_runningCommands = 0;
 };
 

@@ -22,6 +22,10 @@ private:
     QWidget *m_parent;
 };
 
+// A box as wide as its title needs (a window manager cuts a long title
+// short), in the family of the parent window's font.
+void fitBoxToTitle(QWidget *box, QWidget *parent);
+
 // The report texts break lines with "\r\n" and "\r"; a message box breaks them with "\n".
 QString displayText(const QString &text);
 
@@ -31,6 +35,8 @@ public:
     explicit QtInputBox(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
     QString getText(const QString &prompt, const QString &defaultText) override;
+    std::optional<QString> askText(const QString &title, const QString &prompt,
+                                   const QString &defaultText) override;
 
 private:
     QWidget *m_parent;
@@ -40,6 +46,7 @@ class DesktopBrowser : public Browser
 {
 public:
     void open(const QUrl &url) override;
+    bool openFolder(const QUrl &url) override;
 };
 
 class SystemRandom : public RandomSource

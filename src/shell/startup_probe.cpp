@@ -1,6 +1,8 @@
 #include "shell/startup_probe.h"
 
-#include <QCoreApplication>
+#include "shell/window_palette.h"
+
+#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QPixmap>
@@ -58,6 +60,9 @@ void watchStartup(QWidget &window)
 {
     const bool stamp = qEnvironmentVariableIsSet("TESSALINE_STARTUP_STAMP");
     const QString screenshot = qEnvironmentVariable("TESSALINE_SCREENSHOT");
+    // The window as a dark desktop theme leaves it (the offscreen platform has no theme).
+    if (!screenshot.isEmpty() && qEnvironmentVariable("TESSALINE_SCREENSHOT_PALETTE") == "dark")
+        QApplication::setPalette(darkDesktopPalette());
     if (stamp || !screenshot.isEmpty())
         new FirstPaint(window, stamp, screenshot);
 }

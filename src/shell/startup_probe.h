@@ -8,7 +8,8 @@ namespace tessaline {
 // variables and idle otherwise:
 //  TESSALINE_STARTUP_STAMP=1   print "shown <seconds since the epoch>" after the
 //                              window's first paint, then quit;
-//  TESSALINE_SCREENSHOT=<png>  save a picture of the window there, then quit.
+//  TESSALINE_SCREENSHOT=<png>  save a picture of the window there, then quit;
+//  TESSALINE_SCREENSHOT_PALETTE=dark  take that picture under a dark desktop palette.
 // Call after show().
 void watchStartup(QWidget &window);
 

@@ -114,6 +114,60 @@ private Q_SLOTS:
                          "right and out of window to reveal full names."));
     }
 
+    // The header reaches across a list wider than its column; a column wider
+    // than the list, or widened by the user, still scrolls sideways.
+    void headerFillsTheListWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("widenTo"); // 0: as set up
+        QTest::addColumn<bool>("fills");
+        QTest::newRow("list wider than the column") << 600 << 0 << true;
+        QTest::newRow("list narrower than the column") << 300 << 0 << false;
+        QTest::newRow("column widened past the list") << 600 << 900 << false;
+    }
+    void headerFillsTheListWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, widenTo);
+        QFETCH(bool, fills);
+        ListFixture f;
+        show(f, {QStringLiteral("/music/a.flac")});
+        f.view.resize(width, 200);
+        if (widenTo)
+            f.view.header()->resizeSection(0, widenTo);
+        QApplication::processEvents();
+        const int section = f.view.header()->sectionSize(0);
+        if (fills) {
+            QCOMPARE(section, f.view.viewport()->width());
+            QCOMPARE(f.view.horizontalScrollBar()->maximum(), 0);
+        } else {
+            QCOMPARE(section, widenTo ? widenTo : 466);
+            QVERIFY(f.view.horizontalScrollBar()->maximum() > 0);
+        }
+    }
+
+    // An empty list has no row to show the focus on: it marks its inside.
+    void emptyListShowsTheFocus()
+    {
+        ListFixture f;
+        show(f, {});
+        QApplication::setActiveWindow(&f.view);
+        QVERIFY(QTest::qWaitForWindowActive(&f.view));
+        f.view.clearFocus();
+        const QImage without = f.view.viewport()->grab().toImage();
+        f.view.setFocus(Qt::TabFocusReason);
+        QVERIFY(f.view.hasFocus());
+        const QImage with = f.view.viewport()->grab().toImage();
+        QVERIFY(with != without);
+        const QRgb mark = f.view.palette().color(QPalette::Highlight).rgb();
+        bool marked = false;
+        for (int x = 0; x < with.width() && !marked; ++x)
+            marked = with.pixel(x, 1) == mark;
+        QVERIFY(marked);
+        f.view.clearFocus();
+        QCOMPARE(f.view.viewport()->grab().toImage(), without);
+    }
+
     void keysRemoveOnlyWithDelete_data()
     {
         QTest::addColumn<int>("key");

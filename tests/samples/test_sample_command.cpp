@@ -97,6 +97,44 @@ private Q_SLOTS:
         QVERIFY(m_browser.opened.isEmpty());
     }
 
+    // Without a program that shows folders (no xdg-open) the user is told
+    // where the samples are; when the folder opens nothing more is said.
+    void samplesFolderThatCannotBeOpenedIsNamed_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("folder opens") << true;
+        QTest::newRow("no program to open it") << false;
+    }
+
+    void samplesFolderThatCannotBeOpenedIsNamed()
+    {
+        QFETCH(bool, opens);
+        struct Desktop : FakeBrowser
+        {
+            bool opens = true;
+            bool openFolder(const QUrl &url) override
+            {
+                open(url);
+                return opens;
+            }
+        } desktop;
+        desktop.opens = opens;
+        LoadSampleFiles(m_list, m_settings, m_messages, desktop, m_samples);
+
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(m_samples)});
+        QCOMPARE(m_list.count(), 2);
+        QCOMPARE(m_messages.reports, QStringList());
+        if (opens) {
+            QCOMPARE(m_messages.informations, QStringList());
+        } else {
+            QCOMPARE(m_messages.informations.size(), 1);
+            const QString message = m_messages.informations.first();
+            QVERIFY2(message.startsWith("The folder could not be opened.") &&
+                         message.endsWith("\r\n" + m_samples),
+                     qPrintable(message));
+        }
+    }
+
     void failureInIntervalSelectionIsReported()
     {
         m_menu.clear();

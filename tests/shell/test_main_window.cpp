@@ -8,6 +8,7 @@
 #include "shell/progress_bar.h"
 #include "shell/settings_store.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -450,6 +452,105 @@ private Q_SLOTS:
         QTest::mouseClick(window.PushButton4, Qt::LeftButton);
         QCOMPARE(fakes.dialogs.prompts.size(), 1);
         QCOMPARE(fakes.messages.reports, QStringList());
+    }
+
+    // Enter and Return press the focused button as Space does; a held key
+    // presses once, and other keys press nothing.
+    void keysPressTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("presses");
+        for (const char *button : {"PushButton1", "PushButton4", "PushButton2", "PushButton3",
+                                   "PushButton5", "PushButton6"}) {
+            QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return) << 0 << false << 1;
+            QTest::addRow("%s, Enter", button)
+                << button << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << 1;
+            QTest::addRow("%s, Space", button) << button << int(Qt::Key_Space) << 0 << false << 1;
+        }
+        QTest::newRow("Return held down") << "PushButton3" << int(Qt::Key_Return) << 0 << true << 1;
+        QTest::newRow("Ctrl+Return")
+            << "PushButton3" << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
+        QTest::newRow("a letter") << "PushButton3" << int(Qt::Key_A) << 0 << false << 0;
+    }
+
+    void keysPressTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, held);
+        QFETCH(int, presses);
+        Fakes fakes;
+        Form1 window(fakes.services(), noAppearanceFiles());
+        window.formLoad();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *pushButton = window.findChild<QPushButton *>(button);
+        QVERIFY(pushButton);
+        pushButton->setFocus(Qt::TabFocusReason);
+        QVERIFY(pushButton->hasFocus());
+        QSignalSpy clicks(pushButton, &QAbstractButton::clicked);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        if (held) {
+            for (int i = 0; i < 4; ++i) {
+                QKeyEvent press(QEvent::KeyPress, key, mods, QString(), i > 0);
+                QApplication::sendEvent(pushButton, &press);
+            }
+            QKeyEvent release(QEvent::KeyRelease, key, mods);
+            QApplication::sendEvent(pushButton, &release);
+        } else {
+            QTest::keyClick(pushButton, Qt::Key(key), mods);
+        }
+        QCOMPARE(clicks.count(), presses);
+        QCOMPARE(fakes.messages.reports, QStringList());
+    }
+
+    // The file dialog opens in the folder of the last pick, also after a
+    // restart; a cancelled dialog keeps it.
+    void addFilesDialogOpensWhereTheLastPickWas()
+    {
+        struct Dialogs : FakeDialogs
+        {
+            QStringList starts;
+            QStringList openFileNamesIn(QWidget *parent, const QString &title,
+                                        const QString &filter, const QString &start) override
+            {
+                starts << start;
+                return openFileNames(parent, title, filter);
+            }
+        };
+        QTemporaryDir music;
+        const QString album = music.filePath("Album");
+        Dialogs dialogs;
+        {
+            Fakes fakes;
+            PlatformServices services = fakes.services();
+            services.dialogs = &dialogs;
+            Form1 window(services, noAppearanceFiles());
+            window.formLoad();
+            window.show();
+            dialogs.files = QStringList{album + "/1.flac", album + "/2.flac"};
+            QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+            dialogs.files.clear(); // cancelled
+            QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+            QCOMPARE(window.ListView1->fileList()->count(), 2);
+            QCOMPARE(fakes.messages.reports, QStringList());
+        }
+        Fakes fakes;
+        PlatformServices services = fakes.services();
+        services.dialogs = &dialogs;
+        Form1 restarted(services, noAppearanceFiles());
+        restarted.formLoad();
+        restarted.show();
+        QTest::mouseClick(restarted.PushButton1, Qt::LeftButton);
+        QCOMPARE(dialogs.starts, QStringList({QString(), album, album}));
+        QCOMPARE(storedValue("LastFileFolder").toString(), album);
+        // The folder chooser keeps its own.
+        QCOMPARE(storedValue("LastFolder"), QVariant());
     }
 
     void progressTextIsShownAsWritten_data()

@@ -160,6 +160,91 @@ private Q_SLOTS:
         QCOMPARE(offered, QString("120:00"));
     }
 
+    // The time box tells a cancel from an empty answer and shows its title.
+    void askTextTellsCancelFromEmpty_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("empty answer") << true << "" << true;
+        QTest::newRow("typed") << true << "7:30" << true;
+        QTest::newRow("cancelled") << false << "7:30" << false;
+    }
+
+    void askTextTellsCancelFromEmpty()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, typed);
+        QFETCH(bool, answered);
+        QtInputBox input;
+        QString title, offered;
+        whenModalOpens([&](QWidget *widget) {
+            auto *dialog = qobject_cast<QInputDialog *>(widget);
+            QVERIFY(dialog);
+            title = dialog->windowTitle();
+            offered = dialog->textValue();
+            dialog->setTextValue(typed);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        const std::optional<QString> answer =
+            input.askText(QStringLiteral("a.flac - Tessaline"), QStringLiteral("Enter Time"),
+                          QStringLiteral("abc"));
+        QCOMPARE(answer.has_value(), answered);
+        if (answered)
+            QCOMPARE(*answer, typed);
+        QCOMPARE(title, QString("a.flac - Tessaline"));
+        QCOMPARE(offered, QString("abc"));
+    }
+
+    // A box is wide enough for its title, and in the window's font family.
+    void boxesFitTheirTitle_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("information") << "information";
+        QTest::newRow("question") << "question";
+        QTest::newRow("error report") << "error report";
+        QTest::newRow("time box") << "time box";
+    }
+
+    void boxesFitTheirTitle()
+    {
+        QFETCH(QString, kind);
+        const QString longTitle =
+            QStringLiteral("Tessaline Lossless Audio Splitter Deluxe - an album track.flac");
+        setApplicationTitle(longTitle);
+        QWidget window;
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPointSize(9);
+        window.setFont(font);
+        QtMessageBoxes boxes(&window);
+        QtInputBox input(&window);
+        int width = 0;
+        QString title, family;
+        whenModalOpens([&](QWidget *box) {
+            width = box->width();
+            title = box->windowTitle();
+            family = box->font().family();
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                message->buttons().first()->click();
+            else
+                QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        });
+        if (kind == "information")
+            boxes.information(QStringLiteral("Done."));
+        else if (kind == "question")
+            boxes.question(QStringLiteral("Go?"));
+        else if (kind == "error report")
+            boxes.errorReport(QStringLiteral("x"));
+        else
+            input.askText(longTitle, QStringLiteral("Enter Time"), QStringLiteral("1:00"));
+        QVERIFY(!title.isEmpty());
+        QFont titleFont(family);
+        titleFont.setBold(true);
+        QVERIFY2(width > QFontMetrics(titleFont).horizontalAdvance(title),
+                 qPrintable(QStringLiteral("%1 px for \"%2\"").arg(width).arg(title)));
+        QCOMPARE(family, window.font().family());
+    }
+
     void browserHandsTheAddressToTheDesktop()
     {
         UrlCatcher catcher;

@@ -1,76 +1,20 @@
 // "Start Splitting" through the window, with the installed ffmpeg and MediaInfo.
 
-#include "shell_fakes.h"
+#include "split_window.h"
 
 #include "audio_fixtures.h"
-#include "filelist/file_list.h"
-#include "filelist/file_list_view.h"
-#include "shell/main_window.h"
-#include "shell/progress_bar.h"
 #include "shell/qt_services.h"
 #include "shell/stop_signals.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <csignal>
-#include <unistd.h>
 
 using namespace tessaline;
 using namespace tessaline::test;
-
-namespace {
-
-// Processes whose parent is this test: a tool left running after a run.
-QStringList childProcesses()
-{
-    QStringList children;
-    QDirIterator proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (proc.hasNext()) {
-        QFile stat(proc.next() + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == qint64(::getpid()))
-            children << QString::fromUtf8(line.left(close + 1));
-    }
-    return children;
-}
-
-struct Window
-{
-    Fakes fakes;
-    Form1 form{fakes.services(), noAppearanceFiles()};
-    QStringList texts;
-    QList<int> values;
-
-    Window()
-    {
-        form.formLoad();
-        form.show();
-        QObject::connect(form.ProgressBar1, &ProgressBar::textChanged,
-                         [this](const QString &text) { texts << text; });
-        QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged,
-                         [this](int value) { values << value; });
-    }
-    void add(const QString &path) { form.ListView1->fileList()->add(path); }
-    // Presses "Start Splitting" and waits for the run, which goes on in the
-    // background, to end.
-    void press()
-    {
-        QTest::mouseClick(form.PushButton2, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.isSplitting(), 60000);
-    }
-};
-
-} // namespace
 
 class TestSplitWindow : public QObject
 {
@@ -117,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!window.form.isBusy());
-        QVERIFY(window.fakes.input.prompts.isEmpty());
+        QVERIFY(window.time.prompts.isEmpty());
     }
 
     // A file that cannot be split is named when the run ends, in place of a
@@ -209,23 +153,25 @@ private Q_SLOTS:
         window.add(m_media.filePath("tone.flac"));
         window.form.Combo1->setCurrentIndex(23); // " Split Every X"
         window.form.Text1->setText(out.path() + u'/');
-        window.fakes.input.answers = QStringList{"0:02", "0:10"};
+        window.time.replies = {QString("0:02"), QString("0:10")};
         bool busyWhileAsking = true;
         int rowsDuringRun = 0;
-        window.fakes.input.whileOpen = [&] {
+        window.time.whileOpen = [&] {
             busyWhileAsking = busyWhileAsking && window.form.isBusy() &&
                               window.form.cursor().shape() == Qt::WaitCursor;
-            // A second press while the run is going changes nothing.
-            QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
-            // Other commands still answer; those that remove rows wait for the run.
+            // Commands that remove rows wait for the run: a press on the
+            // disabled Clear List does nothing.
             QTest::mouseClick(window.form.PushButton3, Qt::LeftButton);
             rowsDuringRun = window.form.ListView1->fileList()->count();
         };
         window.press();
 
         const QString prompt = QStringLiteral("Enter Time (Default = 2 hours)");
-        QCOMPARE(window.fakes.input.prompts, QStringList({prompt, prompt}));
-        QCOMPARE(window.fakes.input.defaults, QStringList({"120:00", "120:00"}));
+        QCOMPARE(window.time.prompts, QStringList({prompt, prompt}));
+        QCOMPARE(window.time.defaults, QStringList({"120:00", "120:00"}));
+        // The title names the file asked about.
+        QCOMPARE(window.time.titles,
+                 QStringList({"short.flac - Tessaline", "tone.flac - Tessaline"}));
         QVERIFY(busyWhileAsking);
         QCOMPARE(rowsDuringRun, 2);
         QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
@@ -256,15 +202,7 @@ private Q_SLOTS:
         QTemporaryDir tools;
         const QString marker = tools.filePath("started");
         const QString tool = tools.filePath("ffmpeg");
-        {
-            QFile script(tool);
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\nfor a; do out=\"$a\"; done\n"
-                         "printf 'RIFF half' > \"$out\"\n: > '" +
-                         marker.toUtf8() + "'\nexec sleep 60\n");
-        }
-        QVERIFY(
-            QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(writeSlowTool(tool, marker));
         qputenv("TESSALINE_FFMPEG", tool.toUtf8());
 
         QTemporaryDir out;

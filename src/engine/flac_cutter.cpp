@@ -5,13 +5,17 @@
 #include "engine/flac_input_decoder.h"
 #include "engine/flac_piece_writer.h"
 #include "engine/pcm_queue.h"
+#include "engine/piece_tags.h"
+#include "engine/split_timing.h"
 
+#include <FLAC/metadata.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -27,9 +31,9 @@ namespace {
 constexpr std::size_t MaxPcmBudgetBytes = std::size_t(64) << 20;
 constexpr std::size_t MinPcmBudgetBytes = std::size_t(8) << 20;
 
-std::size_t pcmBudget(const FlacStreamInfo &info, quint64 intervalSamples, int workers)
+std::size_t pcmBudget(const FlacStreamInfo &info, quint64 pieceSamples, int workers)
 {
-    const double pieceBytes = double(intervalSamples) * info.channels * sizeof(int32_t);
+    const double pieceBytes = double(pieceSamples) * info.channels * sizeof(int32_t);
     const double wanted = 2.0 * workers * pieceBytes;
     return std::size_t(std::clamp(wanted, double(MinPcmBudgetBytes), double(MaxPcmBudgetBytes)));
 }
@@ -71,11 +75,10 @@ class PieceWorkers
 {
 public:
     PieceWorkers(const FlacCutRequest &request, const FlacPieceFormat &format,
-                 quint64 intervalSamples, qint64 expectedPieces,
-                 const QList<const FLAC__StreamMetadata *> &copied, PcmQueue &queue,
-                 FlacCutReporter &reporter)
-        : m_request(request), m_format(format), m_interval(intervalSamples),
-          m_expected(expectedPieces), m_copied(copied), m_queue(queue), m_reporter(reporter)
+                 const FlacCutPlan &plan, const QList<const FLAC__StreamMetadata *> &copied,
+                 PcmQueue &queue, FlacCutReporter &reporter)
+        : m_request(request), m_format(format), m_plan(plan), m_expected(plan.count()),
+          m_copied(copied), m_queue(queue), m_reporter(reporter)
     {}
 
     void start(int count)
@@ -121,18 +124,23 @@ private:
     void cut(qint64 piece)
     {
         const qint64 number = piece + 1;
-        const QString path = m_request.piecePath(number);
+        const QString path = std::size_t(piece) < m_plan.paths.size()
+                                 ? m_plan.paths[std::size_t(piece)]
+                                 : m_request.piecePath(number);
         const bool isInput = isProtected(path, m_request.protectedPaths);
         const bool exists = !isInput && pathExists(path);
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(number, m_expected); });
 
         FlacPieceFormat format = m_format;
-        if (m_format.plannedSamples > quint64(piece) * m_interval)
-            format.plannedSamples =
-                std::min(m_interval, m_format.plannedSamples - quint64(piece) * m_interval);
-        else
-            format.plannedSamples = m_interval;
-        FlacPieceWriter writer(path, format, m_copied);
+        format.plannedSamples = m_plan.plan.length(piece, m_format.plannedSamples);
+        if (format.plannedSamples == 0)
+            format.plannedSamples = m_plan.plan.typicalLength(m_format.plannedSamples);
+        QList<const FLAC__StreamMetadata *> blocks = m_copied;
+        std::unique_ptr<FLAC__StreamMetadata, void (*)(FLAC__StreamMetadata *)> numbered(
+            nullptr, FLAC__metadata_object_delete);
+        if (m_request.options.number)
+            numbered.reset(numberBlocks(blocks, number, path));
+        FlacPieceWriter writer(path, format, blocks);
 
         bool failed = true;
         // Checked again when the piece is given its name, which never replaces.
@@ -143,6 +151,8 @@ private:
             record(number, path,
                    QStringLiteral("%1 already exists in the output folder; it was not replaced")
                        .arg(QFileInfo(path).fileName()));
+        else if (m_request.options.number && !numbered)
+            record(number, path, QStringLiteral("out of memory"));
         else if (!writer.open())
             record(number, path, writer.reason());
         else
@@ -176,9 +186,30 @@ private:
         }
     }
 
+    // Puts the piece's numbered tags in place of the input's; the new block
+    // is the caller's.
+    FLAC__StreamMetadata *numberBlocks(QList<const FLAC__StreamMetadata *> &blocks, qint64 number,
+                                       const QString &path) const
+    {
+        const auto comment =
+            std::find_if(blocks.begin(), blocks.end(), [](const FLAC__StreamMetadata *b) {
+                return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+            });
+        FLAC__StreamMetadata *block =
+            numberedComment(comment != blocks.end() ? *comment : nullptr, number, m_expected,
+                            StripExtension(FileNamePart(path)));
+        if (!block)
+            return nullptr;
+        if (comment != blocks.end())
+            *comment = block;
+        else
+            blocks.prepend(block);
+        return block;
+    }
+
     const FlacCutRequest &m_request;
     const FlacPieceFormat m_format;
-    const quint64 m_interval;
+    const FlacCutPlan &m_plan;
     const qint64 m_expected;
     const QList<const FLAC__StreamMetadata *> m_copied;
     PcmQueue &m_queue;
@@ -205,20 +236,23 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
                       const std::atomic<bool> *stop)
 {
     FlacCutResult result;
+    const FlacCutPlan planned = planFlacCut(request, stop);
+    result.info = planned.info;
+    if (planned.stopped) {
+        result.stopped = true;
+        return result;
+    }
+    if (!planned.error.isEmpty()) {
+        result.fileError = planned.error;
+        return result;
+    }
     const FlacHeader header = readFlacHeader(request.inputPath);
-    result.info = header.info;
     if (!header.info.valid) {
         result.fileError = header.error;
         return result;
     }
-    if (request.intervalSeconds <= 0) {
-        result.fileError = QStringLiteral("the interval is not a positive time");
-        return result;
-    }
     const FlacStreamInfo &info = header.info;
-    const quint64 interval = quint64(request.intervalSeconds) * info.sampleRate;
-    const qint64 expected =
-        info.totalSamples > 0 ? qint64((info.totalSamples + interval - 1) / interval) : 0;
+    const qint64 expected = planned.count();
 
     keepFreedMemoryForReuse();
     FlacCutReporter reporter(observer);
@@ -226,8 +260,8 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
     if (expected > 0)
         workers = int(std::min<qint64>(workers, expected));
     workers = std::max(workers, 1);
-    PcmQueue queue(pcmBudget(info, interval, workers), stop);
-    FlacInputDecoder decoder(header, interval, queue, stop);
+    PcmQueue queue(pcmBudget(info, planned.plan.typicalLength(planned.samples), workers), stop);
+    FlacInputDecoder decoder(header, planned.plan, queue, stop);
     if (!decoder.open(request.inputPath)) {
         result.fileError = decoder.error();
         return result;
@@ -239,10 +273,9 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
     format.channels = info.channels;
     format.bitsPerSample = info.bitsPerSample;
     format.compressionLevel = std::clamp(request.compressionLevel, 0, 8);
-    format.plannedSamples = info.totalSamples;
+    format.plannedSamples = planned.samples;
 
-    PieceWorkers pieceWorkers(request, format, interval, expected, decoder.copiedBlocks(), queue,
-                              reporter);
+    PieceWorkers pieceWorkers(request, format, planned, decoder.copiedBlocks(), queue, reporter);
     pieceWorkers.start(workers);
     const FlacInputDecoder::End end = decoder.decodeAll();
     pieceWorkers.join();

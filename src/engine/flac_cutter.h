@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/piece_plan.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace tessaline {
 
@@ -24,12 +27,32 @@ struct FlacStreamInfo
 bool isFlacStream(const QString &path);
 FlacStreamInfo readFlacStreamInfo(const QString &path);
 
+// What the command line asks beyond pieces of one length. Any of them makes
+// the cutter plan the whole file first, from its length (the header's, or one
+// decode pass when it gives none).
+struct FlacPlanOptions
+{
+    qint64 parts = 0;          // > 0: this many pieces of equal length instead of the interval
+    qint64 minLastSeconds = 0; // a shorter last piece is joined to the one before
+    qint64 snapSeconds = 0;    // each cut moves to the quietest moment within this
+    bool number = false;       // TRACKNUMBER, TRACKTOTAL and a numbered TITLE in each piece
+    QString namePattern;       // see NamePattern; empty: piecePath names the pieces
+    QString outputFolder;      // where the pieces of namePattern go
+    bool planAhead = false;    // the count and names of equal pieces are wanted first too
+    bool plansWholeFile() const
+    {
+        return parts > 0 || minLastSeconds > 0 || snapSeconds > 0 || number ||
+               !namePattern.isEmpty() || planAhead;
+    }
+};
+
 struct FlacCutRequest
 {
     QString inputPath;
     qint64 intervalSeconds = 0; // > 0; piece k holds samples [k*I, (k+1)*I), I = seconds * rate
-    int compressionLevel = 5;   // libFLAC's 0..8
-    int workers = 0;            // encoder threads; 0: one per core
+    FlacPlanOptions options;
+    int compressionLevel = 5; // libFLAC's 0..8
+    int workers = 0;          // encoder threads; 0: one per core
     // The final path of piece `number` (1, 2, ...). Called from the cutter's
     // threads: it must be a pure function of its argument.
     std::function<QString(qint64 number)> piecePath;
@@ -77,6 +100,19 @@ struct FlacCutResult
     int piecesWritten() const;
     int piecesFailed() const;
 };
+
+// The pieces a cut of `request` makes, worked out without writing anything.
+struct FlacCutPlan
+{
+    QString error; // non-empty: the file cannot be cut as asked
+    bool stopped = false;
+    FlacStreamInfo info;
+    PiecePlan plan;
+    quint64 samples = 0;        // the audio's length (0: unknown, the plan is open-ended)
+    std::vector<QString> paths; // the pieces' final paths when the plan is fixed
+    qint64 count() const { return plan.count(samples); }
+};
+FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop);
 
 // Cuts one FLAC file into pieces with libFLAC: one sequential decoder (the
 // input's MD5 checked as it goes) feeding one encoder per piece on worker

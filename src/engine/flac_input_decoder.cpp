@@ -45,9 +45,9 @@ QString describe(FLAC__StreamDecoderErrorStatus status)
 
 } // namespace
 
-FlacInputDecoder::FlacInputDecoder(const FlacHeader &header, quint64 intervalSamples,
-                                   PcmQueue &queue, const std::atomic<bool> *stop)
-    : m_header(header), m_interval(intervalSamples), m_queue(queue), m_stop(stop)
+FlacInputDecoder::FlacInputDecoder(const FlacHeader &header, const PiecePlan &plan, PcmQueue &queue,
+                                   const std::atomic<bool> *stop)
+    : m_header(header), m_plan(plan), m_queue(queue), m_stop(stop)
 {}
 
 FlacInputDecoder::~FlacInputDecoder()
@@ -150,13 +150,13 @@ bool FlacInputDecoder::endCurrentPiece(bool complete)
 
 void FlacInputDecoder::failAt(const QString &what)
 {
-    const qint64 piece = qint64(m_decoded / m_interval) + 1;
+    const qint64 piece = m_plan.pieceAt(m_decoded) + 1;
     const qint64 seconds = qint64(m_decoded / m_header.info.sampleRate);
     m_error = QStringLiteral("decoding failed in piece %1 at %2: %3")
                   .arg(piece)
                   .arg(FormatSeconds(seconds), what);
     // A piece that got all its samples before the failure is whole: keep it.
-    endCurrentPiece(m_currentPiece >= 0 && m_decoded >= quint64(m_currentPiece + 1) * m_interval);
+    endCurrentPiece(m_currentPiece >= 0 && m_decoded >= m_plan.pieceEnd(m_currentPiece));
     m_queue.finish();
 }
 
@@ -236,7 +236,7 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
     const unsigned frames = frame->header.blocksize;
     unsigned done = 0;
     while (done < frames) {
-        const qint64 piece = qint64(m_decoded / m_interval);
+        const qint64 piece = m_plan.pieceAt(m_decoded);
         if (piece != m_currentPiece) {
             if (!endCurrentPiece(true))
                 return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -244,7 +244,7 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
         }
         if (m_pending.isEmpty())
             m_pending = m_queue.spare(channels, ChunkFrames);
-        const quint64 room = quint64(piece + 1) * m_interval - m_decoded;
+        const quint64 room = m_plan.pieceEnd(piece) - m_decoded;
         const unsigned count = unsigned(std::min<quint64>(
             {quint64(frames - done), room, quint64(m_pending.capacity - m_pending.frames)}));
         for (unsigned c = 0; c < channels; ++c)

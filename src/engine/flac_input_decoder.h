@@ -3,6 +3,7 @@
 #include "engine/flac_header.h"
 
 #include "engine/pcm_queue.h"
+#include "engine/piece_plan.h"
 
 #include <FLAC/stream_decoder.h>
 #include <QList>
@@ -15,13 +16,13 @@ namespace tessaline {
 class PcmQueue;
 
 // The one sequential decoder of a cut: reads the input once, checks its MD5
-// as it goes and hands the audio to the queue piece by piece (piece k holds
-// samples [k*I, (k+1)*I) of what the file decodes to, whatever its header
-// claims). Runs on the calling thread.
+// as it goes and hands the audio to the queue piece by piece, as the plan
+// cuts what the file decodes to, whatever its header claims. Runs on the
+// calling thread.
 class FlacInputDecoder
 {
 public:
-    FlacInputDecoder(const FlacHeader &header, quint64 intervalSamples, PcmQueue &queue,
+    FlacInputDecoder(const FlacHeader &header, const PiecePlan &plan, PcmQueue &queue,
                      const std::atomic<bool> *stop);
     ~FlacInputDecoder();
     FlacInputDecoder(const FlacInputDecoder &) = delete;
@@ -67,7 +68,7 @@ private:
     bool stopRequested() const;
 
     FlacHeader m_header;
-    quint64 m_interval;
+    const PiecePlan &m_plan;
     PcmQueue &m_queue;
     const std::atomic<bool> *m_stop;
     FLAC__StreamDecoder *m_decoder = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/flac_cutter.h"
 #include "engine/split_interval.h"
 
 #include <QObject>
@@ -36,6 +37,13 @@ struct SplitJobIo
     bool showClosingMessage = true;
     int compressionLevel = 5; // libFLAC's level for FLAC pieces, 0..8
     int workers = 0;          // encoder threads for FLAC pieces; 0: one per core
+    // How FLAC files are planned beyond pieces of one length (the command
+    // line's options); the output folder is filled in per file.
+    FlacPlanOptions flacOptions;
+    // Told of each FLAC piece as it ends: written (`reason` empty) or failed.
+    std::function<void(const QString &input, qint64 number, const QString &path,
+                       const QString &reason)>
+        pieceFinished;
 };
 
 struct SplitResult

@@ -23,7 +23,8 @@ QStringList shippedSampleNames()
 }
 
 // The program's own data files in data/ (samples, pointers, skin), relative to
-// it; the desktop integration files there go elsewhere.
+// it; the desktop integration files there (menu entry, icons, manual pages,
+// shell completion) go elsewhere.
 QStringList programDataFiles()
 {
     const QDir data(QStringLiteral(TESSALINE_SOURCE_DIR "/data"));
@@ -32,6 +33,7 @@ QStringList programDataFiles()
     while (it.hasNext()) {
         const QString relative = data.relativeFilePath(it.next());
         if (relative == "CMakeLists.txt" || relative.startsWith("icons/") ||
+            relative.startsWith("man/") || relative.startsWith("completion/") ||
             relative.startsWith(AppId + u'.'))
             continue;
         files << relative;

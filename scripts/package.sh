@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the Debian package tessaline_<version>_amd64.deb from a release build.
+#   bash scripts/package.sh [BUILD_DIR [OUT_DIR]]
+# BUILD_DIR defaults to build-package/ (kept, so that a second run only builds
+# what changed), OUT_DIR to the project folder.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(realpath -m "${1:-$root/build-package}")"
+out="$(realpath -m "${2:-$root}")"
+
+for tool in cmake cpack dpkg-shlibdeps file; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "package.sh: $tool is missing; run scripts/setup.sh first" >&2
+    exit 2
+  fi
+done
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+mkdir -p "$out"
+(cd "$build" && cpack -G DEB -B "$build/cpack" >/dev/null)
+shopt -s nullglob
+debs=("$build"/cpack/tessaline_*_amd64.deb)
+if ((${#debs[@]} != 1)); then
+  echo "package.sh: cpack made no single tessaline_*_amd64.deb in $build/cpack" >&2
+  exit 1
+fi
+mv -f "${debs[0]}" "$out/"
+echo "$out/$(basename "${debs[0]}")"

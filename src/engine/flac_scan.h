@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <vector>
+
+namespace tessaline {
+
+// One quick decode of a FLAC file before it is cut (no MD5 check, nothing
+// kept but what is asked for): its length when the header does not give it,
+// and the short-term level of its audio for moving cuts into pauses.
+struct FlacScan
+{
+    bool ok = false;
+    bool stopped = false;
+    QString error;
+    quint64 samples = 0;       // per channel
+    std::vector<float> levels; // energy per bin (all channels), when asked for
+};
+
+// `binSamples` > 0: the energy of every `binSamples` samples goes to levels.
+FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bool> *stop);
+
+} // namespace tessaline

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QtGlobal>
+#include <vector>
+
+namespace tessaline {
+
+// Where the pieces of one file start, in samples per channel. Either pieces
+// of one length whose count waits for the end of the audio (the window's
+// "Split Every"), or a fixed list of starts whose last piece takes whatever
+// the file decodes to after its start.
+class PiecePlan
+{
+public:
+    static PiecePlan every(quint64 intervalSamples);
+    // `starts` sorted, strictly rising, the first 0.
+    static PiecePlan fromStarts(std::vector<quint64> starts);
+
+    // The piece (from 0) that holds sample `sample`.
+    qint64 pieceAt(quint64 sample) const;
+    quint64 pieceStart(qint64 piece) const;
+    // One past the piece's last sample; the last piece of a fixed plan never ends.
+    quint64 pieceEnd(qint64 piece) const;
+    // How many pieces a file of `total` samples gives (0: `total` unknown and
+    // the plan open-ended).
+    qint64 count(quint64 total) const;
+    // The piece's length in a file of `total` samples (0 when unknown).
+    quint64 length(qint64 piece, quint64 total) const;
+    // A typical piece's length, for sizing buffers.
+    quint64 typicalLength(quint64 total) const;
+    bool isFixed() const { return m_interval == 0; }
+    const std::vector<quint64> &starts() const { return m_starts; }
+
+private:
+    quint64 m_interval = 0;
+    std::vector<quint64> m_starts;
+};
+
+// What a plan is made from; times in samples.
+struct PlanSettings
+{
+    quint64 interval = 0; // pieces of this length ...
+    qint64 parts = 0;     // ... or this many pieces of equal length (> 0 wins)
+    quint64 minLast = 0;  // a last piece shorter than this joins the one before
+};
+
+// The starts of the pieces of a file of `total` samples (> 0): equal parts
+// with the remainder spread one sample each over the first pieces, or
+// pieces of `interval`. Empty when `parts` exceeds the samples.
+std::vector<quint64> planStarts(const PlanSettings &settings, quint64 total);
+
+// Moves every cut but the first start to the quietest moment within
+// `reach` samples of it. `levels` holds the audio's energy per bin of
+// `binSamples` samples, from the file's start; a cut moves to the start
+// of the middle bin of the quietest run of `windowBins` bins, and never to
+// or past a neighbouring cut.
+std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 total, quint64 reach,
+                                const std::vector<float> &levels, unsigned binSamples,
+                                unsigned windowBins);
+
+} // namespace tessaline

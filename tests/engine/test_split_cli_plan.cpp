@@ -1,0 +1,161 @@
+// tessaline-split's options for FLAC files as a user types them: the dry
+// run, JSON for scripts, and options refused before anything is written.
+
+#include "audio_fixtures.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSplitCliPlan : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_out;
+
+    struct Result
+    {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+
+    Result run(const QStringList &arguments) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TESSALINE_BIN_DIR "/tessaline-split"), arguments);
+        Result result;
+        if (!process.waitForFinished(120000))
+            return result;
+        result.code = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // 10.5 s at 44.1 kHz: 463050 samples.
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=r=44100:d=10.5", "-metadata",
+                                  "title=Talk", m_dir.filePath("talk.flac")}));
+        QVERIFY(
+            fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=r=44100:d=2", m_dir.filePath("a.wav")}));
+        m_out = m_dir.filePath("out");
+    }
+
+    void init()
+    {
+        QDir(m_out).removeRecursively();
+        QVERIFY(QDir().mkpath(m_out));
+    }
+
+    void dryRunWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("every") << QStringList{"--every", "0:04"}
+                               << QStringList{"out/talk-0001.flac  start 00:00:00.000  length "
+                                              "00:00:04.000 (176400 samples)",
+                                              "out/talk-0002.flac  start 00:00:04.000  length "
+                                              "00:00:04.000 (176400 samples)",
+                                              "out/talk-0003.flac  start 00:00:08.000  length "
+                                              "00:00:02.500 (110250 samples)"};
+        QTest::newRow("parts, pattern")
+            << QStringList{"--parts", "2", "--name", "{name} {n} of {count}"}
+            << QStringList{"out/talk 1 of 2.flac  start 00:00:00.000  length 00:00:05.250 "
+                           "(231525 samples)",
+                           "out/talk 2 of 2.flac  start 00:00:05.250  length 00:00:05.250 "
+                           "(231525 samples)"};
+        QTest::newRow("every, min-last")
+            << QStringList{"--every", "0:04", "--min-last", "3"}
+            << QStringList{"out/talk-0001.flac  start 00:00:00.000  length 00:00:04.000 (176400 "
+                           "samples)",
+                           "out/talk-0002.flac  start 00:00:04.000  length 00:00:06.500 (286650 "
+                           "samples)"};
+    }
+    void dryRunWritesNothing()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, lines);
+        const Result result =
+            run(options + QStringList{"--dry-run", "--number", "--out", "out", "talk.flac"});
+        QCOMPARE(result.code, 0);
+        QCOMPARE(result.out.split(u'\n', Qt::SkipEmptyParts), lines);
+        QCOMPARE(fixtures::filesIn(m_out), QStringList());
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"a.wav", "talk.flac"}));
+    }
+
+    void jsonPerPiece()
+    {
+        const Result result =
+            run({"--parts", "3", "--json", "--jobs", "1", "--out", "out", "talk.flac"});
+        QCOMPARE(result.code, 0);
+        const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject piece = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+            QCOMPARE(piece.value("input").toString(), QString("talk.flac"));
+            paths << piece.value("path").toString();
+        }
+        paths.sort();
+        QCOMPARE(paths,
+                 (QStringList{"out/talk-0001.flac", "out/talk-0002.flac", "out/talk-0003.flac"}));
+        const QJsonObject summary = QJsonDocument::fromJson(lines[3].toUtf8()).object();
+        QCOMPARE(summary.value("outcome").toString(), QString("done"));
+        QCOMPARE(summary.value("piecesWritten").toInt(), 3);
+        QCOMPARE(summary.value("piecesFailed").toInt(), 0);
+        QCOMPARE(summary.value("checks").toArray().size(), 1);
+        QCOMPARE(fixtures::filesIn(m_out).size(), 3);
+    }
+
+    // One plain line on stderr, exit status 2, and nothing written.
+    void refusedBeforeWriting_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no parts") << QStringList{"--parts", "0", "talk.flac"} << "--parts";
+        QTest::newRow("parts not a number") << QStringList{"--parts", "x", "talk.flac"} << "\"x\"";
+        QTest::newRow("parts and every")
+            << QStringList{"--parts", "2", "--every", "1:00", "talk.flac"} << "not both";
+        QTest::newRow("bad snap") << QStringList{"--snap", "soon", "talk.flac"} << "--snap";
+        QTest::newRow("zero min-last")
+            << QStringList{"--min-last", "0", "talk.flac"} << "--min-last";
+        QTest::newRow("no jobs") << QStringList{"--jobs", "0", "talk.flac"} << "--jobs";
+        QTest::newRow("unknown field")
+            << QStringList{"--name", "{title}", "talk.flac"} << "{title}";
+        QTest::newRow("slash in a name") << QStringList{"--name", "x/{n}", "talk.flac"} << "\"/\"";
+        QTest::newRow("same name twice")
+            << QStringList{"--parts", "3", "--name", "{name}-{count}", "talk.flac"} << "same name";
+        QTest::newRow("not FLAC") << QStringList{"--parts", "2", "talk.flac", "a.wav"}
+                                  << "a.wav is not a FLAC file";
+        QTest::newRow("more parts than samples")
+            << QStringList{"--dry-run", "--parts", "500000", "talk.flac"} << "fewer than";
+    }
+    void refusedBeforeWriting()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const Result result = run(QStringList{"--out", "out"} + arguments);
+        QCOMPARE(result.code, message == "fewer than" ? 1 : 2);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QCOMPARE(result.err.count(u'\n'), 1);
+        QCOMPARE(result.out, QString());
+        QCOMPARE(fixtures::filesIn(m_out), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplitCliPlan)
+#include "test_split_cli_plan.moc"

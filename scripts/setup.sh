@@ -8,8 +8,9 @@ packages=(
   qt6-base-dev libgl-dev
   libmediainfo-dev libflac-dev flac pkg-config
   ffmpeg
-  fonts-liberation
+  fonts-liberation xdg-utils
   clang-format
+  groff-base dpkg-dev file bash-completion espeak-ng
 )
 
 missing=()

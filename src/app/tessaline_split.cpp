@@ -1,6 +1,8 @@
 // tessaline-split: the splitting engine without a window, for servers,
 // containers and shells. QtCore only: it never needs a display.
 
+#include "engine/cut_options.h"
+#include "engine/display_text.h"
 #include "engine/duration_probe.h"
 #include "engine/input_list.h"
 #include "engine/message_sink.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -41,10 +44,25 @@ extern "C" void onStopSignal(int signal)
     }
 }
 
-void writeErr(const QString &text)
+// For the progress line's own terminal commands only.
+void writeRawErr(const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stderr);
     std::fflush(stderr);
+}
+
+// Names and tool messages may hold control characters: a file called
+// "x\e]0;...\a\e[2J.flac" must not retitle or clear the user's terminal.
+void writeErr(const QString &text)
+{
+    writeRawErr(EscapedControls(text));
+}
+
+// False when the text did not reach its reader (a full device, a closed pipe).
+bool writeOut(const QString &text)
+{
+    std::fputs(EscapedControls(text).toUtf8().constData(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 // The line as the terminal shows it: control characters (a name may hold a
@@ -119,7 +137,7 @@ public:
     void closeLine()
     {
         if (m_open)
-            writeErr(QStringLiteral("\r\033[K"));
+            writeRawErr(QStringLiteral("\r\033[K"));
         m_open = false;
     }
 
@@ -162,7 +180,7 @@ private:
         struct winsize size = {};
         const int columns =
             ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 0;
-        writeErr(QStringLiteral("\r\033[K") + fitToColumns(line, columns));
+        writeRawErr(QStringLiteral("\r\033[K") + fitToColumns(line, columns));
         m_open = true;
     }
 
@@ -199,15 +217,19 @@ private:
 // The files to split, in the order given. A folder gives its FLAC files and
 // those of its sub-folders, in the order "Add All FLAC File(s) In Folder" adds
 // them; anything else is taken as given, so that the run reports what it cannot read.
+// What the scans left out is said once, as the window's add command does.
 QStringList collectInputs(const QStringList &arguments, MessageSink &messages)
 {
     QStringList files;
+    ScanOmissions omissions;
     for (const QString &argument : arguments) {
         if (IsDirectory(argument))
-            files << flacFilesInFolder(argument, messages);
+            files << flacFilesInFolder(argument, messages, &omissions);
         else
             files << argument;
     }
+    if (!omissions.isEmpty())
+        messages.information(OmissionsMessage(omissions));
     return files;
 }
 
@@ -223,9 +245,65 @@ void catchStopSignals()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     // The terminal closing stops the run like Ctrl+C, so that its half-made
-    // piece is removed; a closed pipe on stderr only makes writes fail.
+    // piece is removed.
     sigaction(SIGHUP, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // So does a reader that went away. Every later write to the closed pipe
+    // raises the signal again: it must never take the default action, which
+    // would end the program before it has cleaned up.
+    action.sa_flags = 0;
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+// JSON escapes every control character itself.
+bool writeJson(const QByteArray &line)
+{
+    std::fputs(line.constData(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The options for FLAC files, checked against the files before anything is
+// written, and the dry run. Returns the exit status when the run ends here,
+// -1 when it goes on.
+int checkCutInputs(const QStringList &inputs, const SplitInterval &interval, const CutOptions &cut,
+                   const QString &folder)
+{
+    if (cut.flacOnly()) {
+        const QString other = firstNonFlac(inputs);
+        if (!other.isEmpty()) {
+            writeErr(QStringLiteral("tessaline-split: ") + other +
+                     QStringLiteral(" is not a FLAC file; --parts, --min-last, --snap, --name, "
+                                    "--number, --dry-run and --json apply to FLAC files only.\n"));
+            return ExitNotStarted;
+        }
+    }
+    if (cut.dryRun) {
+        if (inputs.isEmpty()) {
+            writeErr(QStringLiteral("tessaline-split: no file to split.\n"));
+            return ExitNotStarted;
+        }
+        return printPlans(inputs, interval.seconds(), cut, folder) == 0 ? ExitDone : ExitFailed;
+    }
+    // Names that collide in any file stop the whole run, before its first piece.
+    if (!cut.flac.namePattern.isEmpty()) {
+        for (const QString &input : inputs) {
+            if (!QFileInfo::exists(input))
+                continue;
+            FlacCutRequest request;
+            request.inputPath = input;
+            request.intervalSeconds = interval.seconds();
+            request.options = cut.flac;
+            request.options.outputFolder = folder;
+            // Names before any snapping: the scan for pauses would run twice.
+            request.options.snapSeconds = 0;
+            const FlacCutPlan plan = planFlacCut(request, nullptr);
+            if (plan.error.contains(QLatin1String("name"))) {
+                writeErr(QStringLiteral("tessaline-split: ") + input + QStringLiteral(": ") +
+                         plan.error + QStringLiteral("; nothing was written.\n"));
+                return ExitNotStarted;
+            }
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -247,7 +325,8 @@ int main(int argc, char *argv[])
                        "Album-0001.flac, Album-0002.flac, ... A file already in the output "
                        "folder is never replaced.\n\nExit status: 0 every piece written, 1 "
                        "some pieces or files failed (or a file's audio does not match its "
-                       "MD5), 2 nothing could start, 130 stopped by a signal."));
+                       "MD5, or this report could not be written), 2 nothing could start, 130 "
+                       "stopped by a signal."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("every"),
@@ -262,6 +341,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("out"),
                       QStringLiteral("Folder for the pieces. Default the current folder."),
                       QStringLiteral("DIR")});
+    addCutOptions(parser);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Files to split; a folder adds its FLAC files "
                                                 "and those of its sub-folders."),
@@ -270,7 +350,8 @@ int main(int argc, char *argv[])
         writeErr(parser.errorText() + QStringLiteral("\n\n") + parser.helpText());
         return ExitNotStarted;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    // --help-all would add Qt's own options: a program without a window has none.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(parser.helpText().toUtf8().constData(), stdout);
         return ExitDone;
     }
@@ -297,10 +378,18 @@ int main(int argc, char *argv[])
     }
     const QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                                : QDir::currentPath();
+    const CutOptions cut = readCutOptions(parser);
+    if (!cut.error.isEmpty()) {
+        writeErr(QStringLiteral("tessaline-split: ") + cut.error + QStringLiteral(".\n"));
+        return ExitNotStarted;
+    }
 
     StderrProgress progress;
     StderrMessages messages(progress);
-    PathListInput files(collectInputs(parser.positionalArguments(), messages));
+    const QStringList inputs = collectInputs(parser.positionalArguments(), messages);
+    if (const int refused = checkCutInputs(inputs, *interval, cut, folder); refused >= 0)
+        return refused;
+    PathListInput files(inputs);
     SplitJobIo io;
     io.files = &files;
     io.interval = [interval] { return *interval; };
@@ -312,6 +401,13 @@ int main(int argc, char *argv[])
     io.messages = &messages;
     io.showClosingMessage = false;
     io.compressionLevel = level;
+    io.workers = cut.workers;
+    io.flacOptions = cut.flac;
+    if (cut.json)
+        io.pieceFinished = [](const QString &input, qint64 number, const QString &path,
+                              const QString &reason) {
+            writeJson(pieceJson(input, number, path, reason));
+        };
     SplitJob job(io);
 
     QElapsedTimer clock;
@@ -330,8 +426,9 @@ int main(int argc, char *argv[])
             QString text = result.summary + u'\n';
             for (const QString &check : result.checks)
                 text += check + u'\n';
-            std::fputs(text.toUtf8().constData(), stdout);
-            exitCode = result.outcome == SplitResult::Outcome::Done ? ExitDone : ExitFailed;
+            const bool written = cut.json ? writeJson(summaryJson(result)) : writeOut(text);
+            exitCode =
+                result.outcome == SplitResult::Outcome::Done && written ? ExitDone : ExitFailed;
             break;
         }
         case SplitResult::Outcome::Cancelled:

@@ -63,24 +63,59 @@ bool EncoderTool::seeksBeforeInput(const QString &inputPath)
 
 QStringList EncoderTool::pieceArguments(const QString &inputPath, const QString &length,
                                         const QString &start, const QString &outputPath,
-                                        bool copyPicture)
+                                        bool copyPicture, const QString &audioCodec)
 {
     const QString in = absolute(inputPath);
     const QString out = absolute(outputPath);
-    if (!seeksBeforeInput(inputPath))
-        return {QStringLiteral("-i"),
-                in,
-                QStringLiteral("-t"),
-                length,
-                QStringLiteral("-ss"),
-                start,
-                out};
+    if (!seeksBeforeInput(inputPath) && !(copyPicture && !audioCodec.isEmpty())) {
+        // Reading from the start and dropping what lies before the piece cuts
+        // re-encoded audio to the sample and copied packets at their edges.
+        QStringList arguments{QStringLiteral("-i"),  in,   QStringLiteral("-t"), length,
+                              QStringLiteral("-ss"), start};
+        if (!audioCodec.isEmpty())
+            arguments << QStringLiteral("-c:a") << audioCodec << QStringLiteral("-vn");
+        arguments << out;
+        return arguments;
+    }
+    // A cover picture survives only a seek before the input (ffmpeg drops it
+    // with everything before a seek on the output side); it is copied as it
+    // is, never re-encoded. Re-encoded audio is still cut to the sample there.
     QStringList arguments{QStringLiteral("-ss"), start, QStringLiteral("-i"), in,
                           QStringLiteral("-t"),  length};
+    if (!audioCodec.isEmpty())
+        arguments << QStringLiteral("-c:a") << audioCodec;
     if (copyPicture)
         arguments << QStringLiteral("-c:v") << QStringLiteral("copy");
     arguments << out;
     return arguments;
+}
+
+bool EncoderTool::isLossless(const QString &probedCodec)
+{
+    static const QStringList lossless{QStringLiteral("alac"), QStringLiteral("wavpack"),
+                                      QStringLiteral("tta"), QStringLiteral("flac")};
+    return probedCodec.startsWith(QLatin1String("pcm_")) || lossless.contains(probedCodec);
+}
+
+QString EncoderTool::codecForPieces(const QString &probedCodec, QString *problem)
+{
+    if (isLossless(probedCodec))
+        return probedCodec;
+    // Lossless codecs that ffmpeg reads but cannot write: copying their
+    // packets would not cut them where asked, encoding them would change them.
+    static const QStringList readOnly{QStringLiteral("ape"),     QStringLiteral("wmalossless"),
+                                      QStringLiteral("shorten"), QStringLiteral("tak"),
+                                      QStringLiteral("mlp"),     QStringLiteral("truehd")};
+    if (probedCodec.isEmpty() || readOnly.contains(probedCodec)) {
+        if (problem)
+            *problem = QStringLiteral("its codec (") +
+                       (probedCodec.isEmpty() ? QStringLiteral("unknown") : probedCodec) +
+                       QStringLiteral(") cannot be written again without loss");
+        return QString();
+    }
+    // Lossy audio (MP3, AAC, Vorbis, Opus, ...) keeps its packets: encoding it
+    // again would lose quality a second time.
+    return QStringLiteral("copy");
 }
 
 int EncoderTool::creepingValue(int waited, int value, int fileCount)

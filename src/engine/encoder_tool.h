@@ -28,10 +28,19 @@ public:
     // that grows with the file's length, not its square) and keep their picture.
     static bool seeksBeforeInput(const QString &inputPath);
     // Arguments for one piece. Paths are made absolute, so that no name can be
-    // read as an option or a protocol. `copyPicture` only matters for FLAC.
+    // read as an option or a protocol. `audioCodec` is what codecForPieces
+    // gives for other audio; without `copyPicture` the piece holds no picture.
     static QStringList pieceArguments(const QString &inputPath, const QString &length,
                                       const QString &start, const QString &outputPath,
-                                      bool copyPicture = true);
+                                      bool copyPicture = true,
+                                      const QString &audioCodec = QString());
+
+    // How the pieces of audio in ffmpeg's codec `probedCodec` are written
+    // without loss: a lossless codec again by its own encoder (the same sample
+    // format, cut to the sample), a lossy one copied packet for packet ("copy",
+    // cut at a packet edge). "" when neither can be done; `problem` says why.
+    static QString codecForPieces(const QString &probedCodec, QString *problem = nullptr);
+    static bool isLossless(const QString &probedCodec);
 
     // The bar value shown after `waited` passes of 150 (about 15 s each) into a
     // run that started at `value` with `fileCount` files: it creeps towards the

@@ -1,5 +1,6 @@
 #include "engine/split_failures.h"
 
+#include "engine/display_text.h"
 #include "engine/split_timing.h"
 
 #include <QSet>
@@ -19,17 +20,18 @@ QString counted(qsizetype n, const char *one, const char *many)
 
 void SplitFailures::addFile(const QString &file, const QString &reason)
 {
-    m_entries.append({file, 0, reason});
+    m_entries.append({file, 0, reason, false, {}});
 }
 
 void SplitFailures::addDamaged(const QString &file, const QString &reason)
 {
-    m_entries.append({file, 0, reason, true});
+    m_entries.append({file, 0, reason, true, {}});
 }
 
-void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason)
+void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason,
+                             const QString &pieceName)
 {
-    m_entries.append({file, piece, reason});
+    m_entries.append({file, piece, reason, false, pieceName});
 }
 
 int SplitFailures::piecesFailed() const
@@ -87,11 +89,16 @@ QString SplitFailures::summary(int fileCount) const
                counted(fileCount, "file", "files") + QStringLiteral(" not split completely.\n");
     for (qsizetype i = 0; i < m_entries.size() && i < NamedFailures; ++i) {
         const Entry &entry = m_entries.at(i);
-        text += u'\n' + entry.file;
+        // A name may hold a line break or a terminal command: each failure
+        // stays one line of plain text.
+        text += u'\n' + OneLine(entry.file);
         if (entry.piece > 0)
-            text += QStringLiteral(", piece ") + QString::number(entry.piece) +
-                    QStringLiteral(" (") + FileNamePart(PieceName(entry.file, entry.piece)) + u')';
-        text += QStringLiteral(": ") + entry.reason;
+            text +=
+                QStringLiteral(", piece ") + QString::number(entry.piece) + QStringLiteral(" (") +
+                OneLine(entry.pieceName.isEmpty() ? FileNamePart(PieceName(entry.file, entry.piece))
+                                                  : entry.pieceName) +
+                u')';
+        text += QStringLiteral(": ") + OneLine(entry.reason);
     }
     if (m_entries.size() > NamedFailures)
         text += QStringLiteral("\n… and ") +

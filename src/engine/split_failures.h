@@ -12,7 +12,10 @@ class SplitFailures
 {
 public:
     void addFile(const QString &file, const QString &reason);
-    void addPiece(const QString &file, qint64 piece, const QString &reason);
+    // `pieceName` when the piece is not named PieceName(file, piece) (a file
+    // without an extension).
+    void addPiece(const QString &file, qint64 piece, const QString &reason,
+                  const QString &pieceName = QString());
     // A file that was split but did not decode cleanly to its end (a damaged
     // frame, a length or checksum in its header that its audio does not have).
     void addDamaged(const QString &file, const QString &reason);
@@ -32,6 +35,7 @@ private:
         qint64 piece = 0; // 0: the whole file was skipped (or is damaged)
         QString reason;
         bool damaged = false;
+        QString pieceName;
     };
     QList<Entry> m_entries;
 };

@@ -27,6 +27,28 @@ QStringList pathKeys(const QString &path)
     return keys;
 }
 
+namespace {
+
+// Why `path` cannot be read at all; "" when it can.
+QString openProblem(const QString &path)
+{
+    if (!FileExists(path)) {
+        // What cannot be decoded stands as U+FFFD in the name, so no file has it.
+        if (path.contains(QChar::ReplacementCharacter) && !QFile::exists(path))
+            return QStringLiteral("its name is not valid UTF-8, so the file cannot be opened by "
+                                  "that name");
+        return QStringLiteral("the file does not exist");
+    }
+    if (IsDirectory(path))
+        return QStringLiteral("it is a folder, not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the file exists but cannot be opened (") + file.errorString() + u')';
+    return QString();
+}
+
+} // namespace
+
 SplitJob::Private::Private(SplitJob *q, SplitJobIo io) : q(q), io(std::move(io))
 {
     messages = this->io.messages ? this->io.messages : &noMessages;
@@ -107,6 +129,8 @@ void SplitJob::Private::begin()
     totalSeconds = doneSeconds = 0;
     index = 0;
     tool.clear();
+    probeTool.clear();
+    mostPieces = 0;
 
     count = 0;
     trap->at(106, [&] { count = io.files ? io.files->count() : 0; });
@@ -230,8 +254,10 @@ void SplitJob::Private::nextFile()
     Q_EMIT q->fileStarted(index, count, input);
     // The count was fixed at the start; a row removed since then is skipped.
     if (input.isEmpty()) {
+        const bool listed = index <= io.files->count();
         failures.addFile(QStringLiteral("(row ") + QString::number(index) + u')',
-                         QStringLiteral("it is no longer in the list"));
+                         listed ? QStringLiteral("an empty file name")
+                                : QStringLiteral("it is no longer in the list"));
         fileDone();
         return;
     }
@@ -253,20 +279,49 @@ void SplitJob::Private::nextFile()
         fileDone();
         return;
     }
-    if (isFlacStream(input)) {
-        startCut(chosen.seconds());
-        return;
-    }
-    // The duration is this file's own: a file that cannot be read is skipped,
-    // never split by the length of the one before it.
-    duration = 0;
-    trap->at(148, [&] { duration = DurationProbe(input); });
-    if (duration <= 0) {
-        failures.addFile(input, FileExists(input) ? QStringLiteral("its duration could not be read")
-                                                  : QStringLiteral("the file does not exist"));
+    if (const QString problem = openProblem(input); !problem.isEmpty()) {
+        failures.addFile(input, problem);
         fileDone();
         return;
     }
+    if (isFlacStream(input)) {
+        pieceExtension = QStringLiteral("flac");
+        // A header of 0 samples may only not know the length: the cut finds out.
+        const FlacStreamInfo info = readFlacStreamInfo(input);
+        if (info.valid && info.totalSamples > 0 && info.seconds() < 0.001) {
+            failures.addFile(input, QStringLiteral("it is shorter than 1 ms"));
+            fileDone();
+            return;
+        }
+        startCut(chosen.seconds());
+        return;
+    }
+    // The length is this file's own: a file that cannot be read is skipped,
+    // never split by the length of the one before it.
+    duration = 0;
+    trap->at(148, [&] {
+        if (probeTool.isEmpty())
+            probeTool = findProbeTool(tool);
+        audio = probeAudio(probeTool, input);
+    });
+    QString problem = audio.problem;
+    if (problem.isEmpty() && audio.samples <= 0)
+        problem = QStringLiteral("it holds no audio (0 samples)");
+    else if (problem.isEmpty() && audio.seconds < 0.001)
+        problem = QStringLiteral("it is shorter than 1 ms");
+    if (problem.isEmpty())
+        audioCodec = EncoderTool::codecForPieces(audio.codec, &problem);
+    // A file named .flac that holds other audio gives FLAC pieces, as its name
+    // promises: lossless, whatever it holds.
+    if (EncoderTool::seeksBeforeInput(input))
+        audioCodec.clear();
+    if (!problem.isEmpty()) {
+        failures.addFile(input, problem);
+        fileDone();
+        return;
+    }
+    duration = audio.seconds;
+    pieceExtension = UsualExtension(audio);
     startToolPieces(chosen.seconds());
 }
 

@@ -3,6 +3,7 @@
 // The split run's state, shared by the files that drive the run
 // (split_job.cpp) and make its pieces (split_job_pieces.cpp).
 
+#include "engine/audio_probe.h"
 #include "engine/busy_pointer.h"
 #include "engine/encoder_tool.h"
 #include "engine/error_report.h"
@@ -62,7 +63,16 @@ public:
     void joinCut();
     // Why a piece may not be written at `path`; "" when it may.
     QString refusal(const QString &path) const;
-    void remember(const QString &piecePath);
+    void remember(const QString &piecePath, qint64 number);
+    // Where piece `number` of the input goes; a name without an extension
+    // takes the usual one of its content.
+    QString piecePath(const QString &folder, qint64 number) const;
+    // Why none of the input's pieces may be written: one of them would land
+    // on a piece made from another file of the same name. "" when none would.
+    QString sameNameClash(const QString &folder) const;
+    // Why the written piece is not the planned one; "" when it is, or when
+    // there was nothing to write (`nothingToWrite`).
+    QString pieceCheck(bool *nothingToWrite) const;
     // A piece this run made from the same file at the same path (a file
     // listed twice) is its own to replace; returns whether `path` was one.
     bool removeOwnPiece(const QString &path);
@@ -103,6 +113,12 @@ public:
     QString barText;
     int barValue = 0;
     bool pictureDropped = false;
+    QString probeTool;
+    AudioProbe audio;
+    QString audioCodec;
+    QString pieceExtension;
+    // The highest piece number written in this run, for sameNameClash.
+    qint64 mostPieces = 0;
 
     // A FLAC file cut on worker threads
     std::thread cutThread;

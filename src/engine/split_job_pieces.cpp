@@ -1,7 +1,9 @@
 // The pieces of one file: made by ffmpeg one run at a time, or cut from a
 // FLAC file by the cutter on worker threads.
 
+#include "engine/display_text.h"
 #include "engine/file_ops.h"
+#include "engine/flac_cut_tee.h"
 #include "engine/split_job_p.h"
 #include "engine/split_timing.h"
 
@@ -60,9 +62,10 @@ QString SplitJob::Private::refusal(const QString &path) const
     return QString();
 }
 
-void SplitJob::Private::remember(const QString &piecePath)
+void SplitJob::Private::remember(const QString &piecePath, qint64 number)
 {
     ++piecesWritten;
+    mostPieces = qMax(mostPieces, number);
     for (const QString &key : pathKeys(piecePath))
         madeFrom.insert(key, pathKeys(input).constLast());
 }
@@ -94,8 +97,10 @@ void SplitJob::Private::nextToolPiece()
         return;
     }
     finalPath.clear();
+    QString folder;
     trap->at(152, [&] {
-        finalPath = NormPath(io.outputFolder() + u'/' + FileNamePart(PieceName(input, piece + 1)));
+        folder = io.outputFolder();
+        finalPath = piecePath(folder, piece + 1);
         if (io.pieceStarted)
             io.pieceStarted(piece + 1, pieceCount);
     });
@@ -103,6 +108,14 @@ void SplitJob::Private::nextToolPiece()
     if (cancelled) {
         finishRun();
         return;
+    }
+    // None of a file's pieces may join the set of another file of its name.
+    if (piece == 0) {
+        if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
+            failures.addFile(input, clash);
+            fileDone();
+            return;
+        }
     }
     QString reason = refusal(finalPath);
     removeOwnPiece(finalPath);
@@ -112,17 +125,21 @@ void SplitJob::Private::nextToolPiece()
         reason = FileNamePart(finalPath) +
                  QStringLiteral(" already exists in the output folder; it was not replaced");
     if (!reason.isEmpty()) {
-        failures.addPiece(input, piece + 1, reason);
+        failures.addPiece(input, piece + 1, reason, FileNamePart(finalPath));
         toolPieceEnded(EncoderTool::StartFailed - 1);
         return;
     }
     partialPath = PartialPathFor(finalPath);
     barText = bar->text();
     barValue = bar->value();
-    pictureDropped = false;
+    // Only what holds a picture asks for one: a piece without must never fail
+    // for it. A file named .flac that is no FLAC stream goes to a FLAC piece,
+    // and keeps any picture there is.
+    pictureDropped = !audio.hasPicture && !EncoderTool::seeksBeforeInput(input);
     encoder.start(tool,
                   EncoderTool::pieceArguments(input, FormatSeconds(interval),
-                                              FormatSeconds(piece * interval), partialPath, true),
+                                              FormatSeconds(piece * interval), partialPath,
+                                              !pictureDropped, audioCodec),
                   bar, barText, barValue, count);
 }
 
@@ -136,18 +153,20 @@ void SplitJob::Private::toolPieceEnded(int code)
             finishRun();
             return;
         }
-        if (code != 0 && !pictureDropped && EncoderTool::seeksBeforeInput(input)) {
-            // Some pictures cannot go into a FLAC piece; the audio never depends on them.
+        if (code != 0 && !pictureDropped) {
+            // Some pictures cannot go into every container; the audio never
+            // depends on them.
             QFile::remove(partialPath);
             pictureDropped = true;
             encoder.start(tool,
                           EncoderTool::pieceArguments(input, FormatSeconds(interval),
                                                       FormatSeconds(piece * interval), partialPath,
-                                                      false),
+                                                      false, audioCodec),
                           bar, barText, barValue, count);
             return;
         }
         QString error;
+        bool nothingToWrite = false;
         if (code != 0) {
             // A failed run leaves nothing that could pass for a complete piece.
             QFile::remove(partialPath);
@@ -156,13 +175,18 @@ void SplitJob::Private::toolPieceEnded(int code)
                 error = QStringLiteral("ffmpeg could not be started");
             if (error.isEmpty())
                 error = QStringLiteral("ffmpeg ended with code ") + QString::number(code);
-        } else if (!PublishWithoutReplacing(partialPath, finalPath, &error)) {
-            QFile::remove(partialPath);
+        } else {
+            // ffmpeg ends with 0 after a full disk cut its piece short, and after
+            // writing no audio at all: only a piece read back counts.
+            error = pieceCheck(&nothingToWrite);
+            if (nothingToWrite || !error.isEmpty() ||
+                !PublishWithoutReplacing(partialPath, finalPath, &error))
+                QFile::remove(partialPath);
         }
-        if (error.isEmpty())
-            remember(finalPath);
-        else
-            failures.addPiece(input, piece + 1, error);
+        if (!error.isEmpty())
+            failures.addPiece(input, piece + 1, error, FileNamePart(finalPath));
+        else if (!nothingToWrite)
+            remember(finalPath, piece + 1);
     }
     ++piece;
     reportProgress(double(piece * interval) / qMax(duration, 1e-9) * weights.value(index - 1));
@@ -181,11 +205,22 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     request.intervalSeconds = intervalSeconds;
     request.compressionLevel = io.compressionLevel;
     request.workers = io.workers;
+    request.options = io.flacOptions;
     QString folder;
     trap->at(152, [&] { folder = io.outputFolder(); });
-    request.piecePath = [folder, input = input](qint64 number) {
-        return NormPath(folder + u'/' + FileNamePart(PieceName(input, number)));
+    request.options.outputFolder = folder;
+    // Called on the cutter's threads: it holds copies, not the run's state.
+    const QString named =
+        FileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;
+    request.piecePath = [folder, named](qint64 number) {
+        return NormPath(folder + u'/' + FileNamePart(PieceName(named, number)));
     };
+    // None of a file's pieces may join the set of another file of its name.
+    if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
+        failures.addFile(input, clash);
+        fileDone();
+        return;
+    }
     request.protectedPaths = inputKeys;
     // Pieces another file of the same name made in this run are refused as well.
     for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
@@ -199,7 +234,17 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     cutRate = 0;
     stopCut = cancelled;
     cutThread = std::thread([this, request] {
-        CutNews observer(q, this);
+        CutNews news(q, this);
+        FlacCutTee observer(&news, [this, input = request.inputPath](
+                                       qint64 number, const QString &path, const QString &reason) {
+            QMetaObject::invokeMethod(
+                q,
+                [this, input, number, path, reason] {
+                    if (io.pieceFinished)
+                        io.pieceFinished(input, number, path, reason);
+                },
+                Qt::QueuedConnection);
+        });
         const FlacCutResult cut = cutFlac(request, &observer, &stopCut);
         QMetaObject::invokeMethod(
             q, [this, cut] { cutEnded(cut); }, Qt::QueuedConnection);
@@ -217,7 +262,7 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
     joinCut();
     for (const FlacCutResult::Piece &made : cut.pieces) {
         if (made.reason.isEmpty()) {
-            remember(made.path);
+            remember(made.path, made.number);
             continue;
         }
         // The cutter only knows the path is not to be written; say whose it is.
@@ -227,7 +272,7 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
             if (!other.isEmpty())
                 reason = other;
         }
-        failures.addPiece(input, made.number, reason);
+        failures.addPiece(input, made.number, reason, FileNamePart(made.path));
     }
     if (cut.stopped || cancelled) {
         finishRun();
@@ -238,13 +283,20 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
             failures.addFile(input, cut.fileError);
         else
             failures.addDamaged(input, cut.fileError);
+    } else if (cut.pieces.isEmpty()) {
+        // Nothing to cut is no success either.
+        failures.addFile(input, readFlacStreamInfo(input).totalSamples == 0
+                                    ? QStringLiteral("its FLAC header gives 0 samples and it "
+                                                     "holds no audio")
+                                    : QStringLiteral("it holds no audio"));
     }
     switch (cut.check) {
     case FlacCutResult::Check::Verified:
-        checks << input + QStringLiteral(": verified, its audio matches the MD5 in its header");
+        checks << OneLine(input) +
+                      QStringLiteral(": verified, its audio matches the MD5 in its header");
         break;
     case FlacCutResult::Check::NotSet:
-        checks << input + QStringLiteral(": not verified, its header carries no MD5");
+        checks << OneLine(input) + QStringLiteral(": not verified, its header carries no MD5");
         break;
     case FlacCutResult::Check::Mismatch:
         failures.addDamaged(input, QStringLiteral("its audio does not match the MD5 in its "

@@ -1,5 +1,6 @@
 #include "filelist/drop_rows.h"
 
+#include "engine/message_sink.h"
 #include "filelist/folder_scan.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ bool HasLocalFiles(const QMimeData *data)
 QStringList DroppedRows(const QList<QUrl> &urls, MessageSink &messages, ScanPacer *pacer)
 {
     QStringList rows;
+    ScanOmissions omissions;
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
@@ -31,10 +33,13 @@ QStringList DroppedRows(const QList<QUrl> &urls, MessageSink &messages, ScanPace
         if (item.isEmpty() || stat(QFile::encodeName(item).constData(), &status) != 0)
             continue;
         if (S_ISDIR(status.st_mode))
-            rows += ScanFolderTree(item, QStringLiteral("*.*"), messages, pacer);
+            rows += ScanFolderTree(item, QStringLiteral("*.*"), messages, pacer, &omissions);
         else
             rows.append(item);
     }
+    // One message for the whole drop, as the add command gives for its folder.
+    if (!omissions.isEmpty())
+        messages.information(OmissionsMessage(omissions));
     return rows;
 }
 

@@ -41,7 +41,10 @@ FolderEntries readFolder(const QByteArray &base, Listing *status)
     errno = 0;
     while (const dirent *entry = readdir(dir)) {
         const QByteArrayView name(entry->d_name);
-        if (name != "." && name != ".." && name.isValidUtf8()) {
+        if (name == "." || name == "..") {
+        } else if (!name.isValidUtf8()) {
+            folder.undecodable.push_back({name.toByteArray(), entry->d_type});
+        } else {
             // Plain ASCII, the common case, goes in without a string of its own.
             const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
             if (std::all_of(name.begin(), name.end(), ascii))
@@ -55,6 +58,10 @@ FolderEntries readFolder(const QByteArray &base, Listing *status)
     }
     *status = errno != 0 ? Listing::Broken : Listing::Complete;
     closedir(dir);
+    // Byte order: the collator cannot order what is not text, and the message
+    // that names them should not change from one scan to the next.
+    std::sort(folder.undecodable.begin(), folder.undecodable.end(),
+              [](const UndecodableEntry &a, const UndecodableEntry &b) { return a.name < b.name; });
     // The names are in place only now that the buffer has stopped growing.
     const QStringView names(folder.names);
     for (std::size_t i = 0, from = 0; i < ends.size(); from = ends[i++])
@@ -69,6 +76,24 @@ bool isOpenableEntry(const FolderEntries &folder, const ListedEntry &entry)
     if (entry.type == DT_REG && folder.searchable)
         return true;
     return isRegular(QByteArray(folder.base + entry.name.toUtf8()).constData());
+}
+
+bool isOpenableEntry(const FolderEntries &folder, const UndecodableEntry &entry)
+{
+    if (entry.type == DT_REG && folder.searchable)
+        return true;
+    return entry.type != DT_DIR && isRegular(QByteArray(folder.base + entry.name).constData());
+}
+
+bool isFolderEntry(const FolderEntries &folder, const UndecodableEntry &entry)
+{
+    if (entry.type == DT_DIR)
+        return true;
+    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
+        return false;
+    struct stat status;
+    return stat(QByteArray(folder.base + entry.name).constData(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
 }
 
 bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry)
@@ -131,21 +156,13 @@ bool FileIsOpenable(const QString &path)
 
 bool HasOddCharacters(QStringView name)
 {
-    if (!name.isValidUtf16())
-        return true;
-    for (const QChar c : name) {
-        const char16_t code = c.unicode();
-        // U+FFFD stands for bytes the file-name encoding could not read.
-        if (code < 32 || (code >= 127 && code <= 159) || code == u'?' || code == 0xFFFD)
-            return true;
-    }
-    return false;
+    // A lone surrogate has no UTF-8 form, so no file can bear that name.
+    return !name.isValidUtf16();
 }
 
 bool HasOddCharacters(const QByteArray &encodedName)
 {
-    return !QByteArrayView(encodedName).isValidUtf8() ||
-           HasOddCharacters(QString::fromUtf8(encodedName));
+    return !QByteArrayView(encodedName).isValidUtf8();
 }
 
 bool MatchesWildcard(QStringView name, QStringView pattern)

@@ -28,6 +28,14 @@ struct ListedEntry
     bool link = false;
 };
 
+// An entry whose name is not valid UTF-8: it cannot be shown or handed on as
+// text, so the scan leaves it out and says so.
+struct UndecodableEntry
+{
+    QByteArray name;
+    unsigned char type; // DT_* of readdir
+};
+
 // One folder as read in one pass.
 struct FolderEntries
 {
@@ -41,6 +49,7 @@ struct FolderEntries
     // A folder that can be read but not searched lists names whose status
     // cannot be read.
     bool searchable = false;
+    std::vector<UndecodableEntry> undecodable;
 };
 
 // Reads the folder `base` (ending in "/").
@@ -49,6 +58,9 @@ FolderEntries readFolder(const QByteArray &base, Listing *status);
 bool isOpenableEntry(const FolderEntries &folder, const ListedEntry &entry);
 // Folder (links followed); sets entry.link when the name is a symbolic link.
 bool isFolderEntry(const FolderEntries &folder, ListedEntry &entry);
+// The same two tests for an entry whose name is not valid UTF-8.
+bool isOpenableEntry(const FolderEntries &folder, const UndecodableEntry &entry);
+bool isFolderEntry(const FolderEntries &folder, const UndecodableEntry &entry);
 
 // The files of the folders read while their sub-folders were listed, so that
 // the file pass need not read every folder a second time.

@@ -1,5 +1,6 @@
 #include "filelist/folder_scan.h"
 
+#include "engine/display_text.h"
 #include "engine/error_report.h"
 #include "engine/split_timing.h"
 #include "filelist/folder_listing.h"
@@ -15,6 +16,8 @@
 namespace tessaline {
 
 namespace {
+
+constexpr qsizetype NamedOmissions = 5;
 
 bool sameFolder(const struct stat &a, const QByteArray &path)
 {
@@ -41,11 +44,11 @@ bool leadsBackOnItsPath(const QByteArray &parent, const QByteArray &link)
 // The sub-folders of one folder (ending in "/") appended to `found` in listing
 // order; its other entries kept in `cache` for the file pass.
 Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pacer,
-                       FolderCache *cache)
+                       FolderCache *cache, ScanOmissions *omissions)
 {
     Listing status = Listing::Complete;
     FolderEntries listed = readFolder(QFile::encodeName(folder), &status);
-    FolderEntries files{listed.base, listed.names, {}, listed.searchable};
+    FolderEntries files{listed.base, listed.names, {}, listed.searchable, {}};
     if (cache)
         files.entries.reserve(listed.entries.size());
     std::vector<ListedEntry> subs;
@@ -54,9 +57,18 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
         if (!isFolderEntry(listed, entry)) {
             if (cache)
                 files.entries.push_back(std::move(entry));
-        } else if (!HasOddCharacters(entry.name)) {
+        } else {
             subs.push_back(std::move(entry));
         }
+    }
+    if (omissions) {
+        for (const UndecodableEntry &entry : listed.undecodable) {
+            if (isFolderEntry(listed, entry))
+                omissions->addUndecodable(listed.base + entry.name + '/', true);
+        }
+    }
+    if (cache) {
+        files.undecodable = std::move(listed.undecodable);
     }
     if (cache && status == Listing::Complete)
         cache->keep(folder, std::move(files));
@@ -105,7 +117,8 @@ namespace {
 // One depth of the listing, then the deeper ones by recursion; returns the
 // number of folders appended to `list`.
 qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
-                    FolderCache *cache, std::vector<bool> *listed = nullptr)
+                    FolderCache *cache, ScanOmissions *omissions,
+                    std::vector<bool> *listed = nullptr)
 {
     Trap trap(messages, QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"),
               QStringLiteral("Dremmond2021/08/31"));
@@ -125,7 +138,7 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
         // more) stays in the list untouched; a denied folder leaves it.
         Listing result = Listing::Broken;
         try {
-            result = listSubFolders(folder, found, pacer, cache);
+            result = listSubFolders(folder, found, pacer, cache, omissions);
         } catch (...) {
             // Ends the work on this folder only, as a failed listing does.
         }
@@ -145,7 +158,9 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
     qsizetype deeper = 0;
     std::vector<bool> foundRead;
     if (recurse && !found.isEmpty())
-        trap.at(150, [&] { deeper = listDepth(found, true, messages, pacer, cache, &foundRead); });
+        trap.at(150, [&] {
+            deeper = listDepth(found, true, messages, pacer, cache, omissions, &foundRead);
+        });
     qsizetype appended = 0;
     trap.at(152, [&] {
         list.reserve(list.size() + found.size());
@@ -167,9 +182,9 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
 } // namespace
 
 void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
-                           FolderCache *cache)
+                           FolderCache *cache, ScanOmissions *omissions)
 {
-    listDepth(list, recurse, messages, pacer, cache);
+    listDepth(list, recurse, messages, pacer, cache, omissions);
 }
 
 QString ScannedFilePath(const QString &scanFolder, const QString &name)
@@ -178,7 +193,7 @@ QString ScannedFilePath(const QString &scanFolder, const QString &name)
 }
 
 void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
-                       ScanPacer *pacer, FolderCache *cache)
+                       ScanPacer *pacer, FolderCache *cache, ScanOmissions *omissions)
 {
     FolderEntries listed;
     if (!cache || !cache->take(scanFolder, listed)) {
@@ -194,7 +209,12 @@ void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
         // again only at links and entries of unknown type: a plain file is taken
         // on the listing's word, as a status read per file would cost more than
         // the whole scan (a file removed since then fails in the split run).
-        if (file.name.startsWith(u'~') || !isOpenableEntry(listed, file))
+        if (file.name.startsWith(u'~')) {
+            if (omissions)
+                ++omissions->lockFiles;
+            continue;
+        }
+        if (!isOpenableEntry(listed, file))
             continue;
         // One allocation per row: 100,000 of them add up.
         QString row;
@@ -202,23 +222,69 @@ void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
         row.append(folderPart).append(file.name);
         rows.append(std::move(row));
     }
+    if (!omissions)
+        return;
+    // Only the files the scan would otherwise have added: the undecodable bytes
+    // read as U+FFFD still show whether the name matches.
+    for (const UndecodableEntry &file : listed.undecodable) {
+        tick(pacer);
+        if (MatchesWildcard(QString::fromUtf8(file.name), pattern) && isOpenableEntry(listed, file))
+            omissions->addUndecodable(listed.base + file.name, false);
+    }
 }
 
 QStringList ScanFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
-                           ScanPacer *pacer)
+                           ScanPacer *pacer, ScanOmissions *omissions)
 {
     QStringList folders{folder + u'/'};
     FolderCache cache;
-    GetSubDirectories2016(folders, true, messages, pacer, &cache);
+    GetSubDirectories2016(folders, true, messages, pacer, &cache, omissions);
     QStringList rows;
     for (const QString &scanFolder : std::as_const(folders))
-        AppendFolderFiles(scanFolder, pattern, rows, pacer, &cache);
+        AppendFolderFiles(scanFolder, pattern, rows, pacer, &cache, omissions);
     return rows;
 }
 
-QStringList flacFilesInFolder(const QString &folder, MessageSink &messages)
+void ScanOmissions::addUndecodable(const QByteArray &path, bool folder)
 {
-    return ScanFolderTree(folder, QStringLiteral("*.flac"), messages);
+    ++(folder ? folders : files);
+    if (firstPaths.size() < NamedOmissions)
+        firstPaths.append(path);
+}
+
+QString OmissionsMessage(const ScanOmissions &omissions)
+{
+    const auto counted = [](qsizetype n, const char *one, const char *many) -> QString {
+        return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+    };
+    QString text;
+    const qsizetype undecodable = omissions.files + omissions.folders;
+    if (undecodable > 0) {
+        text = counted(omissions.files, "file", "files") + QStringLiteral(" and ") +
+               counted(omissions.folders, "folder", "folders") +
+               QStringLiteral(" were left out: their names are not valid UTF-8, so they cannot "
+                              "be shown or passed on as text. Rename them to add them.");
+        for (const QByteArray &path : omissions.firstPaths)
+            text += u'\n' + EscapedBytes(path);
+        if (undecodable > omissions.firstPaths.size())
+            text += QStringLiteral("\n… and ") +
+                    QString::number(undecodable - omissions.firstPaths.size()) +
+                    QStringLiteral(" more.");
+    }
+    if (omissions.lockFiles > 0) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += counted(omissions.lockFiles, "file was", "files were") +
+                QStringLiteral(" left out because the name begins with \"~\" (the lock files of "
+                               "office programs and editors).");
+    }
+    return text;
+}
+
+QStringList flacFilesInFolder(const QString &folder, MessageSink &messages,
+                              ScanOmissions *omissions)
+{
+    return ScanFolderTree(folder, QStringLiteral("*.flac"), messages, nullptr, omissions);
 }
 
 } // namespace tessaline

@@ -10,6 +10,7 @@
 #include "shell/command_context.h"
 #include "shell/settings_store.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace tessaline {
@@ -23,13 +24,22 @@ void addFilesByDialog(CommandContext &context)
     Trap trap(*context.services.messages, Form, QStringLiteral("PushButton1_Click"));
     QStringList picked;
     trap.at(100, [&] {
-        picked = context.services.dialogs->openFileNames(
+        // The dialog opens where the last pick was, also after a restart.
+        const QString lastFolder = context.settings
+                                       ? context.settings->get(QStringLiteral("LastFileFolder"), "")
+                                       : QString();
+        picked = context.services.dialogs->openFileNamesIn(
             context.owner,
             QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"),
-            QStringLiteral("FLAC Files (*.flac)"));
+            QStringLiteral("FLAC Files (*.flac)"), lastFolder);
     });
     if (picked.isEmpty())
         return;
+    if (context.settings)
+        trap.at(100, [&] {
+            context.settings->save(QStringLiteral("LastFileFolder"),
+                                   QFileInfo(picked.first()).path());
+        });
     if (picked.size() == 1) {
         trap.at(102, [&] { context.fileList->add(picked.first()); });
         return;
@@ -70,8 +80,10 @@ void addFolderByChooser(CommandContext &context)
     const QPointer<FileList> list(context.fileList);
     QStringList rows;
     ScanPacer pacer;
+    ScanOmissions omissions;
     trap.at(110, [&] {
-        rows = ScanFolderTree(folder, QStringLiteral("*.") + extension, messages, &pacer);
+        rows =
+            ScanFolderTree(folder, QStringLiteral("*.") + extension, messages, &pacer, &omissions);
     });
     trap.at(112, [&] {
         if (list)
@@ -81,6 +93,9 @@ void addFolderByChooser(CommandContext &context)
         if (context.pointer)
             context.pointer->setBusy(wasBusy);
     });
+    // After the rows are in, so that the list behind the message is complete.
+    if (list && !omissions.isEmpty())
+        trap.at(116, [&] { messages.information(OmissionsMessage(omissions)); });
 }
 
 void clearList(CommandContext &context)

@@ -192,26 +192,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("copyPicture");
+        QTest::addColumn<QString>("codec");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("flac") << "/m/a.flac" << true
+        QTest::newRow("flac") << "/m/a.flac" << true << ""
                               << QStringList{"-ss",      "00:10:00", "-i",   "/m/a.flac",     "-t",
                                              "00:05:00", "-c:v",     "copy", "/o/a-0003.flac"};
         QTest::newRow("FLAC in capitals")
-            << "/m/a.FLAC" << true
+            << "/m/a.FLAC" << true << ""
             << QStringList{"-ss",      "00:10:00", "-i",   "/m/a.FLAC",     "-t",
                            "00:05:00", "-c:v",     "copy", "/o/a-0003.flac"};
         QTest::newRow("flac without the picture")
-            << "/m/a.Flac" << false
+            << "/m/a.Flac" << false << ""
             << QStringList{"-ss",      "00:10:00",      "-i", "/m/a.Flac", "-t",
                            "00:05:00", "/o/a-0003.flac"};
-        QTest::newRow("mp3 keeps the output seek")
-            << "/m/a.mp3" << true
-            << QStringList{"-i", "/m/a.mp3", "-t", "00:05:00", "-ss", "00:10:00", "/o/a-0003.flac"};
+        QTest::newRow("mp3: output seek, packets copied")
+            << "/m/a.mp3" << false << "copy"
+            << QStringList{"-i",       "/m/a.mp3", "-t",   "00:05:00", "-ss",
+                           "00:10:00", "-c:a",     "copy", "-vn",      "/o/a-0003.flac"};
+        // Only a seek before the input keeps the picture.
+        QTest::newRow("mp3 with a picture: input seek, packets and picture copied")
+            << "/m/a.mp3" << true << "copy"
+            << QStringList{"-ss",  "00:10:00", "-i",   "/m/a.mp3",      "-t", "00:05:00", "-c:a",
+                           "copy", "-c:v",     "copy", "/o/a-0003.flac"};
+        QTest::newRow("8-bit wav: its own codec, no picture")
+            << "/m/a.wav" << false << "pcm_u8"
+            << QStringList{"-i",       "/m/a.wav", "-t",     "00:05:00", "-ss",
+                           "00:10:00", "-c:a",     "pcm_u8", "-vn",      "/o/a-0003.flac"};
         QTest::newRow("a name \"flac\" without extension")
-            << "/m/flac" << true
-            << QStringList{"-i", "/m/flac", "-t", "00:05:00", "-ss", "00:10:00", "/o/a-0003.flac"};
+            << "/m/flac" << false << "alac"
+            << QStringList{"-i",       "/m/flac", "-t",   "00:05:00", "-ss",
+                           "00:10:00", "-c:a",    "alac", "-vn",      "/o/a-0003.flac"};
         QTest::newRow("relative names become absolute")
-            << "-i.flac" << true
+            << "-i.flac" << true << ""
             << QStringList{"-ss",      "00:10:00", "-i",   "CWD/-i.flac",    "-t",
                            "00:05:00", "-c:v",     "copy", "CWD/x-0003.flac"};
     }
@@ -220,12 +232,39 @@ private Q_SLOTS:
     {
         QFETCH(QString, input);
         QFETCH(bool, copyPicture);
+        QFETCH(QString, codec);
         QFETCH(QStringList, arguments);
         const QString output =
             input.startsWith('/') ? QString("/o/a-0003.flac") : QString("x-0003.flac");
         arguments.replaceInStrings("CWD", QDir::currentPath());
-        QCOMPARE(EncoderTool::pieceArguments(input, "00:05:00", "00:10:00", output, copyPicture),
-                 arguments);
+        QCOMPARE(
+            EncoderTool::pieceArguments(input, "00:05:00", "00:10:00", output, copyPicture, codec),
+            arguments);
+    }
+
+    // Lossless audio is written again by its own encoder, lossy audio copied.
+    void codecForPieces_data()
+    {
+        QTest::addColumn<QString>("probed");
+        QTest::addColumn<QString>("written"); // "" with a problem
+        for (const char *same : {"pcm_u8", "pcm_s16le", "pcm_s24be", "pcm_f32le", "pcm_s32le",
+                                 "alac", "wavpack", "tta", "flac"})
+            QTest::newRow(same) << same << same;
+        for (const char *lossy : {"mp3", "aac", "vorbis", "opus", "ac3"})
+            QTest::newRow(lossy) << lossy << "copy";
+        QTest::newRow("lossless that ffmpeg cannot write") << "ape"
+                                                           << "";
+        QTest::newRow("nothing read") << ""
+                                      << "";
+    }
+    void codecForPieces()
+    {
+        QFETCH(QString, probed);
+        QFETCH(QString, written);
+        QString problem;
+        QCOMPARE(EncoderTool::codecForPieces(probed, &problem), written);
+        QCOMPARE(problem.isEmpty(), !written.isEmpty());
+        QCOMPARE(EncoderTool::isLossless(probed), written == probed && !written.isEmpty());
     }
 
     // What the job hands to the tool, argument by argument, for both forms.
@@ -245,7 +284,8 @@ private Q_SLOTS:
                                      flac,   "-t",   "00:00:05",
                                      "-c:v", "copy", partial(out, piece + ".flac")};
             wavCalls << QStringList{
-                "-i", wav, "-t", "00:00:05", "-ss", start, partial(out, piece + ".wav")};
+                "-i",  wav,    "-t",        "00:00:05", "-ss",
+                start, "-c:a", "pcm_s16le", "-vn",      partial(out, piece + ".wav")};
         }
         QTest::newRow("flac") << flac << " Split Every 0:05" << flacCalls;
         QTest::newRow("wav") << wav << " Split Every 0:05" << wavCalls;
@@ -271,7 +311,7 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QString, interval);
         QFETCH(QList<QStringList>, calls);
-        fake("echo piece > \"$out\"");
+        fake(fixtures::passToFfmpeg());
         Outcome outcome;
         split(outcome, {input}, interval);
         QCOMPARE(fixtures::loggedCalls(m_log), calls);
@@ -289,7 +329,7 @@ private Q_SLOTS:
     // a change made during the run takes effect from the next file or piece.
     void changesDuringTheRunApplyFromTheNextPieceOrFile()
     {
-        fake("echo piece > \"$out\"");
+        fake(fixtures::passToFfmpeg());
         const QString later = m_dir.filePath("later");
         QDir(later).removeRecursively();
         QVERIFY(QDir().mkpath(later));
@@ -326,7 +366,7 @@ private Q_SLOTS:
     // step's line, and the run goes on with the next step.
     void failingStepIsReportedAndTheRunGoesOn()
     {
-        fake("echo piece > \"$out\"");
+        fake(fixtures::passToFfmpeg());
         struct FailingBar : RecordingBar
         {
             bool failed = false;
@@ -360,7 +400,7 @@ private Q_SLOTS:
 
     void relativeOutputFolderReachesTheToolAbsolute()
     {
-        fake("echo piece > \"$out\"");
+        fake(fixtures::passToFfmpeg());
         const QString before = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         Outcome outcome;
@@ -368,8 +408,9 @@ private Q_SLOTS:
         QDir::setCurrent(before);
         const QList<QStringList> calls = fixtures::loggedCalls(m_log);
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.first(), (QStringList{"-i", m_wav, "-t", "00:01:00", "-ss", "00:00:00",
-                                             partial(m_out + '/', "tone-0001.wav")}));
+        QCOMPARE(calls.first(),
+                 (QStringList{"-i", m_wav, "-t", "00:01:00", "-ss", "00:00:00", "-c:a", "pcm_s16le",
+                              "-vn", partial(m_out + '/', "tone-0001.wav")}));
     }
 
     // A FLAC piece whose picture cannot be copied is made once more without it.
@@ -377,7 +418,8 @@ private Q_SLOTS:
     {
         fake("case \" $* \" in *' -c:v copy '*)\n"
              "  echo half > \"$out\"; echo 'GIF image support is not implemented.' >&2; exit 1;;\n"
-             "esac\necho whole > \"$out\"");
+             "esac\n" +
+             fixtures::passToFfmpeg());
         Outcome outcome;
         split(outcome, {m_flac});
         const QList<QStringList> calls = fixtures::loggedCalls(m_log);
@@ -386,11 +428,11 @@ private Q_SLOTS:
             QCOMPARE(calls.at(i).contains("-c:v"), i % 2 == 0);
         QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Done));
         QCOMPARE(outcome.result.piecesWritten, 3);
-        for (const QString &name : fixtures::filesIn(m_out)) {
-            QFile file(piece(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("whole\n"));
-        }
+        // Whole pieces, not what the failed form left behind.
+        QByteArray joined;
+        for (const QString &name : fixtures::filesIn(m_out))
+            joined += fixtures::pcm(piece(name));
+        QCOMPARE(joined, fixtures::pcm(m_flac));
     }
 
     // A failing tool is never reported as "Done.", and leaves no piece that
@@ -441,9 +483,44 @@ private Q_SLOTS:
         QVERIFY(!outcome.pointer.isBusy());
     }
 
+    // ffmpeg ends with 0 after a full disk cut its piece short, and after
+    // writing no audio at all: every piece is read back before it counts.
+    void piecesAreCheckedBeforeTheyCount_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short, as on a full disk")
+            << fixtures::passToFfmpeg().replace("exec ", "") + " && truncate -s 30000 \"$out\""
+            << "tone.wav, piece 1 (tone-0001.wav): the written piece holds 14954 samples, not "
+               "the planned 220500 (is the disk full?); it was removed";
+        QTest::newRow("no audio at all")
+            << "echo nothing > \"$out\""
+            << "tone.wav, piece 1 (tone-0001.wav): the written piece was checked and it could "
+               "not be read as audio";
+        QTest::newRow("an empty file") << ": > \"$out\""
+                                       << "tone.wav, piece 3 (tone-0003.wav): the written piece "
+                                          "was checked and it could not be read as audio";
+    }
+    void piecesAreCheckedBeforeTheyCount()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, reason);
+        fake(body);
+        Outcome outcome;
+        split(outcome, {m_wav});
+        QCOMPARE(fixtures::loggedCalls(m_log).size(), 3);
+        QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(outcome.result.piecesFailed, 3);
+        QCOMPARE(outcome.result.piecesWritten, 0);
+        // Nothing left behind, not even the partial files.
+        QVERIFY(QDir(m_out).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY2(outcome.result.summary.contains(reason), qPrintable(outcome.result.summary));
+    }
+
     // Two files of one name from different folders would give the same piece
-    // names: the second one's pieces are not written over the first one's, and
-    // the run says so. The same file listed twice is simply split again.
+    // names: none of the second one's pieces is written, not even those past
+    // the end of the first one's set, and the run says which file and why. The
+    // same file listed twice is simply split again.
     void piecesOfAnotherFileOfTheSameNameAreKept()
     {
         QVERIFY(QDir(m_dir.path()).mkpath("cd1"));
@@ -452,28 +529,26 @@ private Q_SLOTS:
         const QString second = m_dir.filePath("cd2/tone.wav");
         QFile::remove(first);
         QFile::remove(second);
-        QVERIFY(QFile::copy(m_wav, first));
-        QVERIFY(QFile::copy(m_wav, second));
-        fake("for a in \"$@\"; do [ \"$prev\" = -i ] && in=$a; prev=$a; done\n"
-             "echo \"$in\" > \"$out\"");
+        QVERIFY(fixtures::makeTone(first, 12, "First"));
+        QVERIFY(fixtures::makeTone(second, 20, "Second"));
+        fake(fixtures::passToFfmpeg());
         Outcome outcome;
         split(outcome, {first, second, first});
         QCOMPARE(fixtures::loggedCalls(m_log).size(), 6);
         QCOMPARE(fixtures::filesIn(m_out),
                  (QStringList{"tone-0001.wav", "tone-0002.wav", "tone-0003.wav"}));
-        for (const QString &name : fixtures::filesIn(m_out)) {
-            QFile file(piece(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), first.toUtf8() + '\n');
-        }
+        for (const QString &name : fixtures::filesIn(m_out))
+            QCOMPARE(fixtures::titleTag(piece(name)), QString("First"));
         QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Failed));
         QCOMPARE(outcome.result.piecesWritten, 6);
-        QCOMPARE(outcome.result.piecesFailed, 3);
+        QCOMPARE(outcome.result.piecesFailed, 0);
         QCOMPARE(outcome.result.filesFailed, 1);
         const QString reason = second +
-                               ", piece 1 (tone-0001.wav): not written, it would "
-                               "replace the piece made from " +
-                               QFileInfo(first).canonicalFilePath();
+                               ": not split: its piece tone-0001.wav would replace the piece made "
+                               "from " +
+                               QFileInfo(first).canonicalFilePath() +
+                               " (a file of the same name from another folder), so none of its "
+                               "pieces were written";
         QVERIFY2(outcome.result.summary.contains(reason), qPrintable(outcome.result.summary));
         QCOMPARE(outcome.messages.infos, QStringList{outcome.result.summary});
     }
@@ -492,7 +567,7 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         QString tool = m_dir.filePath("nothing-here");
         if (runnable) {
-            tool = fake("echo piece > \"$out\"");
+            tool = fake(fixtures::passToFfmpeg());
             QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner);
         }
         qputenv("TESSALINE_FFMPEG", tool.toUtf8());
@@ -615,7 +690,7 @@ private Q_SLOTS:
     // starts no further tool; the pieces already made stay.
     void cancelBetweenPiecesStartsNoOtherTool()
     {
-        fake("echo piece > \"$out\"");
+        fake(fixtures::passToFfmpeg());
         PathListInput files({m_wav, m_flac});
         SplitJobIo io;
         io.files = &files;
@@ -665,7 +740,7 @@ private Q_SLOTS:
 
     void cancelWhenIdleChangesNothing()
     {
-        fake("echo piece > \"$out\"");
+        fake(fixtures::passToFfmpeg());
         PathListInput files({m_wav});
         RecordingSink messages;
         SplitJobIo io;

@@ -78,6 +78,10 @@ private Q_SLOTS:
         QTest::newRow("help") << QStringList{"--help"} << ""
                               << "" << 0 << "Usage:"
                               << "" << none;
+        // --help offers it.
+        QTest::newRow("help-all") << QStringList{"--help-all"} << ""
+                                  << "" << 0 << "Usage:"
+                                  << "" << none;
         QTest::newRow("version") << QStringList{"--version"} << ""
                                  << "" << 0 << "tessaline-split " TESSALINE_VERSION "\n"
                                  << "" << none;
@@ -184,7 +188,7 @@ private Q_SLOTS:
     {
         const QString log = m_dir.filePath("cli.log");
         QFile::remove(log);
-        const QString tool = fixtures::writeFakeTool(m_dir.path(), log, "echo p > \"$out\"");
+        const QString tool = fixtures::writeFakeTool(m_dir.path(), log, fixtures::passToFfmpeg());
         QProcess process;
         process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + tool));
         process.setWorkingDirectory(m_dir.path());
@@ -192,8 +196,8 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(fixtures::loggedCalls(log),
-                 (QList<QStringList>{{"-i", m_wav, "-t", "00:10:00", "-ss", "00:00:00",
-                                      m_out + "/.tone-0001.partial.wav"}}));
+                 (QList<QStringList>{{"-i", m_wav, "-t", "00:10:00", "-ss", "00:00:00", "-c:a",
+                                      "pcm_s16le", "-vn", m_out + "/.tone-0001.partial.wav"}}));
         QCOMPARE(fixtures::filesIn(m_out), QStringList{"tone-0001.wav"});
     }
 
@@ -222,8 +226,12 @@ private Q_SLOTS:
         QVERIFY2(process.exitCode() == 0, qPrintable(err));
         // Without a terminal each file's start is one line, in the order split.
         QStringList files;
-        for (const QString &line : err.split('\n', Qt::SkipEmptyParts))
-            files << line.section("Processing: ", 1);
+        for (const QString &line : err.split('\n', Qt::SkipEmptyParts)) {
+            if (line.contains("Processing: "))
+                files << line.section("Processing: ", 1);
+        }
+        QVERIFY2(err.contains("1 file was left out because the name begins with \"~\""),
+                 qPrintable(err));
         QCOMPARE(files,
                  (QStringList{"a.flac", "b.FLAC", "d.flac", "c.flac", "e.flac", "tone.flac"}));
         QCOMPARE(fixtures::filesIn(m_out),
@@ -323,6 +331,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGPIPE") << int(SIGPIPE);
     }
 
     void signalStopsTheRun()
@@ -350,6 +360,95 @@ private Q_SLOTS:
         QCOMPARE(fixtures::loggedCalls(log).size(), 1);
         // The tool is gone too, not left writing on its own.
         QVERIFY(::kill(pid_t(toolPid), 0) != 0);
+    }
+
+    // Names reach the terminal in the summary, the closing checks and the
+    // progress lines: none of their control characters may act on it.
+    void namesCannotDriveTheTerminal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("shown"); // the name as stdout must show it
+
+        QTest::newRow("title and clear screen, verified")
+            << "x\x1b]0;HACKED\x07\x1b[2J.flac" << true << 0
+            << "x\\x1b]0;HACKED\\x07\\x1b[2J.flac: verified";
+        QTest::newRow("title and clear screen, in the summary")
+            << "y\x1b]0;HACKED\x07\x1b[2J.flac" << false << 1
+            << "y\\x1b]0;HACKED\\x07\\x1b[2J.flac: ";
+        QTest::newRow("line break and carriage return stay in the line")
+            << QStringLiteral("a\nDone.\r\u009b2J.flac") << false << 1
+            << "a\\x0aDone.\\x0d\\x9b2J.flac: ";
+    }
+    void namesCannotDriveTheTerminal()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(int, code);
+        QFETCH(QString, shown);
+        const QString input = m_dir.filePath(name);
+        QFile::remove(input);
+        if (exists)
+            QVERIFY(QFile::copy(m_tone, input));
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.start(program(), {"--every", "0:05", "--out", m_out, input});
+        QVERIFY(process.waitForFinished(60000));
+        QFile::remove(input);
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        QCOMPARE(process.exitCode(), code);
+        QVERIFY2(QString::fromUtf8(out).contains(m_dir.path() + '/' + shown), out.constData());
+        for (const QByteArray &text : {out, err}) {
+            for (const char c : text)
+                QVERIFY2(c == '\n' || static_cast<unsigned char>(c) >= 0x20, text.constData());
+            QVERIFY2(!text.contains("\xc2\x9b"), text.constData());
+        }
+        // Each failure is one line, so a name cannot print a line of its own.
+        if (!exists)
+            QVERIFY2(!out.contains("\nDone."), out.constData());
+    }
+
+    // "Done." that never reached its reader is not a success.
+    void closingTextThatCannotBeWrittenFails()
+    {
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.setStandardOutputFile("/dev/full");
+        process.start(program(), {"--every", "0:05", "--out", m_out, m_tone});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(fixtures::filesIn(m_out).size(), 3);
+    }
+
+    // A folder argument says what it left out, as the window's add command does.
+    void folderArgumentSaysWhatWasLeftOut()
+    {
+        const QString album = m_dir.filePath("odd album");
+        QDir(album).removeRecursively();
+        QVERIFY(QDir().mkpath(album + "/Are You Experienced?"));
+        QVERIFY(QFile::copy(m_tone, album + "/Are You Experienced?/a.flac"));
+        QVERIFY(QFile::copy(m_tone, album + "/~lock.flac"));
+        const QByteArray bad = QFile::encodeName(album) + "/b\xff\x1b[2J.flac";
+        QVERIFY(QFile::copy(m_tone, QFile::decodeName(QFile::encodeName(album) + "/tmp.flac")));
+        QCOMPARE(::rename(QFile::encodeName(album + "/tmp.flac").constData(), bad.constData()), 0);
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.start(program(), {"--every", "10:00", "--out", m_out, album});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(QProcess::execute("rm", {"-rf", album}), 0);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(process.exitCode() == 0, qPrintable(err));
+        QVERIFY2(err.contains("1 file and 0 folders were left out: their names are not valid "
+                              "UTF-8, so they cannot be shown or passed on as text. Rename them "
+                              "to add them.\n" +
+                              album +
+                              "/b\\xff\\x1b[2J.flac\n\n1 file was left out because the "
+                              "name begins with \"~\""),
+                 qPrintable(err));
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{"a-0001.flac"});
     }
 
     // A signal in the middle of a FLAC cut: the program ends with 130, the

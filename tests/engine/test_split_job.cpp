@@ -8,10 +8,14 @@
 #include "recording_sink.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <algorithm>
 #include <clocale>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaline;
 
@@ -307,7 +311,8 @@ private Q_SLOTS:
         QCOMPARE(run.messages.infos, QStringList{result.summary});
         QVERIFY(!result.summary.contains("Done."));
         QVERIFY2(result.summary.contains("2 files were skipped"), qPrintable(result.summary));
-        QVERIFY(result.summary.contains(notes + ": its duration could not be read"));
+        QVERIFY2(result.summary.contains(notes + ": it holds no audio that ffmpeg can read"),
+                 qPrintable(result.summary));
         QVERIFY(result.summary.contains(missing + ": the file does not exist"));
         QCOMPARE(run.bar.text(), QString("Progress Bar"));
     }
@@ -374,6 +379,235 @@ private Q_SLOTS:
                               "album.flac"}));
     }
 
+    // Audio that is not FLAC keeps its codec: lossless audio is written again
+    // in the same codec and sample format, cut to the sample; lossy audio is
+    // copied packet for packet, never encoded a second time. Tags stay where
+    // the container holds them; a name without an extension gives pieces
+    // with the usual one of the content.
+    void otherAudioKeepsItsCodec_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("encode"); // ffmpeg's options for the input
+        QTest::addColumn<QString>("codec");      // codec and sample format of every piece
+        QTest::addColumn<bool>("lossless");
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<QString>("pieceName");
+
+        QTest::newRow("8-bit WAV") << "u8.wav" << QStringList{"-c:a", "pcm_u8"} << "pcm_u8,u8"
+                                   << true << true << "u8-0001.wav";
+        QTest::newRow("float WAV") << "f32.wav" << QStringList{"-c:a", "pcm_f32le"}
+                                   << "pcm_f32le,flt" << true << true << "f32-0001.wav";
+        QTest::newRow("24-bit AIFF") << "s24.aiff" << QStringList{"-c:a", "pcm_s24be"}
+                                     << "pcm_s24be,s32" << true << false << "s24-0001.aiff";
+        QTest::newRow("24-bit ALAC")
+            << "alac.m4a" << QStringList{"-c:a", "alac", "-sample_fmt", "s32p"} << "alac,s32p"
+            << true << true << "alac-0001.m4a";
+        QTest::newRow("WavPack") << "pack.wv" << QStringList{"-c:a", "wavpack"} << "wavpack,s16p"
+                                 << true << true << "pack-0001.wv";
+        QTest::newRow("TTA") << "t.tta" << QStringList{"-c:a", "tta"} << "tta,s16" << true << false
+                             << "t-0001.tta";
+        QTest::newRow("MP3") << "a.mp3" << QStringList{"-c:a", "libmp3lame", "-b:a", "96k"}
+                             << "mp3,fltp" << false << true << "a-0001.mp3";
+        QTest::newRow("AAC") << "aac.m4a" << QStringList{"-c:a", "aac", "-b:a", "64k"} << "aac,fltp"
+                             << false << true << "aac-0001.m4a";
+        QTest::newRow("Vorbis") << "v.ogg" << QStringList{"-c:a", "libvorbis"} << "vorbis,fltp"
+                                << false << true << "v-0001.ogg";
+        QTest::newRow("Opus") << "o.opus" << QStringList{"-c:a", "libopus"} << "opus,fltp" << false
+                              << true << "o-0001.opus";
+        QTest::newRow("WAV without an extension")
+            << "bare" << QStringList{"-c:a", "pcm_s16le", "-f", "wav"} << "pcm_s16le,s16" << true
+            << true << "bare-0001.wav";
+        QTest::newRow("ALAC without an extension")
+            << "noext" << QStringList{"-c:a", "alac", "-f", "ipod"} << "alac,s16p" << true << true
+            << "noext-0001.m4a";
+    }
+    void otherAudioKeepsItsCodec()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, encode);
+        QFETCH(QString, codec);
+        QFETCH(bool, lossless);
+        QFETCH(bool, tagged);
+        QFETCH(QString, pieceName);
+        QTemporaryDir here;
+        const QString input = here.filePath(name);
+        QVERIFY(fixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=f=440:d=12", "-ac", "2",
+                                             "-metadata", "title=Kept"} +
+                                 encode + QStringList{input}));
+        Run run;
+        run.files.paths() << input;
+        run.folder = m_out;
+        const SplitResult result = run.run();
+        QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
+        const QStringList pieces = fixtures::filesIn(m_out);
+        QCOMPARE(pieces.size(), 3);
+        QCOMPARE(pieces.first(), pieceName);
+        const auto probe = [](const QString &path, const QString &entries) {
+            QByteArray out;
+            fixtures::runTool(QStandardPaths::findExecutable("ffprobe"),
+                              {"-v", "error", "-select_streams", "a:0", "-show_entries", entries,
+                               "-of", "csv=p=0", path},
+                              &out);
+            return QString::fromUtf8(out).trimmed();
+        };
+        // The packets as they are stored, without any container around them.
+        const auto packets = [](const QString &path) {
+            QByteArray out;
+            fixtures::ffmpeg({"-i", path, "-map", "0:a", "-c", "copy", "-f", "data", "-"}, &out);
+            return out;
+        };
+        const QByteArray inputPackets = packets(input);
+        QByteArray joined;
+        for (const QString &piece : pieces) {
+            const QString path = m_out + '/' + piece;
+            QCOMPARE(probe(path, "stream=codec_name,sample_fmt"), codec);
+            // Ogg keeps its tags with the stream, the other containers with the file.
+            if (tagged)
+                QCOMPARE(probe(path, "stream_tags=title:format_tags=title"), QString("Kept"));
+            if (lossless)
+                joined += fixtures::pcm(path);
+            else
+                QVERIFY2(inputPackets.contains(packets(path)), qPrintable(piece));
+        }
+        if (lossless)
+            QCOMPARE(joined, fixtures::pcm(input));
+    }
+
+    // A cover picture stays in every piece of a container that holds one.
+    void otherAudioKeepsItsPicture()
+    {
+        QTemporaryDir here;
+        const QString plain = here.filePath("plain.mp3");
+        const QString input = here.filePath("covered.mp3");
+        const QString cover = here.filePath("cover.jpg");
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=d=12", "-c:a", "libmp3lame", plain}));
+        QVERIFY(fixtures::makePicture(cover, "blue"));
+        QVERIFY(fixtures::ffmpeg({"-i", plain, "-i", cover, "-map", "0", "-map", "1", "-c", "copy",
+                                  "-disposition:v", "attached_pic", input}));
+        Run run;
+        run.files.paths() << input;
+        run.folder = m_out;
+        const SplitResult result = run.run();
+        QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
+        const QByteArray picture = fixtures::pictureBytes(input);
+        QVERIFY(!picture.isEmpty());
+        for (const QString &piece : fixtures::filesIn(m_out))
+            QCOMPARE(fixtures::pictureBytes(m_out + '/' + piece), picture);
+    }
+
+    // Two FLAC files of one name from different folders: when any piece of
+    // the second would land on one of the first, none of the second's pieces
+    // is written, not even those past the end of the first one's set.
+    void flacOfTheSameNameFromAnotherFolderIsNotMixedIn()
+    {
+        QTemporaryDir here;
+        QVERIFY(QDir(here.path()).mkpath("cd1"));
+        QVERIFY(QDir(here.path()).mkpath("cd2"));
+        const QString first = here.filePath("cd1/album.flac");
+        const QString second = here.filePath("cd2/album.flac");
+        QVERIFY(fixtures::makeTone(first, 8, "First"));
+        QVERIFY(fixtures::makeTone(second, 14, "Second"));
+        Run run;
+        run.files.paths() << first << second;
+        run.folder = m_out;
+        const SplitResult result = run.run();
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(fixtures::filesIn(m_out), (QStringList{"album-0001.flac", "album-0002.flac"}));
+        for (const QString &piece : fixtures::filesIn(m_out))
+            QCOMPARE(fixtures::titleTag(m_out + '/' + piece), QString("First"));
+        QCOMPARE(result.filesFailed, 1);
+        QVERIFY2(result.summary.contains(
+                     second +
+                     ": not split: its piece album-0001.flac would replace the piece "
+                     "made from " +
+                     QFileInfo(first).canonicalFilePath() +
+                     " (a file of the same name from another folder), so none of its pieces "
+                     "were written"),
+                 qPrintable(result.summary));
+    }
+
+    // Each file that cannot be split says why, in its own words.
+    void reasonsSayWhatHappened_data()
+    {
+        QTest::addColumn<QString>("make"); // how the input is made, see reasonsSayWhatHappened
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an empty file name") << "empty"
+                                            << "(row 1): an empty file name";
+        QTest::newRow("missing") << "missing"
+                                 << "IN: the file does not exist";
+        QTest::newRow("a name that is not valid UTF-8")
+            << "undecodable"
+            << "IN: its name is not valid UTF-8, so the file cannot be opened by that name";
+        QTest::newRow("a folder") << "folder"
+                                  << "IN: it is a folder, not a file";
+        QTest::newRow("no permission")
+            << "closed"
+            << "IN: the file exists but cannot be opened (Permission denied)";
+        QTest::newRow("no audio") << "text"
+                                  << "IN: it could not be read as audio (Invalid data "
+                                     "found when processing input)";
+        QTest::newRow("WAV of 0 samples") << "empty.wav"
+                                          << "IN: it holds no audio (0 samples)";
+        QTest::newRow("WAV shorter than 1 ms") << "short.wav"
+                                               << "IN: it is shorter than 1 ms";
+        QTest::newRow("FLAC of 0 samples")
+            << "empty.flac"
+            << "IN: its FLAC header gives 0 samples and it holds no audio";
+        QTest::newRow("FLAC shorter than 1 ms") << "short.flac"
+                                                << "IN: it is shorter than 1 ms";
+        QTest::newRow("unreadable FLAC") << "broken.flac"
+                                         << "IN: its metadata cannot be read";
+    }
+    void reasonsSayWhatHappened()
+    {
+        QFETCH(QString, make);
+        QFETCH(QString, reason);
+        QTemporaryDir here;
+        QCOMPARE(chmod(QFile::encodeName(here.path()).constData(), 0755), 0);
+        QString input = here.filePath(make);
+        if (make == "empty") {
+            input.clear();
+        } else if (make == "undecodable") {
+            // As the command line reads a name whose bytes are not UTF-8.
+            input = QString::fromUtf8(QFile::encodeName(here.path()) + "/bad\xff.wav");
+        } else if (make == "folder") {
+            QVERIFY(QDir().mkpath(input));
+        } else if (make == "closed" || make == "text") {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("these are not sounds\n");
+            file.close();
+            QVERIFY(file.setPermissions(make == "closed" ? QFileDevice::Permissions()
+                                                         : QFileDevice::ReadOwner));
+        } else if (make.startsWith("empty.")) {
+            QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anullsrc", "-t", "0", input}));
+        } else if (make.startsWith("short.")) {
+            QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=d=0.0005", input}));
+        } else if (make == "broken.flac") {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("fLaC\0\0\0\x22", 8) + QByteArray(40, 'x'));
+        }
+        Run run;
+        run.files.paths() << input;
+        run.folder = here.path();
+        SplitResult result;
+        {
+            // Root opens any file: the closed one must be tried as a user.
+            const bool dropped = make == "closed" && geteuid() == 0 && seteuid(65534) == 0;
+            result = run.run();
+            if (dropped)
+                QCOMPARE(seteuid(0), 0);
+        }
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(result.filesFailed, 1);
+        QCOMPARE(result.piecesWritten, 0);
+        for (const QString &name : fixtures::filesIn(here.path()))
+            QVERIFY2(!name.contains("-0001"), qPrintable(name));
+        QVERIFY2(result.summary.contains("\n" + reason.replace("IN", input)),
+                 qPrintable(result.summary));
+    }
+
     // The count is read once; a row that is gone when its turn comes is
     // skipped and named, the others are split.
     void rowRemovedDuringTheRunIsSkipped()
@@ -381,7 +615,9 @@ private Q_SLOTS:
         struct Shrinking : InputList
         {
             QString first;
-            int count() const override { return 2; }
+            mutable int reads = 0;
+            // Two rows at the start, one once the run is under way.
+            int count() const override { return ++reads == 1 ? 2 : 1; }
             QString pathAt(int index) const override { return index == 1 ? first : QString(); }
         } files;
         files.first = m_exact;

@@ -5,10 +5,12 @@
 #include "tree_maker.h"
 
 #include <QCollator>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,10 +81,22 @@ private Q_SLOTS:
             << QStringList{"a10/", "a9/", "B/", "a1/"} << QStringList{"a1/", "a9/", "a10/", "B/"};
         QTest::newRow("hidden folders listed and entered")
             << QStringList{".hidden/inner/"} << QStringList{".hidden/", ".hidden/inner/"};
-        QTest::newRow("odd names skipped with everything below")
-            << QStringList{"ctl\x01name/deep/", "q?mark/deep/", "del\x7fname/",
-                           QStringLiteral("c1\u0085name/"), "ok/"}
-            << QStringList{"ok/"};
+        // Legal in Linux names, so ordinary here: only undecodable bytes are odd.
+        QTest::newRow("question marks, stars, colons and control characters entered")
+            << QStringList{"ctl\x01name/deep/",
+                           "Are You Experienced?/deep/",
+                           "del\x7fname/",
+                           QStringLiteral("c1\u0085name/"),
+                           "a*b:c/",
+                           "esc\x1b[2J/"}
+            << QStringList{"a*b:c/",
+                           "Are You Experienced?/",
+                           QStringLiteral("c1\u0085name/"),
+                           "ctl\x01name/",
+                           "del\x7fname/",
+                           "esc\x1b[2J/",
+                           "Are You Experienced?/deep/",
+                           "ctl\x01name/deep/"};
         QTest::newRow("ordinary letters of any script are not odd")
             << QStringList{QStringLiteral("Caf\u00e9/"), QStringLiteral("\u0416\u0443\u043a/"),
                            QStringLiteral("\u6f22\u5b57/")}
@@ -318,12 +332,14 @@ private Q_SLOTS:
         QTest::newRow("letters of other scripts")
             << QStringLiteral("\u00e9\u00fc \u0416 \u6f22") << false;
         QTest::newRow("no-break space") << QStringLiteral("a\u00a0b") << false;
-        QTest::newRow("question mark") << "what?" << true;
-        QTest::newRow("tab") << "a\tb" << true;
-        QTest::newRow("new line") << "a\nb" << true;
-        QTest::newRow("delete") << "a\x7f" << true;
-        QTest::newRow("C1 control") << QStringLiteral("a\u009fb") << true;
-        QTest::newRow("replacement character") << QStringLiteral("a\ufffd") << true;
+        QTest::newRow("question mark") << "what?" << false;
+        QTest::newRow("star and colon") << "a*b:c" << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("new line") << "a\nb" << false;
+        QTest::newRow("delete") << "a\x7f" << false;
+        QTest::newRow("C1 control") << QStringLiteral("a\u009fb") << false;
+        // Valid UTF-8 (EF BF BD) that a name may hold like any other letter.
+        QTest::newRow("replacement character") << QStringLiteral("a\ufffd") << false;
         QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << true;
     }
     void oddCharacters()
@@ -411,9 +427,11 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("\u00e9t\u00e9 2.flac"),
                            QStringLiteral("\u00c9t\u00e9 10.flac"),
                            QStringLiteral("\u00c9t\u00e9/\u00fcber.flac")};
-        QTest::newRow("files below an odd folder left out")
-            << QStringList{"ok.flac", "what?/x.flac", "what?/deep/y.flac"}
-            << QStringList{"ok.flac"};
+        QTest::newRow("files below folders with \"?\" and control characters added")
+            << QStringList{"ok.flac", "what?/x.flac", "what?/deep/y.flac", "t\tab/z?.flac",
+                           "a:b*/\x1b]0;x\x07.flac"}
+            << QStringList{"ok.flac", "a:b*/\x1b]0;x\x07.flac", "t\tab/z?.flac", "what?/x.flac",
+                           "what?/deep/y.flac"};
     }
     void flacFilesOfTree()
     {
@@ -425,6 +443,80 @@ private Q_SLOTS:
         QCOMPARE(flacFilesInFolder(root, sink), under(root, expected));
         // A trailing "/" on the folder argument gives the same rows.
         QCOMPARE(flacFilesInFolder(root + u'/', sink), under(root, expected));
+        QVERIFY(sink.reports.isEmpty());
+    }
+
+    // Names that are not valid UTF-8 cannot be added, but never go unmentioned:
+    // one message after the scan counts them with the "~" files.
+    void leftOutNamesSaidOnce_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QList<QByteArray>>("raw"); // byte names; "/" at the end: a folder
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("message"); // ROOT stands for the scanned folder
+
+        QTest::newRow("undecodable file and folder")
+            << QStringList{"ok.flac"}
+            << QList<QByteArray>{"bad\xff/", "bad\xff/in.flac", "caf\xe9.flac", "notes\xfe.txt"}
+            << QStringList{"ok.flac"}
+            << "1 file and 1 folder were left out: their names are not valid UTF-8, so they "
+               "cannot be shown or passed on as text. Rename them to add them.\n"
+               "ROOT/bad\\xff/\nROOT/caf\\xe9.flac";
+        QTest::newRow("deeper, beside folders with odd but valid names")
+            << QStringList{"what?/a.flac", "t\tab/"}
+            << QList<QByteArray>{"t\tab/x\xc3(y/", "what?/\x80.flac"} << QStringList{"what?/a.flac"}
+            << "1 file and 1 folder were left out: their names are not valid UTF-8, so they "
+               "cannot be shown or passed on as text. Rename them to add them.\n"
+               "ROOT/t\\x09ab/x\\xc3(y/\nROOT/what?/\\x80.flac";
+        QTest::newRow("tilde files counted in the same message")
+            << QStringList{"~lock.flac", "sub/~x.flac", "a.flac", "~notes.txt"}
+            << QList<QByteArray>{"\xfflock.flac"} << QStringList{"a.flac"}
+            << "1 file and 0 folders were left out: their names are not valid UTF-8, so they "
+               "cannot be shown or passed on as text. Rename them to add them.\n"
+               "ROOT/\\xfflock.flac\n\n"
+               "2 files were left out because the name begins with \"~\" (the lock files of "
+               "office programs and editors).";
+        QTest::newRow("first few paths, then a count")
+            << QStringList{}
+            << QList<QByteArray>{"1\xff.flac", "2\xff.flac", "3\xff.flac", "4\xff.flac",
+                                 "5\xff.flac", "6\xff.flac", "7\xff.flac"}
+            << QStringList{}
+            << "7 files and 0 folders were left out: their names are not valid UTF-8, so they "
+               "cannot be shown or passed on as text. Rename them to add them.\n"
+               "ROOT/1\\xff.flac\nROOT/2\\xff.flac\nROOT/3\\xff.flac\nROOT/4\\xff.flac\n"
+               "ROOT/5\\xff.flac\n… and 2 more.";
+        QTest::newRow("nothing left out, nothing said")
+            << QStringList{"a.flac", "q?/b.flac"} << QList<QByteArray>{}
+            << QStringList{"a.flac", "q?/b.flac"} << QString();
+    }
+    void leftOutNamesSaidOnce()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(QList<QByteArray>, raw);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, message);
+        const QString root = fresh("undecodable");
+        QVERIFY(makeTree(root, tree));
+        const QByteArray base = QFile::encodeName(root) + '/';
+        for (const QByteArray &name : raw) {
+            const QByteArray path = base + name;
+            if (name.endsWith('/')) {
+                QCOMPARE(mkdir(path.constData(), 0755), 0);
+            } else {
+                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                QVERIFY(fd >= 0);
+                QCOMPARE(::write(fd, "fLaC", 4), ssize_t(4));
+                ::close(fd);
+            }
+        }
+        RecordingSink sink;
+        ScanOmissions omissions;
+        const QStringList found = flacFilesInFolder(root, sink, &omissions);
+        // The temporary folder cannot remove names it cannot decode.
+        QCOMPARE(QProcess::execute("rm", {"-rf", root}), 0);
+        QCOMPARE(found, under(root, rows));
+        QCOMPARE(OmissionsMessage(omissions), QString(message).replace("ROOT", root));
+        QCOMPARE(omissions.isEmpty(), message.isEmpty());
         QVERIFY(sink.reports.isEmpty());
     }
 

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace tessaline;
 using tessaline::test::forgetSettings;
@@ -334,11 +336,41 @@ private Q_SLOTS:
         // The hourglass for the scan, then the pointer the window had before.
         QCOMPARE(f.busy.changes, (QList<bool>{true, runGoingOn}));
         QVERIFY(f.messages.reports.isEmpty());
+        // The lock file is left out, but not without a word.
+        QCOMPARE(f.messages.informations,
+                 QStringList{"1 file was left out because the name begins with \"~\" (the lock "
+                             "files of office programs and editors)."});
 
         // The next use starts where this one ended.
         f.dialogs.folder = "";
         addFolderByChooser(f.context);
         QCOMPARE(f.dialogs.startFolders, (QStringList{"", root}));
+    }
+
+    // A name that is not valid UTF-8 cannot become a row; the rows that can
+    // are added first, then one message tells what was left out.
+    void addFolderSaysWhatWasLeftOut()
+    {
+        const QString root = fresh();
+        QVERIFY(makeTree(root, {"Are You Experienced?/1.flac", "ctl\x01/2.flac"}));
+        const QByteArray base = QFile::encodeName(root) + '/';
+        QCOMPARE(mkdir(QByteArray(base + "bad\xff").constData(), 0755), 0);
+        QVERIFY(QFile(QFile::decodeName(base + "ok.flac")).open(QIODevice::WriteOnly));
+        ListFixture f;
+        f.dialogs.folder = root;
+        int rowsAtMessage = -1;
+        f.messages.onInformation = [&] { rowsAtMessage = f.view.fileList()->count(); };
+        addFolderByChooser(f.context);
+        QCOMPARE(QProcess::execute("rm", {"-rf", root}), 0);
+        QCOMPARE(f.rows(),
+                 under(root, {"ok.flac", "Are You Experienced?/1.flac", "ctl\x01/2.flac"}));
+        QCOMPARE(f.messages.informations,
+                 QStringList{"0 files and 1 folder were left out: their names are not valid "
+                             "UTF-8, so they cannot be shown or passed on as text. Rename them "
+                             "to add them.\n" +
+                             root + "/bad\\xff/"});
+        QCOMPARE(rowsAtMessage, 3);
+        QVERIFY(f.messages.reports.isEmpty());
     }
 
     void addFolderGoesOnAfterFailure()

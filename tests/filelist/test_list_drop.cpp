@@ -3,6 +3,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -110,39 +111,47 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QStringList>("dropped");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("said");
+        const QStringList quiet;
+        const QStringList oneLockFile{"1 file was left out because the name begins with \"~\" "
+                                      "(the lock files of office programs and editors)."};
 
         QTest::newRow("single file that is not FLAC")
-            << QStringList{"notes.txt"} << QStringList{"notes.txt"} << QStringList{"notes.txt"};
+            << QStringList{"notes.txt"} << QStringList{"notes.txt"} << QStringList{"notes.txt"}
+            << quiet;
         QTest::newRow("tilde file dropped by itself")
             << QStringList{"F/~lock.flac"} << QStringList{"F/~lock.flac"}
-            << QStringList{"F/~lock.flac"};
+            << QStringList{"F/~lock.flac"} << quiet;
         QTest::newRow("folder: all files of its tree but tilde names")
             << QStringList{"F/a.flac", "F/~x.flac", "F/cover.jpg", "F/sub/b.flac", "F/sub/readme"}
             << QStringList{"F"}
-            << QStringList{"F/a.flac", "F/cover.jpg", "F/sub/b.flac", "F/sub/readme"};
+            << QStringList{"F/a.flac", "F/cover.jpg", "F/sub/b.flac", "F/sub/readme"}
+            << oneLockFile;
         QTest::newRow("two folders in the order dropped")
             << QStringList{"F/a.flac", "G/b.flac"} << QStringList{"G", "F"}
-            << QStringList{"G/b.flac", "F/a.flac"};
+            << QStringList{"G/b.flac", "F/a.flac"} << quiet;
         QTest::newRow("folder and its own sub-folder")
             << QStringList{"F/a.flac", "F/sub/b.flac"} << QStringList{"F", "F/sub"}
-            << QStringList{"F/a.flac", "F/sub/b.flac", "F/sub/b.flac"};
+            << QStringList{"F/a.flac", "F/sub/b.flac", "F/sub/b.flac"} << quiet;
         QTest::newRow("files and folders keep their places")
             << QStringList{"x.flac", "F/a.flac", "y.wav"} << QStringList{"y.wav", "F", "x.flac"}
-            << QStringList{"y.wav", "F/a.flac", "x.flac"};
+            << QStringList{"y.wav", "F/a.flac", "x.flac"} << quiet;
         QTest::newRow("vanished paths passed over")
             << QStringList{"x.flac", "F/a.flac"} << QStringList{"gone.flac", "x.flac", "Gone", "F"}
-            << QStringList{"x.flac", "F/a.flac"};
+            << QStringList{"x.flac", "F/a.flac"} << quiet;
         QTest::newRow("empty folder adds nothing")
-            << QStringList{"E/", "x.flac"} << QStringList{"E", "x.flac"} << QStringList{"x.flac"};
+            << QStringList{"E/", "x.flac"} << QStringList{"E", "x.flac"} << QStringList{"x.flac"}
+            << quiet;
         QTest::newRow("folder dropped with a trailing slash")
             << QStringList{"F/a.flac", "F/s/b.flac"} << QStringList{"F/"}
-            << QStringList{"F/a.flac", "F/s/b.flac"};
+            << QStringList{"F/a.flac", "F/s/b.flac"} << quiet;
     }
     void dropAddsRows()
     {
         QFETCH(QStringList, tree);
         QFETCH(QStringList, dropped);
         QFETCH(QStringList, expected);
+        QFETCH(QStringList, said);
         const QString root = fresh();
         QVERIFY(makeTree(root, tree));
         QMimeData data;
@@ -157,8 +166,38 @@ private Q_SLOTS:
         QVERIFY(enterAndMove(f.view, &data));
         drop(f.view, &data);
         QCOMPARE(f.rows(), QStringList{"/earlier.flac"} + under(root, expected));
+        QCOMPARE(f.messages.informations, said);
         QVERIFY(f.messages.reports.isEmpty());
         QVERIFY(f.busy.changes.isEmpty()); // a drop shows no hourglass
+    }
+
+    // Folders with "?" and control characters are ordinary; only names that
+    // are not valid UTF-8 are left out, and the drop says so once.
+    void dropSaysWhatWasLeftOut()
+    {
+        const QString root = fresh();
+        QVERIFY(makeTree(root, {"F/what?/a.flac", "F/t\tab/b.wav", "G/c.flac"}));
+        const QByteArray base = QFile::encodeName(root);
+        QCOMPARE(mkdir(QByteArray(base + "/F/x\xff").constData(), 0755), 0);
+        QFile file(QFile::decodeName(base + "/G/ok"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(::rename(QByteArray(base + "/G/ok").constData(),
+                          QByteArray(base + "/G/y\xfe.txt").constData()),
+                 0);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(root + "/F"), QUrl::fromLocalFile(root + "/G")});
+        ListFixture f;
+        f.view.show();
+        QVERIFY(enterAndMove(f.view, &data));
+        drop(f.view, &data);
+        QCOMPARE(QProcess::execute("rm", {"-rf", root}), 0);
+        QCOMPARE(f.rows(), under(root, {"F/t\tab/b.wav", "F/what?/a.flac", "G/c.flac"}));
+        QCOMPARE(f.messages.informations,
+                 QStringList{"1 file and 1 folder were left out: their names are not valid "
+                             "UTF-8, so they cannot be shown or passed on as text. Rename them "
+                             "to add them.\n" +
+                             root + "/F/x\\xff/\n" + root + "/G/y\\xfe.txt"});
     }
 
     void unreadableFolderPassedOver()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,14 @@ inline QString writeFakeTool(const QString &folder, const QString &log, const QS
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+// A body that hands the call on to the real ffmpeg, so that the pieces are
+// real audio that the run's check reads back.
+inline QString passToFfmpeg()
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    return QStringLiteral("exec '") + ffmpeg + QStringLiteral("' -nostdin -v error \"$@\"");
 }
 
 // The argument lists of every call, in order.

@@ -219,11 +219,19 @@ SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *rep
         return chosen;
     // The typed time stands for this file alone; the next one is asked again.
     QString timeText;
+    bool stopHere = false;
     trap->at(144, [&] {
-        if (io.askTime)
-            timeText =
-                io.askTime(QLatin1String(CustomTimePrompt), QLatin1String(CustomTimeDefault));
+        if (!io.askTime)
+            return;
+        const std::optional<QString> answer =
+            io.askTime(QLatin1String(CustomTimePrompt), QLatin1String(CustomTimeDefault));
+        stopHere = !answer;
+        timeText = answer.value_or(QString());
     });
+    if (stopHere) {
+        q->cancel();
+        return SplitInterval();
+    }
     SplitInterval typed;
     trap->at(146, [&] {
         const double value = TimeToDouble(timeText, *messages);

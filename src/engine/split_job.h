@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tessaline {
 
@@ -25,7 +26,10 @@ struct SplitJobIo
     // file cut in the program.
     std::function<QString()> outputFolder;
     // Asks for a time text (prompt, default "120:00"); returns "" on cancel.
-    std::function<QString(const QString &prompt, const QString &defaultText)> askTime;
+    // Nothing: the user chose to stop the run there (the files before keep
+    // their pieces, no later file is split).
+    std::function<std::optional<QString>(const QString &prompt, const QString &defaultText)>
+        askTime;
     // Told before each piece is made: its number and how many pieces the file
     // gives (0 while a FLAC file whose header gives no length is being cut).
     std::function<void(qint64 number, qint64 count)> pieceStarted;

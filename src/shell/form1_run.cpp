@@ -59,20 +59,16 @@ void Form1::runFinished(const SplitResult &result)
     }
 }
 
-QString Form1::askTime(const QString &prompt, const QString &defaultText)
+std::optional<QString> Form1::askTime(const QString &prompt, const QString &defaultText)
 {
     const QString title = typedTimeTitle(m_runFile);
     QString offered = defaultText;
     for (;;) {
         const std::optional<QString> typed =
             m_context.services.input->askText(title, prompt, offered);
-        if (!typed || m_closing) {
-            // Cancel stops the run here: the files before keep their pieces.
-            m_job->cancel();
-            // The stopped run never uses it; a readable text keeps it from
-            // being reported as a bad time.
-            return defaultText;
-        }
+        // Cancel stops the run here: the files before keep their pieces.
+        if (!typed || m_closing)
+            return std::nullopt;
         if (isUsableTypedTime(*typed))
             return *typed;
         // A typo is no program fault: say which times work and ask again.

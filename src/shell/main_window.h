@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -88,7 +89,7 @@ private:
     void Text1_Change();
     void throwSaveFailure();
     void dismissDialogs();
-    QString askTime(const QString &prompt, const QString &defaultText);
+    std::optional<QString> askTime(const QString &prompt, const QString &defaultText);
     void showRunState(bool running);
     void runFinished(const SplitResult &result);
 

@@ -356,6 +356,33 @@ private Q_SLOTS:
         }
     }
 
+    // Choosing to stop at the time question (the window's Cancel) ends the
+    // run there: the files before keep their pieces, no later file is split.
+    void stopAtTheTimeQuestion()
+    {
+        Run run;
+        run.files.paths() << m_exact << m_unicode << m_tone;
+        run.folder = m_out;
+        run.interval = " Split Every X";
+        int asked = 0;
+        SplitJobIo io = run.io();
+        io.askTime = [&](const QString &, const QString &) -> std::optional<QString> {
+            if (++asked == 2)
+                return std::nullopt;
+            return QString("0:05");
+        };
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QCOMPARE(asked, 2);
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Cancelled));
+        QCOMPARE(result.piecesWritten, 2);
+        QCOMPARE(result.summary, QString("Stopped: 2 pieces were written."));
+        QCOMPARE(fixtures::filesIn(m_out), (QStringList{"exact-0001.flac", "exact-0002.flac"}));
+        QVERIFY(run.messages.infos.isEmpty());
+        QVERIFY(run.messages.reports.isEmpty());
+        QVERIFY(!job.isBusy());
+    }
+
     // Splitting into the inputs' own folder must not write a piece over a file
     // that is itself being split.
     void neverWritesOverAnInput()

@@ -34,6 +34,7 @@
 #   TESSALINE_FFMPEG  the ffmpeg to use (default ffmpeg)
 #
 # Example: bench/flac_cut.sh > /tmp/bench-new.txt
+#          SPLIT_ARGS="--copy" bench/flac_cut.sh     (lossless copy; add --no-md5 too)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=${1:-${TMPDIR:-/tmp}/tessaline-bench}

@@ -402,6 +402,8 @@ int main(int argc, char *argv[])
     io.showClosingMessage = false;
     io.compressionLevel = level;
     io.workers = cut.workers;
+    io.copyFrames = [copy = cut.copyFrames] { return copy; };
+    io.computeMd5 = cut.computeMd5;
     io.flacOptions = cut.flac;
     if (cut.json)
         io.pieceFinished = [](const QString &input, qint64 number, const QString &path,

@@ -96,6 +96,14 @@ void addCutOptions(QCommandLineParser &parser)
                       QStringLiteral("FLAC files: pieces encoded at once. Default: the number "
                                      "of cores."),
                       QStringLiteral("N")});
+    parser.addOption({QStringLiteral("copy"),
+                      QStringLiteral("FLAC files: lossless copy, each piece made of the input's "
+                                     "own frames, only the two frames at its edges encoded "
+                                     "again; much faster. The pieces are variable-blocksize "
+                                     "streams, which some hardware players do not read.")});
+    parser.addOption({QStringLiteral("no-md5"),
+                      QStringLiteral("With --copy: leave the MD5 of each piece's audio unset "
+                                     "(faster; the input's own MD5 is still checked).")});
     parser.addOption({QStringLiteral("dry-run"),
                       QStringLiteral("FLAC files: print each piece's name, start and length; "
                                      "write nothing.")});
@@ -118,6 +126,12 @@ CutOptions readCutOptions(const QCommandLineParser &parser)
         !readTime(parser, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
         return options;
     options.workers = int(jobs);
+    options.copyFrames = parser.isSet(QStringLiteral("copy"));
+    options.computeMd5 = !parser.isSet(QStringLiteral("no-md5"));
+    if (!options.computeMd5 && !options.copyFrames) {
+        options.error = QStringLiteral("--no-md5 goes with --copy only");
+        return options;
+    }
     if (parser.isSet(QStringLiteral("name"))) {
         options.flac.namePattern = parser.value(QStringLiteral("name"));
         const NamePattern pattern(options.flac.namePattern);

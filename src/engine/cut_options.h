@@ -18,6 +18,8 @@ struct CutOptions
 {
     FlacPlanOptions flac;
     int workers = 0;
+    bool copyFrames = false; // --copy: pieces made of the input's frames
+    bool computeMd5 = true;  // false: --no-md5
     bool dryRun = false;
     bool json = false;
     QString error; // non-empty: one line saying which option cannot be used

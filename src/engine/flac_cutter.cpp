@@ -1,5 +1,6 @@
 #include "engine/flac_cutter.h"
 
+#include "engine/flac_copy_cutter.h"
 #include "engine/flac_cut_reporter.h"
 #include "engine/flac_header.h"
 #include "engine/flac_input_decoder.h"
@@ -251,6 +252,8 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
         result.fileError = header.error;
         return result;
     }
+    if (request.copyFrames)
+        return cutFlacByCopy(request, planned, header, observer, stop);
     const FlacStreamInfo &info = header.info;
     const qint64 expected = planned.count();
 

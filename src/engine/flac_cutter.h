@@ -53,6 +53,11 @@ struct FlacCutRequest
     FlacPlanOptions options;
     int compressionLevel = 5; // libFLAC's 0..8
     int workers = 0;          // encoder threads; 0: one per core
+    // Pieces made of the input's own frames (variable-blocksize streams),
+    // only the frames cut in two encoded again; compressionLevel and workers
+    // do not apply.
+    bool copyFrames = false;
+    bool computeMd5 = true; // with copyFrames: each piece's MD5 (false: left unset)
     // The final path of piece `number` (1, 2, ...). Called from the cutter's
     // threads: it must be a pure function of its argument.
     std::function<QString(qint64 number)> piecePath;

@@ -1,5 +1,6 @@
 #include "engine/flac_input_decoder.h"
 
+#include "engine/flac_input_file.h"
 #include "engine/pcm_queue.h"
 #include "engine/split_timing.h"
 
@@ -17,7 +18,6 @@ namespace tessaline {
 
 namespace {
 
-constexpr qint64 Id3v1Size = 128;
 // Samples per channel handed to an encoder at a time (four blocks at level 5).
 constexpr unsigned ChunkFrames = 16384;
 constexpr std::size_t ReadBlockBytes = std::size_t(1) << 20;
@@ -67,25 +67,14 @@ bool FlacInputDecoder::stopRequested() const
 
 bool FlacInputDecoder::open(const QString &path)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat status;
-    if (m_fd < 0 || ::fstat(m_fd, &status) < 0) {
-        m_error = QStringLiteral("cannot be opened: ") + QString::fromLocal8Bit(strerror(errno));
+    const FlacInputFile input = openFlacInput(path, m_header);
+    m_fd = input.fd;
+    m_position = input.position;
+    m_logicalEnd = input.logicalEnd;
+    if (!input.error.isEmpty()) {
+        m_error = input.error;
         return false;
     }
-    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    m_logicalEnd = status.st_size;
-    // Start at "fLaC": libFLAC would take an ID3v2 footer for lost sync.
-    m_position = m_header.streamInfoOffset - 8;
-    if (::lseek(m_fd, m_position, SEEK_SET) < 0) {
-        m_error = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    // A trailing ID3v1 tag is not audio; leave it out rather than lose sync on it.
-    char tag[3];
-    if (m_logicalEnd >= Id3v1Size && ::pread(m_fd, tag, 3, m_logicalEnd - Id3v1Size) == 3 &&
-        std::memcmp(tag, "TAG", 3) == 0)
-        m_logicalEnd -= Id3v1Size;
 
     m_decoder = FLAC__stream_decoder_new();
     if (!m_decoder) {

@@ -1,6 +1,7 @@
 #include "engine/flac_piece_writer.h"
 
 #include "engine/file_ops.h"
+#include "engine/partial_file.h"
 
 #include <FLAC/metadata.h>
 #include <QFile>
@@ -23,23 +24,6 @@ constexpr unsigned SeekPointSeconds = 10;
 constexpr unsigned PaddingBytes = 8192;
 // Encoded frames are written in blocks of about this size.
 constexpr std::size_t WriteBlockBytes = std::size_t(256) << 10;
-
-// The process's umask, read without changing it (umask() would race with
-// other threads creating files).
-mode_t currentUmask()
-{
-    static const mode_t mask = [] {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : status.readAll().split('\n')) {
-                if (line.startsWith("Umask:"))
-                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-            }
-        }
-        return mode_t(022);
-    }();
-    return mask;
-}
 
 QString errnoText(int error)
 {
@@ -79,16 +63,10 @@ bool FlacPieceWriter::open()
 
 bool FlacPieceWriter::createTemporary()
 {
-    const QFileInfo info(m_finalPath);
-    const QString pattern = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                            QStringLiteral(".XXXXXX.partial");
-    QByteArray path = QFile::encodeName(pattern);
-    // mkostemps opens with O_EXCL: the name is ours alone.
-    const int fd = mkostemps(path.data(), int(qstrlen(".partial")), O_CLOEXEC);
+    const int fd = createPartialFile(m_finalPath, &m_tempPath);
     if (fd < 0)
         return fail(ioReason("create", errno));
     m_fd = fd;
-    m_tempPath = path;
     return true;
 }
 

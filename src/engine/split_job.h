@@ -41,6 +41,10 @@ struct SplitJobIo
     bool showClosingMessage = true;
     int compressionLevel = 5; // libFLAC's level for FLAC pieces, 0..8
     int workers = 0;          // encoder threads for FLAC pieces; 0: one per core
+    // Asked at each FLAC file: true makes its pieces of the input's own
+    // frames (lossless copy); empty or false: they are encoded.
+    std::function<bool()> copyFrames;
+    bool computeMd5 = true; // with copyFrames: each piece's MD5 (false: left unset)
     // How FLAC files are planned beyond pieces of one length (the command
     // line's options); the output folder is filled in per file.
     FlacPlanOptions flacOptions;

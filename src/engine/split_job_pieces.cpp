@@ -205,6 +205,8 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     request.intervalSeconds = intervalSeconds;
     request.compressionLevel = io.compressionLevel;
     request.workers = io.workers;
+    request.copyFrames = io.copyFrames && io.copyFrames();
+    request.computeMd5 = io.computeMd5;
     request.options = io.flacOptions;
     QString folder;
     trap->at(152, [&] { folder = io.outputFolder(); });
@@ -306,6 +308,10 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
     case FlacCutResult::Check::NotChecked:
         break;
     }
+    if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
+        checks << OneLine(input) +
+                      QStringLiteral(": its pieces were copied without an MD5 of their audio "
+                                     "(--no-md5); their headers leave it unset");
     fileDone();
 }
 

@@ -12,6 +12,7 @@
 #include "shell/output_folder.h"
 #include "shell/progress_bar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -75,6 +76,8 @@ Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWi
     io.progress = m_progress.get();
     io.messages = services.messages;
     io.pointer = this;
+    setUpLosslessCopy();
+    io.copyFrames = [this] { return m_losslessCopy->isChecked(); };
     m_job = new SplitJob(std::move(io), this);
     connect(m_job, &SplitJob::fileStarted, this,
             [this](int, int, const QString &path) { m_runFile = path; });
@@ -169,6 +172,28 @@ void Form1::Combo1_Click()
         m_saveFailure = QString::fromStdString(e.what());
         qWarning() << e.what();
     }
+}
+
+// A setting of the list's context menu, so that the window keeps its layout.
+// Encoding stays the default: some hardware players do not read the
+// variable-blocksize streams that copied frames make.
+void Form1::setUpLosslessCopy()
+{
+    m_losslessCopy = new QAction(QStringLiteral("Lossless Copy (keep the input's frames)"), this);
+    m_losslessCopy->setObjectName(QStringLiteral("LosslessCopy"));
+    m_losslessCopy->setCheckable(true);
+    m_losslessCopy->setChecked(m_settings.get(QStringLiteral("LosslessCopy"), 0) ==
+                               QStringLiteral("1"));
+    ListView1->addAction(m_losslessCopy);
+    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_losslessCopy, &QAction::toggled, this, [this](bool on) {
+        try {
+            m_settings.save(QStringLiteral("LosslessCopy"),
+                            on ? QStringLiteral("1") : QStringLiteral("0"));
+        } catch (const std::exception &e) {
+            qWarning() << e.what();
+        }
+    });
 }
 
 void Form1::Text1_Change()

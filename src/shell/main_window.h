@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -87,6 +88,7 @@ private:
     void runCommand(const std::function<void(CommandContext &)> &command);
     void Combo1_Click();
     void Text1_Change();
+    void setUpLosslessCopy();
     void throwSaveFailure();
     void dismissDialogs();
     std::optional<QString> askTime(const QString &prompt, const QString &defaultText);
@@ -99,6 +101,7 @@ private:
     PointerFeedback *m_pointerFeedback = nullptr;
     std::unique_ptr<ProgressBarSink> m_progress;
     SplitJob *m_job = nullptr;
+    QAction *m_losslessCopy = nullptr; // the list's context menu: pieces of the input's frames
     ReturnPressesButtons *m_returnKeys = nullptr;
     QString m_runFile; // the file the run is at
     std::function<void()> m_endProgram;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <FLAC/format.h>
+#include <FLAC/stream_encoder.h>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tessaline {
+
+class FlacPieceMd5;
+
+struct FlacCopyFormat
+{
+    unsigned sampleRate = 0;
+    unsigned channels = 0;
+    unsigned bitsPerSample = 0;
+    unsigned blockSize = 4096;  // for the frames encoded again at the edges
+    quint64 plannedSamples = 0; // the seek table is laid out for this length
+    bool computeMd5 = true;
+};
+
+// One piece made of the input's frames: each copied frame gets a
+// variable-blocksize header, and the samples of partial frames are encoded
+// again. Written under a hidden temporary name and moved to its final name,
+// never over an existing file, only once complete; a failure leaves a reason
+// and no file behind.
+class FlacCopyPiece
+{
+public:
+    // `copied` (tags, pictures, application data) are written as they are.
+    FlacCopyPiece(const QString &finalPath, const FlacCopyFormat &format,
+                  const QList<const FLAC__StreamMetadata *> &copied);
+    ~FlacCopyPiece();
+    FlacCopyPiece(const FlacCopyPiece &) = delete;
+    FlacCopyPiece &operator=(const FlacCopyPiece &) = delete;
+
+    bool open();
+    // A whole input frame and its decoded samples.
+    bool addFrame(const uint8_t *frame, std::size_t size, const int32_t *const planes[],
+                  unsigned samples);
+    // Samples [from, from + count) of a frame that the piece holds only in part.
+    bool addSamples(const int32_t *const planes[], unsigned from, unsigned count);
+    bool commit();
+    void discard();
+    QString reason() const { return m_reason; }
+
+private:
+    static FLAC__StreamEncoderWriteStatus encoded(const FLAC__StreamEncoder *,
+                                                  const FLAC__byte buffer[], size_t bytes,
+                                                  uint32_t samples, uint32_t, void *data);
+    bool writeHeader();
+    bool encodePending();
+    bool appendFrame(const uint8_t *frame, std::size_t size, unsigned samples);
+    void hash(const int32_t *const planes[], unsigned from, unsigned count);
+    bool flush();
+    bool writeAt(qint64 offset, const std::vector<uint8_t> &bytes);
+    std::vector<uint8_t> streamInfo() const;
+    std::vector<uint8_t> seekTable() const;
+    bool fail(const QString &reason);
+    QString ioReason(const char *what, int error) const;
+
+    QString m_finalPath;
+    QString m_name;
+    QByteArray m_tempPath;
+    FlacCopyFormat m_format;
+    QList<const FLAC__StreamMetadata *> m_copied;
+    int m_fd = -1;
+    std::vector<uint8_t> m_out;          // bytes not yet written
+    qint64 m_written = 0;                // bytes in the file
+    qint64 m_firstFrameAt = 0;           // offset of the audio
+    qint64 m_seekTableAt = -1;           // offset of the seek table's data
+    std::vector<int32_t> m_pending;      // interleaved samples to encode again
+    std::unique_ptr<FlacPieceMd5> m_md5; // null: no MD5 asked for
+    quint64 m_samples = 0;               // per channel, in frames written
+    unsigned m_minBlock = 0, m_maxBlock = 0, m_lastBlock = 0;
+    unsigned m_minFrame = 0, m_maxFrame = 0;
+    quint64 m_frames = 0;
+    struct SeekPoint
+    {
+        quint64 target = 0;
+        quint64 sample = FLAC__STREAM_METADATA_SEEKPOINT_PLACEHOLDER;
+        quint64 offset = 0;
+        unsigned samples = 0;
+    };
+    std::vector<SeekPoint> m_points;
+    std::size_t m_nextPoint = 0;
+    QString m_encodeError;
+    QString m_reason;
+};
+
+} // namespace tessaline

@@ -18,23 +18,6 @@ namespace {
 
 // Bytes already handed on are dropped once this many have gathered.
 constexpr std::size_t DropAfterBytes = std::size_t(1) << 20;
-constexpr qint64 TotalFieldStart = 13;
-constexpr qint64 TotalFieldEnd = 18;
-
-QString describe(FLAC__StreamDecoderErrorStatus status)
-{
-    switch (status) {
-    case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
-        return QStringLiteral("the frames lose their sync (damaged data)");
-    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
-        return QStringLiteral("a frame's header is damaged");
-    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
-        return QStringLiteral("the frame's checksum does not match (damaged data)");
-    default:
-        return QStringLiteral("the stream is damaged (%1)")
-            .arg(QLatin1String(FLAC__StreamDecoderErrorStatusString[status]));
-    }
-}
 
 } // namespace
 
@@ -152,7 +135,7 @@ FLAC__StreamDecoderWriteStatus FlacCopyReader::takeFrame(const FLAC__Frame *fram
     if (stopRequested() || !m_pendingError.isEmpty())
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     if (m_pastAnnouncedEnd) {
-        m_pendingError = describe(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+        m_pendingError = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     if (frame->header.channels != m_header.info.channels ||
@@ -188,18 +171,7 @@ void FlacCopyReader::metadataCallback(const FLAC__StreamDecoder *,
     auto *self = static_cast<FlacCopyReader *>(data);
     if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
         self->m_maxBlockSize = block->data.stream_info.max_blocksize;
-    // As in the re-encoded pieces: tags, pictures and application data; the
-    // seek table, padding and cue sheet describe the whole file.
-    bool copy = block->type == FLAC__METADATA_TYPE_PICTURE ||
-                block->type == FLAC__METADATA_TYPE_APPLICATION;
-    if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
-        copy = std::none_of(self->m_copied.cbegin(), self->m_copied.cend(),
-                            [](auto *b) { return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT; });
-    if (!copy)
-        return;
-    if (FLAC__StreamMetadata *clone = FLAC__metadata_object_clone(block))
-        self->m_copied.append(clone);
-    else if (self->m_pendingError.isEmpty())
+    if (!keepForEveryPiece(block, self->m_copied) && self->m_pendingError.isEmpty())
         self->m_pendingError = QStringLiteral("out of memory");
 }
 
@@ -215,7 +187,7 @@ void FlacCopyReader::errorCallback(const FLAC__StreamDecoder *,
         self->m_pastAnnouncedEnd = true;
         return;
     }
-    self->m_pendingError = describe(status);
+    self->m_pendingError = describeDecoderError(status);
 }
 
 FLAC__StreamDecoderReadStatus FlacCopyReader::readCallback(const FLAC__StreamDecoder *,
@@ -252,13 +224,7 @@ FLAC__StreamDecoderReadStatus FlacCopyReader::readCallback(const FLAC__StreamDec
     }
     self->m_kept.resize(at + std::size_t(got));
     std::memcpy(buffer, self->m_kept.data() + at, std::size_t(got));
-    // Hide the header's length from libFLAC, as the re-encoding decoder does:
-    // a header that understates it would lose the rest of the audio.
-    const qint64 start = self->m_header.streamInfoOffset + TotalFieldStart;
-    const qint64 end = self->m_header.streamInfoOffset + TotalFieldEnd;
-    for (qint64 pos = std::max(start, self->m_position);
-         pos < std::min(end, self->m_position + got); ++pos)
-        buffer[pos - self->m_position] &= (pos == start) ? 0xf0 : 0x00;
+    hideAnnouncedLength(buffer, self->m_position, got, self->m_header);
     self->m_position += got;
     *bytes = size_t(got);
     return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;

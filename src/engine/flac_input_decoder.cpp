@@ -21,27 +21,6 @@ namespace {
 // Samples per channel handed to an encoder at a time (four blocks at level 5).
 constexpr unsigned ChunkFrames = 16384;
 constexpr std::size_t ReadBlockBytes = std::size_t(1) << 20;
-// The header's total-samples field: the low nibble of byte 13 and bytes 14..17
-// of STREAMINFO's data.
-constexpr qint64 TotalFieldStart = 13;
-constexpr qint64 TotalFieldEnd = 18;
-
-QString describe(FLAC__StreamDecoderErrorStatus status)
-{
-    switch (status) {
-    case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
-        return QStringLiteral("the frames lose their sync (damaged data)");
-    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
-        return QStringLiteral("a frame's header is damaged");
-    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
-        return QStringLiteral("the frame's checksum does not match (damaged data)");
-    case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
-        return QStringLiteral("the stream cannot be parsed");
-    default:
-        return QStringLiteral("the stream is damaged (%1)")
-            .arg(QLatin1String(FLAC__StreamDecoderErrorStatusString[status]));
-    }
-}
 
 } // namespace
 
@@ -211,7 +190,7 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     if (m_pastAnnouncedEnd) {
         // Audio after the lost sync: the sync was lost on damaged data, not on junk.
-        m_pendingError = describe(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+        m_pendingError = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     const unsigned channels = frame->header.channels;
@@ -270,21 +249,7 @@ void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
                                                              ((info.bits_per_sample + 7) / 8) +
                                                          1024;
     }
-    // Tags, pictures and application data belong to every piece. The seek
-    // table, padding and cue sheet describe the whole file: each piece gets
-    // its own seek table and padding, and no cue sheet.
-    bool copy = block->type == FLAC__METADATA_TYPE_PICTURE ||
-                block->type == FLAC__METADATA_TYPE_APPLICATION;
-    if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
-        // A stream may carry one only; the encoder refuses a second.
-        copy = std::none_of(self->m_copied.cbegin(), self->m_copied.cend(),
-                            [](auto *b) { return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT; });
-    }
-    if (!copy)
-        return;
-    if (FLAC__StreamMetadata *clone = FLAC__metadata_object_clone(block))
-        self->m_copied.append(clone);
-    else if (self->m_pendingError.isEmpty())
+    if (!keepForEveryPiece(block, self->m_copied) && self->m_pendingError.isEmpty())
         self->m_pendingError = QStringLiteral("out of memory");
 }
 
@@ -302,7 +267,7 @@ void FlacInputDecoder::errorCallback(const FLAC__StreamDecoder *,
         self->m_pastAnnouncedEnd = true;
         return;
     }
-    self->m_pendingError = describe(status);
+    self->m_pendingError = describeDecoderError(status);
     self->m_lostSync = status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC;
 }
 
@@ -343,14 +308,7 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
         std::min<qint64>(wanted, qint64(self->m_readBuffer.size() - self->m_readFrom));
     std::memcpy(buffer, self->m_readBuffer.data() + self->m_readFrom, std::size_t(got));
     self->m_readFrom += std::size_t(got);
-    // Hide the header's length from libFLAC: versions before 1.4 stop decoding
-    // once that many samples are out, so a header that understates the length
-    // would lose the rest of the audio.
-    const qint64 start = self->m_header.streamInfoOffset + TotalFieldStart;
-    const qint64 end = self->m_header.streamInfoOffset + TotalFieldEnd;
-    for (qint64 at = std::max(start, self->m_position); at < std::min(end, self->m_position + got);
-         ++at)
-        buffer[at - self->m_position] &= (at == start) ? 0xf0 : 0x00;
+    hideAnnouncedLength(buffer, self->m_position, got, self->m_header);
     self->m_position += got;
     *bytes = size_t(got);
     return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <FLAC/format.h>
+#include <FLAC/stream_decoder.h>
+#include <QList>
 #include <QString>
 
 namespace tessaline {
@@ -18,5 +21,20 @@ struct FlacInputFile
 };
 
 FlacInputFile openFlacInput(const QString &path, const FlacHeader &header);
+
+// What a decoder's error says, in the user's words.
+QString describeDecoderError(FLAC__StreamDecoderErrorStatus status);
+
+// Keeps a copy of `block` in `kept` when every piece carries it: tags (one
+// block only; an encoder refuses a second), pictures and application data. The
+// seek table, padding and cue sheet describe the whole file. False when out of
+// memory.
+bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept);
+
+// Hides the header's length from libFLAC in `count` bytes read at `position`:
+// versions before 1.4 stop decoding once that many samples are out, so a
+// header that understates the length would lose the rest of the audio.
+void hideAnnouncedLength(FLAC__byte *buffer, qint64 position, qint64 count,
+                         const FlacHeader &header);
 
 } // namespace tessaline

@@ -3,6 +3,7 @@
 // The window with a split run: real engine, ffmpeg and MediaInfo; only the
 // boxes, dialogs and the time box are stand-ins.
 
+#include "audio_fixtures.h"
 #include "shell_fakes.h"
 
 #include "filelist/file_list.h"
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
 
@@ -72,6 +74,20 @@ struct Window
 // An ffmpeg stand-in that starts its piece (a few bytes of it), leaves
 // `marker`, and then takes its time: a run stopped meanwhile has a half-written
 // piece to remove and a tool to end.
+// The audio the window's run tests split: two short tones in `media` (whose
+// listing a test checks) and, in `slow`, five minutes of noise that take a
+// moment to cut (long enough to stop or close the window during it) and a WAV
+// for the ffmpeg way.
+inline bool makeSplitMedia(const QTemporaryDir &media, const QTemporaryDir &slow)
+{
+    return media.isValid() && slow.isValid() &&
+           fixtures::makeTone(media.filePath("tone.flac"), 12) &&
+           fixtures::makeTone(media.filePath("short.flac"), 3) &&
+           fixtures::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=300:c=pink:a=0.3", "-ac", "2",
+                             "-compression_level", "0", slow.filePath("noise.flac")}) &&
+           fixtures::makeTone(slow.filePath("tone.wav"), 12);
+}
+
 inline bool writeSlowTool(const QString &tool, const QString &marker)
 {
     QFile script(tool);

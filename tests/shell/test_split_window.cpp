@@ -24,13 +24,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(!fixtures::ffmpegPath().isEmpty(), "ffmpeg is needed");
-        QVERIFY(m_media.isValid());
-        QVERIFY(fixtures::makeTone(m_media.filePath("tone.flac"), 12));
-        QVERIFY(fixtures::makeTone(m_media.filePath("short.flac"), 3));
-        // Five minutes of noise take a moment to cut: long enough to close the window during it.
-        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=300:c=pink:a=0.3", "-ac", "2",
-                                  "-compression_level", "0", m_slow.filePath("noise.flac")}));
-        QVERIFY(fixtures::makeTone(m_slow.filePath("tone.wav"), 12));
+        QVERIFY(makeSplitMedia(m_media, m_slow));
     }
 
     void init()

@@ -1,9 +1,9 @@
-#include "engine/duration_probe.h"
-#include "filelist/qt_file_dialogs.h"
-#include "shell/main_window.h"
-#include "shell/qt_services.h"
-#include "shell/startup_probe.h"
-#include "shell/stop_signals.h"
+#include "core/tools/duration_probe.h"
+#include "gui/services/qt_file_dialogs.h"
+#include "gui/window/main_window.h"
+#include "gui/services/qt_services.h"
+#include "gui/window/startup_probe.h"
+#include "gui/window/stop_signals.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,15 +1,15 @@
 // tessaline-split: the splitting engine without a window, for servers,
 // containers and shells. QtCore only: it never needs a display.
 
-#include "engine/cut_options.h"
-#include "engine/display_text.h"
-#include "engine/duration_probe.h"
-#include "engine/input_list.h"
-#include "engine/message_sink.h"
-#include "engine/progress_sink.h"
-#include "engine/split_job.h"
-#include "engine/split_timing.h"
-#include "filelist/folder_scan.h"
+#include "core/flac/cut_options.h"
+#include "core/files/display_text.h"
+#include "core/tools/duration_probe.h"
+#include "core/run/input_list.h"
+#include "core/services/message_sink.h"
+#include "core/run/progress_sink.h"
+#include "core/run/split_job.h"
+#include "core/run/split_timing.h"
+#include "core/list/folder_scan.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

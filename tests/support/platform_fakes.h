@@ -4,8 +4,8 @@
 // folder dialogs, the desktop's browser and the random draw. They record what
 // the program asked and give the answers the test set.
 
-#include "engine/error_report.h"
-#include "shell/platform_services.h"
+#include "core/run/error_report.h"
+#include "core/services/platform_services.h"
 
 #include <QList>
 #include <QStringList>

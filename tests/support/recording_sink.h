@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/busy_pointer.h"
-#include "engine/message_sink.h"
-#include "engine/progress_sink.h"
+#include "core/services/busy_pointer.h"
+#include "core/services/message_sink.h"
+#include "core/run/progress_sink.h"
 
 #include <QStringList>
 

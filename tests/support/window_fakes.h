@@ -3,7 +3,7 @@
 // What a test needs to open the real main window without the desktop.
 
 #include "platform_fakes.h"
-#include "shell/main_window.h"
+#include "gui/window/main_window.h"
 
 namespace tessaline::test {
 

@@ -1,0 +1,86 @@
+#include "core/files/file_ops.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaline {
+
+bool IsDirectory(const QString &path)
+{
+    struct stat status;
+    return !path.isEmpty() && stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+bool FileExists(const QString &path)
+{
+    // A dangling link is a name that exists too: the tool could not create it.
+    const QFileInfo info(path);
+    return !path.isEmpty() && (info.exists() || info.isSymLink());
+}
+
+bool RemoveFile(const QString &path)
+{
+    QCoreApplication::processEvents();
+    if (path.isEmpty())
+        return true;
+    if (QFile::remove(path))
+        return true;
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::ReadOwner);
+    QFile::remove(path);
+    return !FileExists(path);
+}
+
+bool PublishWithoutReplacing(const QString &temporaryPath, const QString &finalPath, QString *error)
+{
+    const QByteArray from = QFile::encodeName(temporaryPath);
+    const QByteArray to = QFile::encodeName(finalPath);
+    int result =
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        // File systems without the no-replace rename still refuse a link over
+        // an existing name.
+        result = ::link(from.constData(), to.constData());
+        if (result == 0)
+            ::unlink(from.constData());
+    }
+    if (result == 0)
+        return true;
+    const int cause = errno;
+    if (error) {
+        const QString name = QFileInfo(finalPath).fileName();
+        if (cause == EEXIST)
+            *error = name + QStringLiteral(" already exists in the output folder; it was not "
+                                           "replaced");
+        else
+            *error = QStringLiteral("the finished piece could not be named ") + name +
+                     QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause));
+    }
+    return false;
+}
+
+QString PartialPathFor(const QString &finalPath)
+{
+    const QFileInfo info(finalPath);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString folder = finalPath.left(finalPath.size() - name.size());
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + u'.' + stem + QStringLiteral(".partial") +
+                                  (n > 1 ? u'-' + QString::number(n) : QString()) + extension;
+        if (!FileExists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace tessaline

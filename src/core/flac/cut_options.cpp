@@ -1,0 +1,238 @@
+#include "core/flac/cut_options.h"
+
+#include "core/run/name_pattern.h"
+#include "core/run/split_interval.h"
+#include "core/run/split_job.h"
+#include "core/run/split_timing.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace tessaline {
+
+namespace {
+
+QString seconds(quint64 samples, unsigned rate)
+{
+    const quint64 millis = rate ? samples * 1000 / rate : 0;
+    return FormatSeconds(qint64(millis / 1000)) + u'.' +
+           QString::number(millis % 1000).rightJustified(3, u'0');
+}
+
+void print(FILE *stream, const QByteArray &text)
+{
+    std::fputs(text.constData(), stream);
+}
+
+QByteArray line(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// A time option: empty when not given, else seconds above zero.
+bool readTime(const QCommandLineParser &parser, const QString &name, qint64 &seconds,
+              QString &error)
+{
+    if (!parser.isSet(name))
+        return true;
+    const std::optional<SplitInterval> time = SplitInterval::parse(parser.value(name));
+    if (!time) {
+        error = QStringLiteral("the time \"%1\" of --%2 cannot be used: give minutes:seconds "
+                               "(0:05), hours:minutes:seconds (1:30:00) or seconds (5), above "
+                               "zero")
+                    .arg(parser.value(name), name);
+        return false;
+    }
+    seconds = time->seconds();
+    return true;
+}
+
+bool readCount(const QCommandLineParser &parser, const QString &name, int max, qint64 &value,
+               QString &error)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < 1 || value > max) {
+        error = QStringLiteral("the number \"%1\" of --%2 cannot be used: give a whole number "
+                               "from 1 to %3")
+                    .arg(parser.value(name), name)
+                    .arg(max);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void addCutOptions(QCommandLineParser &parser)
+{
+    parser.addOption({QStringLiteral("parts"),
+                      QStringLiteral("FLAC files: cut each file into N pieces of equal length "
+                                     "(to one sample) instead of --every."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("min-last"),
+                      QStringLiteral("FLAC files: a last piece shorter than TIME is joined to "
+                                     "the piece before it."),
+                      QStringLiteral("TIME")});
+    parser.addOption({QStringLiteral("snap"),
+                      QStringLiteral("FLAC files: move each cut to the quietest moment within "
+                                     "TIME of it, so that speech is not cut mid-word."),
+                      QStringLiteral("TIME")});
+    parser.addOption({QStringLiteral("name"),
+                      QStringLiteral("FLAC files: name the pieces after PATTERN, from {name}, "
+                                     "{n}, {n:04}, {count} and {start} (HH-MM-SS). Default "
+                                     "{name}-{n:04}."),
+                      QStringLiteral("PATTERN")});
+    parser.addOption({QStringLiteral("number"),
+                      QStringLiteral("FLAC files: set TRACKNUMBER and TRACKTOTAL and add "
+                                     "\" (k/n)\" to the TITLE of each piece.")});
+    parser.addOption({QStringLiteral("jobs"),
+                      QStringLiteral("FLAC files: pieces encoded at once. Default: the number "
+                                     "of cores."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("copy"),
+                      QStringLiteral("FLAC files: lossless copy, each piece made of the input's "
+                                     "own frames, only the two frames at its edges encoded "
+                                     "again; much faster. The pieces are variable-blocksize "
+                                     "streams, which some hardware players do not read.")});
+    parser.addOption({QStringLiteral("no-md5"),
+                      QStringLiteral("With --copy: leave the MD5 of each piece's audio unset "
+                                     "(faster; the input's own MD5 is still checked).")});
+    parser.addOption({QStringLiteral("dry-run"),
+                      QStringLiteral("FLAC files: print each piece's name, start and length; "
+                                     "write nothing.")});
+    parser.addOption({QStringLiteral("json"),
+                      QStringLiteral("FLAC files: print one JSON object per finished piece and "
+                                     "a closing summary object.")});
+}
+
+CutOptions readCutOptions(const QCommandLineParser &parser)
+{
+    CutOptions options;
+    if (parser.isSet(QStringLiteral("parts")) && parser.isSet(QStringLiteral("every"))) {
+        options.error = QStringLiteral("give --every or --parts, not both");
+        return options;
+    }
+    qint64 jobs = 0;
+    if (!readCount(parser, QStringLiteral("parts"), 1000000, options.flac.parts, options.error) ||
+        !readCount(parser, QStringLiteral("jobs"), 256, jobs, options.error) ||
+        !readTime(parser, QStringLiteral("min-last"), options.flac.minLastSeconds, options.error) ||
+        !readTime(parser, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
+        return options;
+    options.workers = int(jobs);
+    options.copyFrames = parser.isSet(QStringLiteral("copy"));
+    options.computeMd5 = !parser.isSet(QStringLiteral("no-md5"));
+    if (!options.computeMd5 && !options.copyFrames) {
+        options.error = QStringLiteral("--no-md5 goes with --copy only");
+        return options;
+    }
+    if (parser.isSet(QStringLiteral("name"))) {
+        options.flac.namePattern = parser.value(QStringLiteral("name"));
+        const NamePattern pattern(options.flac.namePattern);
+        if (!pattern.error().isEmpty()) {
+            options.error = QStringLiteral("the name pattern \"%1\" cannot be used: %2")
+                                .arg(options.flac.namePattern, pattern.error());
+            return options;
+        }
+    }
+    options.flac.number = parser.isSet(QStringLiteral("number"));
+    options.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    options.json = parser.isSet(QStringLiteral("json"));
+    return options;
+}
+
+QString firstNonFlac(const QStringList &files)
+{
+    for (const QString &file : files)
+        if (QFileInfo::exists(file) && !isFlacStream(file))
+            return file;
+    return QString();
+}
+
+QByteArray pieceJson(const QString &input, qint64 number, const QString &path,
+                     const QString &reason)
+{
+    QJsonObject object{{QStringLiteral("input"), input}, {QStringLiteral("piece"), number}};
+    if (reason.isEmpty())
+        object.insert(QStringLiteral("path"), path);
+    else
+        object.insert(QStringLiteral("error"), reason);
+    return line(object);
+}
+
+QByteArray summaryJson(const SplitResult &result)
+{
+    QString outcome;
+    switch (result.outcome) {
+    case SplitResult::Outcome::Done:
+        outcome = QStringLiteral("done");
+        break;
+    case SplitResult::Outcome::Failed:
+        outcome = QStringLiteral("failed");
+        break;
+    case SplitResult::Outcome::Cancelled:
+        outcome = QStringLiteral("stopped");
+        break;
+    case SplitResult::Outcome::Ignored:
+    case SplitResult::Outcome::NotStarted:
+        outcome = QStringLiteral("not started");
+        break;
+    }
+    return line({{QStringLiteral("summary"), result.summary},
+                 {QStringLiteral("outcome"), outcome},
+                 {QStringLiteral("piecesWritten"), result.piecesWritten},
+                 {QStringLiteral("piecesFailed"), result.piecesFailed},
+                 {QStringLiteral("filesFailed"), result.filesFailed},
+                 {QStringLiteral("checks"), QJsonArray::fromStringList(result.checks)}});
+}
+
+int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOptions &options,
+               const QString &outputFolder)
+{
+    int status = 0;
+    for (const QString &file : files) {
+        FlacCutRequest request;
+        request.inputPath = file;
+        request.intervalSeconds = intervalSeconds;
+        request.options = options.flac;
+        request.options.outputFolder = outputFolder;
+        request.options.planAhead = true;
+        request.piecePath = [&](qint64 number) {
+            return NormPath(outputFolder + u'/' + FileNamePart(PieceName(file, number)));
+        };
+        const FlacCutPlan plan = planFlacCut(request, nullptr);
+        if (!plan.error.isEmpty()) {
+            print(stderr, (file + QStringLiteral(": ") + plan.error + u'\n').toUtf8());
+            status = 1;
+            continue;
+        }
+        const unsigned rate = plan.info.sampleRate;
+        for (qint64 k = 0; k < plan.count(); ++k) {
+            const QString &path = plan.paths[std::size_t(k)];
+            const quint64 start = plan.plan.pieceStart(k);
+            const quint64 length = plan.plan.length(k, plan.samples);
+            if (options.json)
+                print(stdout, line({{QStringLiteral("input"), file},
+                                    {QStringLiteral("piece"), k + 1},
+                                    {QStringLiteral("path"), path},
+                                    {QStringLiteral("start"), double(start) / rate},
+                                    {QStringLiteral("startSample"), qint64(start)},
+                                    {QStringLiteral("samples"), qint64(length)}}));
+            else
+                print(stdout, (path + QStringLiteral("  start ") + seconds(start, rate) +
+                               QStringLiteral("  length ") + seconds(length, rate) +
+                               QStringLiteral(" (%1 samples)\n").arg(length))
+                                  .toUtf8());
+        }
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+} // namespace tessaline

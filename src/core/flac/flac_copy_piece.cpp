@@ -1,0 +1,296 @@
+#include "core/flac/flac_copy_piece.h"
+
+#include "core/files/file_ops.h"
+#include "core/flac/flac_copy_blocks.h"
+#include "core/flac/flac_copy_md5.h"
+#include "core/flac/flac_frame.h"
+#include "core/files/partial_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaline {
+
+namespace {
+
+constexpr unsigned SeekPointSeconds = 10;
+constexpr unsigned PaddingBytes = 8192; // room for taggers to edit in place
+constexpr std::size_t WriteBlockBytes = std::size_t(256) << 10;
+constexpr unsigned ShortestBlock = 16; // only the last block may be shorter
+constexpr std::size_t StreamInfoBytes = 34;
+constexpr std::size_t SeekPointBytes = 18;
+
+void putBigEndian(uint64_t value, int bytes, std::vector<uint8_t> &out)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+} // namespace
+
+FlacCopyPiece::FlacCopyPiece(const QString &finalPath, const FlacCopyFormat &format,
+                             const QList<const FLAC__StreamMetadata *> &copied)
+    : m_finalPath(finalPath), m_name(QFileInfo(finalPath).fileName()), m_format(format),
+      m_copied(copied)
+{}
+
+FlacCopyPiece::~FlacCopyPiece()
+{
+    discard();
+}
+
+bool FlacCopyPiece::fail(const QString &reason)
+{
+    if (m_reason.isEmpty())
+        m_reason = reason;
+    discard();
+    return false;
+}
+
+QString FlacCopyPiece::ioReason(const char *what, int error) const
+{
+    return QStringLiteral("could not %1 %2: %3")
+        .arg(QLatin1String(what), m_name, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool FlacCopyPiece::open()
+{
+    const int fd = createPartialFile(m_finalPath, &m_tempPath);
+    if (fd < 0)
+        return fail(ioReason("create", errno));
+    m_fd = fd;
+    if (m_format.plannedSamples > 0 && m_format.sampleRate > 0) {
+        const quint64 spacing = quint64(SeekPointSeconds) * m_format.sampleRate;
+        for (quint64 target = 0; target < m_format.plannedSamples; target += spacing)
+            m_points.push_back(SeekPoint{target});
+    }
+    return writeHeader();
+}
+
+bool FlacCopyPiece::writeHeader()
+{
+    static const uint8_t marker[] = {'f', 'L', 'a', 'C'};
+    m_out.insert(m_out.end(), marker, marker + 4);
+    appendBlockHeader(FLAC__METADATA_TYPE_STREAMINFO, false, StreamInfoBytes, m_out);
+    m_out.resize(m_out.size() + StreamInfoBytes); // written at the end
+    for (const FLAC__StreamMetadata *block : std::as_const(m_copied)) {
+        if (!appendFlacBlock(block, false, m_out))
+            return fail(
+                QStringLiteral("a metadata block of the input cannot be copied to %1").arg(m_name));
+    }
+    if (!m_points.empty()) {
+        appendBlockHeader(FLAC__METADATA_TYPE_SEEKTABLE, false, m_points.size() * SeekPointBytes,
+                          m_out);
+        m_seekTableAt = qint64(m_out.size());
+        m_out.resize(m_out.size() + m_points.size() * SeekPointBytes); // written at the end
+    }
+    appendBlockHeader(FLAC__METADATA_TYPE_PADDING, true, PaddingBytes, m_out);
+    m_out.resize(m_out.size() + PaddingBytes);
+    m_firstFrameAt = qint64(m_out.size());
+    return flush();
+}
+
+void FlacCopyPiece::hash(const int32_t *const planes[], unsigned from, unsigned count)
+{
+    if (!m_format.computeMd5)
+        return;
+    if (!m_md5)
+        m_md5 = std::make_unique<FlacPieceMd5>(m_format.channels, m_format.bitsPerSample);
+    m_md5->add(planes, from, count);
+}
+
+bool FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, const int32_t *const planes[],
+                             unsigned samples)
+{
+    if (m_fd < 0)
+        return false;
+    // A head shorter than a block may only end a stream: the frame joins it.
+    if (!m_pending.empty() && m_pending.size() < std::size_t(ShortestBlock) * m_format.channels)
+        return addSamples(planes, 0, samples);
+    if (!m_pending.empty() && !encodePending())
+        return false;
+    hash(planes, 0, samples);
+    return appendFrame(frame, size, samples);
+}
+
+bool FlacCopyPiece::addSamples(const int32_t *const planes[], unsigned from, unsigned count)
+{
+    if (m_fd < 0)
+        return false;
+    hash(planes, from, count);
+    for (unsigned i = from; i < from + count; ++i) {
+        for (unsigned c = 0; c < m_format.channels; ++c)
+            m_pending.push_back(planes[c][i]);
+    }
+    return true;
+}
+
+bool FlacCopyPiece::appendFrame(const uint8_t *frame, std::size_t size, unsigned samples)
+{
+    const std::size_t before = m_out.size();
+    if (!appendVariableFrame(frame, size, m_samples, m_out))
+        return fail(QStringLiteral("a frame of the input cannot be copied to %1").arg(m_name));
+    const unsigned bytes = unsigned(m_out.size() - before);
+    const quint64 offset = quint64(m_written) + before - quint64(m_firstFrameAt);
+    while (m_nextPoint < m_points.size() && m_points[m_nextPoint].target < m_samples + samples) {
+        m_points[m_nextPoint].sample = m_samples;
+        m_points[m_nextPoint].offset = offset;
+        m_points[m_nextPoint].samples = samples;
+        ++m_nextPoint;
+    }
+    if (m_frames > 0) {
+        // The block before this one is not the last: it counts for the minimum.
+        m_minBlock = m_minBlock ? std::min(m_minBlock, m_lastBlock) : m_lastBlock;
+    }
+    m_lastBlock = samples;
+    m_maxBlock = std::max(m_maxBlock, samples);
+    m_minFrame = m_minFrame ? std::min(m_minFrame, bytes) : bytes;
+    m_maxFrame = std::max(m_maxFrame, bytes);
+    m_samples += samples;
+    ++m_frames;
+    return m_out.size() < WriteBlockBytes || flush();
+}
+
+FLAC__StreamEncoderWriteStatus FlacCopyPiece::encoded(const FLAC__StreamEncoder *,
+                                                      const FLAC__byte buffer[], size_t bytes,
+                                                      uint32_t samples, uint32_t, void *data)
+{
+    auto *self = static_cast<FlacCopyPiece *>(data);
+    // Only frames carry samples; the encoder's own header is not wanted.
+    if (samples > 0 && self->m_encodeError.isEmpty() && !self->appendFrame(buffer, bytes, samples))
+        self->m_encodeError = self->m_reason;
+    return self->m_encodeError.isEmpty() ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
+                                         : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+}
+
+bool FlacCopyPiece::encodePending()
+{
+    const std::size_t count = m_pending.size() / m_format.channels;
+    if (count == 0)
+        return true;
+    // Blocks of nearly equal length, none longer than the input's.
+    const std::size_t blocks = (count + m_format.blockSize - 1) / m_format.blockSize;
+    const unsigned blockSize =
+        unsigned(std::max<std::size_t>((count + blocks - 1) / blocks, ShortestBlock));
+    FLAC__StreamEncoder *encoder = FLAC__stream_encoder_new();
+    if (!encoder)
+        return fail(QStringLiteral("out of memory"));
+    FLAC__stream_encoder_set_streamable_subset(encoder, false);
+    FLAC__stream_encoder_set_channels(encoder, m_format.channels);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, m_format.bitsPerSample);
+    FLAC__stream_encoder_set_sample_rate(encoder, m_format.sampleRate);
+    FLAC__stream_encoder_set_compression_level(encoder, 8);
+    FLAC__stream_encoder_set_blocksize(encoder, blockSize);
+    m_encodeError.clear();
+    bool done = FLAC__stream_encoder_init_stream(encoder, encoded, nullptr, nullptr, nullptr,
+                                                 this) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    done = done &&
+           FLAC__stream_encoder_process_interleaved(encoder, m_pending.data(), unsigned(count));
+    done = FLAC__stream_encoder_finish(encoder) && done;
+    const QString state = QLatin1String(FLAC__stream_encoder_get_resolved_state_string(encoder));
+    FLAC__stream_encoder_delete(encoder);
+    m_pending.clear();
+    if (!m_encodeError.isEmpty())
+        return fail(m_encodeError);
+    if (!done)
+        return fail(QStringLiteral("encoding %1 failed: %2").arg(m_name, state));
+    return true;
+}
+
+std::vector<uint8_t> FlacCopyPiece::streamInfo() const
+{
+    std::vector<uint8_t> out;
+    const unsigned minBlock = m_minBlock ? std::min(m_minBlock, m_maxBlock) : m_lastBlock;
+    putBigEndian(minBlock, 2, out);
+    putBigEndian(m_maxBlock, 2, out);
+    putBigEndian(m_minFrame, 3, out);
+    putBigEndian(m_maxFrame, 3, out);
+    const uint64_t packed =
+        (uint64_t(m_format.sampleRate) << 44) | (uint64_t(m_format.channels - 1) << 41) |
+        (uint64_t(m_format.bitsPerSample - 1) << 36) | (m_samples & ((uint64_t(1) << 36) - 1));
+    putBigEndian(packed, 8, out);
+    QByteArray digest(16, '\0');
+    if (m_md5)
+        digest = m_md5->finish();
+    out.insert(out.end(), digest.cbegin(), digest.cend());
+    return out;
+}
+
+std::vector<uint8_t> FlacCopyPiece::seekTable() const
+{
+    std::vector<uint8_t> out;
+    for (const SeekPoint &point : m_points) {
+        const bool set = point.sample != FLAC__STREAM_METADATA_SEEKPOINT_PLACEHOLDER;
+        putBigEndian(point.sample, 8, out);
+        putBigEndian(set ? point.offset : 0, 8, out);
+        putBigEndian(set ? point.samples : 0, 2, out);
+    }
+    return out;
+}
+
+bool FlacCopyPiece::commit()
+{
+    if (m_fd < 0)
+        return false;
+    if (!encodePending() || !flush())
+        return false;
+    if (!writeAt(8, streamInfo()) || (m_seekTableAt >= 0 && !writeAt(m_seekTableAt, seekTable())))
+        return fail(ioReason("write", errno));
+    if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0)
+        return fail(ioReason("write", errno));
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) < 0)
+        return fail(ioReason("write", errno));
+    QString error;
+    if (!PublishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
+        return fail(error);
+    m_tempPath.clear();
+    return true;
+}
+
+void FlacCopyPiece::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(m_tempPath.constData());
+        m_tempPath.clear();
+    }
+    m_pending.clear();
+    m_md5.reset();
+}
+
+bool FlacCopyPiece::flush()
+{
+    const uint8_t *data = m_out.data();
+    std::size_t left = m_out.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return fail(ioReason("write", written < 0 ? errno : ENOSPC));
+        data += written;
+        left -= std::size_t(written);
+        m_written += written;
+    }
+    m_out.clear();
+    return true;
+}
+
+bool FlacCopyPiece::writeAt(qint64 offset, const std::vector<uint8_t> &bytes)
+{
+    return ::pwrite(m_fd, bytes.data(), bytes.size(), off_t(offset)) == ssize_t(bytes.size());
+}
+
+} // namespace tessaline

@@ -1,0 +1,83 @@
+#include "core/list/file_list.h"
+
+namespace tessaline {
+
+FileList::FileList(QObject *parent) : QAbstractListModel(parent) {}
+
+void FileList::add(const QString &path)
+{
+    addPaths(QStringList{path});
+}
+
+void FileList::addPaths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const int first = int(m_paths.size());
+    beginInsertRows({}, first, first + int(paths.size()) - 1);
+    m_paths.append(paths);
+    endInsertRows();
+}
+
+bool FileList::contains(const QString &path) const
+{
+    return m_paths.contains(path);
+}
+
+int FileList::count() const
+{
+    return int(m_paths.size());
+}
+
+QString FileList::pathAt(int index) const
+{
+    return m_paths.value(index - 1);
+}
+
+void FileList::removeRow0(int row)
+{
+    if (row < 0 || row >= m_paths.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_paths.removeAt(row);
+    endRemoveRows();
+}
+
+void FileList::swapTexts(int rowA, int rowB)
+{
+    if (rowA < 0 || rowB < 0 || rowA >= m_paths.size() || rowB >= m_paths.size())
+        return;
+    m_paths.swapItemsAt(rowA, rowB);
+    Q_EMIT dataChanged(index(rowA), index(rowA), {Qt::DisplayRole});
+    Q_EMIT dataChanged(index(rowB), index(rowB), {Qt::DisplayRole});
+}
+
+void FileList::clear()
+{
+    if (m_paths.isEmpty())
+        return;
+    beginRemoveRows({}, 0, int(m_paths.size()) - 1);
+    m_paths.clear();
+    endRemoveRows();
+}
+
+int FileList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_paths.size());
+}
+
+QVariant FileList::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_paths.size() || role != Qt::DisplayRole)
+        return {};
+    return m_paths.at(index.row());
+}
+
+QVariant FileList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("FLAC File(s)");
+    return {};
+}
+
+} // namespace tessaline

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/run/input_list.h"
+
+#include <QAbstractListModel>
+#include <QStringList>
+
+namespace tessaline {
+
+// The rows of the input list: one full path per row, in the user's order,
+// duplicates allowed, never sorted, not saved. Indexes of add/pathAt are
+// 1-based as the split run counts; row numbers of the model are 0-based.
+class FileList : public QAbstractListModel, public InputList
+{
+    Q_OBJECT
+public:
+    explicit FileList(QObject *parent = nullptr);
+
+    // Appends the path exactly as given.
+    void add(const QString &path);
+    // Appends many rows at once, so that a scan of 100,000 files costs one
+    // insertion in the view.
+    void addPaths(const QStringList &paths);
+    // Ordinal, case-sensitive comparison of whole paths.
+    bool contains(const QString &path) const;
+    int count() const override;
+    QString pathAt(int index) const override; // 1-based; "" outside 1..count
+    void removeRow0(int row);                 // 0-based; later rows move up
+    // Exchanges the texts of two rows (0-based): the rows themselves stay put.
+    void swapTexts(int rowA, int rowB);
+    void clear();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_paths;
+};
+
+} // namespace tessaline

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/files/file_ops.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tessaline {
+
+class FolderCache;
+class MessageSink;
+class ScanPacer;
+
+// The folder scan behind "Add All FLAC File(s) In Folder", dropped folders and
+// the command line. Folder lists hold paths that end in "/". Listings come in
+// the order a file manager shows them (case-insensitive, numbers by value).
+
+// True for a regular file (links followed) whose status can be read; folders,
+// devices, pipes and missing paths give false.
+bool FileIsOpenable(const QString &path);
+
+// Names that cannot be represented as text: bytes that are not valid UTF-8 (or
+// a string that has no UTF-8 form). "?", "*", ":" and control characters are
+// ordinary name characters here.
+bool HasOddCharacters(QStringView name);
+bool HasOddCharacters(const QByteArray &encodedName);
+
+// What a scan left out, for the one message after it: files and folders whose
+// names are not valid UTF-8, and the files of the "~" rule.
+struct ScanOmissions
+{
+    qsizetype files = 0;
+    qsizetype folders = 0;
+    qsizetype lockFiles = 0;
+    QList<QByteArray> firstPaths; // the first few undecodable paths, as on disk
+
+    void addUndecodable(const QByteArray &path, bool folder);
+    bool isEmpty() const { return files == 0 && folders == 0 && lockFiles == 0; }
+};
+
+// The message that tells what `omissions` left out; "" when nothing was.
+QString OmissionsMessage(const ScanOmissions &omissions);
+
+// File-name wildcards: case-insensitive, "*" any run, "?" any one character;
+// "*.*" matches every name, with or without a dot.
+bool MatchesWildcard(QStringView name, QStringView pattern);
+
+// Bare names of the files directly in `folder` (with or without a trailing
+// "/") that match `pattern` and pass FileIsOpenable, hidden ones included,
+// folders never; sorted. Empty when none matches.
+QStringList FilesInFolder(const QString &folder, const QString &pattern,
+                          ScanPacer *pacer = nullptr);
+
+// Appends to `list` every sub-folder of its entries at every depth (with
+// `recurse`), breadth first: all depth-1 folders grouped by parent, then all
+// depth-2 folders, and so on. Entries that are not folders stay untouched;
+// folders whose listing is denied or that vanished are removed. Sub-folders
+// with odd names are skipped with everything below them (and counted in
+// `omissions`), and a link back to a folder on its own path is not entered,
+// so the scan always ends. With a `cache`, the files seen on the way are kept
+// for AppendFolderFiles.
+void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages,
+                           ScanPacer *pacer = nullptr, FolderCache *cache = nullptr,
+                           ScanOmissions *omissions = nullptr);
+
+// The row a scanned file becomes: the scan folder (ending in "/") without its
+// last character, "/", the name, through NormPath.
+QString ScannedFilePath(const QString &scanFolder, const QString &name);
+
+// The per-folder file rule: the matching files of one scan folder, less names
+// beginning with "~" and files that fail a second FileIsOpenable, appended to
+// `rows` as ScannedFilePath gives them. The "~" files and the matching files
+// with odd names are counted in `omissions`.
+void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
+                       ScanPacer *pacer = nullptr, FolderCache *cache = nullptr,
+                       ScanOmissions *omissions = nullptr);
+
+// Every file matching `pattern` in `folder` and all its sub-folders, the
+// folder's own files first, then those of the sub-folders in scan order.
+QStringList ScanFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
+                           ScanPacer *pacer = nullptr, ScanOmissions *omissions = nullptr);
+
+// What "Add All FLAC File(s) In Folder" adds for `folder`, in the same order;
+// for the command line's folder arguments.
+QStringList flacFilesInFolder(const QString &folder, MessageSink &messages,
+                              ScanOmissions *omissions = nullptr);
+
+} // namespace tessaline

@@ -1,0 +1,26 @@
+#include "core/run/error_report.h"
+
+namespace tessaline {
+
+const char *const SupportAddress = "support@tessaline.example";
+
+QString errorReportText(const QString &description, const QString &location, int line)
+{
+    return description + QStringLiteral("\r\nin ") + location + QStringLiteral("at line ") +
+           QString::number(line) +
+           QStringLiteral("\r\rPlease email screenshot of this message to ") +
+           QLatin1String(SupportAddress);
+}
+
+Trap::Trap(MessageSink &messages, const QString &module, const QString &procedure,
+           const QString &stamp)
+    : m_messages(messages), m_location(stamp + u'.' + module + u'.' + procedure + u' ')
+{}
+
+void Trap::report(int line, const QString &description)
+{
+    ++m_failures;
+    m_messages.errorReport(errorReportText(description, m_location, line));
+}
+
+} // namespace tessaline

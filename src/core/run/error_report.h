@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/services/message_sink.h"
+
+#include <QString>
+#include <stdexcept>
+#include <utility>
+
+namespace tessaline {
+
+// The address named at the end of every failure report.
+extern const char *const SupportAddress;
+
+// A failure of one step of a trapped command; what() is the description the
+// user reads in the report.
+class StepError : public std::runtime_error
+{
+public:
+    explicit StepError(const QString &description) : std::runtime_error(description.toStdString())
+    {}
+};
+
+// "<description>\r\nin <stamp>.<module>.<procedure> at line <N>\r\rPlease email ..."
+QString errorReportText(const QString &description, const QString &location, int line);
+
+// Runs the numbered steps of one command. A step that throws is reported with
+// its line number and the command goes on with the next step; nothing is undone.
+//
+//     Trap trap(messages, "Form1", "PushButton6_Click");
+//     trap.at(100, [&] { initial = settings.get("LastFolder", ""); });
+class Trap
+{
+public:
+    Trap(MessageSink &messages, const QString &module, const QString &procedure,
+         const QString &stamp = QStringLiteral("Quorvel2021/08/31"));
+
+    // The text between "in " and "at line ", e.g. "Quorvel2021/08/31.Form1.Form_Load ".
+    QString location() const { return m_location; }
+
+    // Runs `step`; returns false when it failed (after the report was shown).
+    template <typename Step> bool at(int line, Step &&step)
+    {
+        try {
+            std::forward<Step>(step)();
+            return true;
+        } catch (const std::exception &e) {
+            report(line, QString::fromStdString(e.what()));
+        } catch (...) {
+            report(line, QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+
+    void report(int line, const QString &description);
+    int failures() const { return m_failures; }
+
+private:
+    MessageSink &m_messages;
+    QString m_location;
+    int m_failures = 0;
+};
+
+} // namespace tessaline

@@ -1,0 +1,110 @@
+#include "core/run/name_pattern.h"
+
+#include "core/run/split_timing.h"
+
+#include <QSet>
+
+namespace tessaline {
+
+NamePattern::NamePattern(const QString &pattern)
+{
+    if (pattern.contains(u'/')) {
+        m_error = QStringLiteral("a piece's name cannot hold \"/\"");
+        return;
+    }
+    qsizetype at = 0;
+    while (at < pattern.size()) {
+        const qsizetype open = pattern.indexOf(u'{', at);
+        if (open < 0) {
+            m_parts.push_back({Part::Text, pattern.mid(at), 0});
+            break;
+        }
+        if (open > at)
+            m_parts.push_back({Part::Text, pattern.mid(at, open - at), 0});
+        const qsizetype close = pattern.indexOf(u'}', open);
+        if (close < 0) {
+            m_error = QStringLiteral("a \"{\" is not closed");
+            return;
+        }
+        const QString field = pattern.mid(open + 1, close - open - 1);
+        if (field == QLatin1String("name")) {
+            m_parts.push_back({Part::Name, QString(), 0});
+        } else if (field == QLatin1String("n")) {
+            m_parts.push_back({Part::Number, QString(), 0});
+        } else if (field == QLatin1String("count")) {
+            m_parts.push_back({Part::Count, QString(), 0});
+        } else if (field == QLatin1String("start")) {
+            m_parts.push_back({Part::Start, QString(), 0});
+        } else if (field.startsWith(QLatin1String("n:"))) {
+            bool ok = false;
+            const int width = field.mid(2).toInt(&ok);
+            if (!ok || width < 1 || width > 20) {
+                m_error = QStringLiteral("{%1} is not a number's width such as {n:04}").arg(field);
+                return;
+            }
+            m_parts.push_back({Part::Number, QString(), width});
+        } else {
+            m_error = QStringLiteral("{%1} is not one of {name}, {n}, {n:04}, {count}, {start}")
+                          .arg(field);
+            return;
+        }
+        at = close + 1;
+    }
+}
+
+QString NamePattern::pieceName(const QString &inputPath, qint64 number, qint64 count,
+                               qint64 startSeconds) const
+{
+    const QString file = FileNamePart(inputPath);
+    QString name;
+    for (const Part &part : m_parts) {
+        switch (part.kind) {
+        case Part::Text:
+            name += part.text;
+            break;
+        case Part::Name:
+            name += StripExtension(file);
+            break;
+        case Part::Number:
+            name += ZeroPad(number, part.width);
+            break;
+        case Part::Count:
+            name += QString::number(count);
+            break;
+        case Part::Start:
+            name += FormatSeconds(startSeconds).replace(u':', u'-');
+            break;
+        }
+    }
+    return name + u'.' + ExtensionPart(file);
+}
+
+NamePattern::Names NamePattern::allNames(const QString &inputPath,
+                                         const std::vector<qint64> &startSeconds) const
+{
+    Names result;
+    if (!m_error.isEmpty()) {
+        result.error = m_error;
+        return result;
+    }
+    const qint64 count = qint64(startSeconds.size());
+    QSet<QString> seen;
+    for (qint64 k = 0; k < count; ++k) {
+        const QString name = pieceName(inputPath, k + 1, count, startSeconds[std::size_t(k)]);
+        if (name.contains(u'/')) {
+            result.error = QStringLiteral("the piece name \"%1\" cannot be used").arg(name);
+            return result;
+        }
+        if (seen.contains(name)) {
+            result.error =
+                QStringLiteral("the name pattern gives two pieces the same name, %1").arg(name);
+            result.names.clear();
+            return result;
+        }
+        seen.insert(name);
+        result.names.push_back(name);
+    }
+    return result;
+}
+
+} // namespace tessaline

@@ -1,0 +1,138 @@
+#include "core/run/piece_plan.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tessaline {
+
+PiecePlan PiecePlan::every(quint64 intervalSamples)
+{
+    PiecePlan plan;
+    plan.m_interval = std::max<quint64>(intervalSamples, 1);
+    return plan;
+}
+
+PiecePlan PiecePlan::fromStarts(std::vector<quint64> starts)
+{
+    PiecePlan plan;
+    plan.m_starts = starts.empty() ? std::vector<quint64>{0} : std::move(starts);
+    return plan;
+}
+
+qint64 PiecePlan::pieceAt(quint64 sample) const
+{
+    if (m_interval)
+        return qint64(sample / m_interval);
+    const auto after = std::upper_bound(m_starts.cbegin(), m_starts.cend(), sample);
+    return qint64(after - m_starts.cbegin()) - 1;
+}
+
+quint64 PiecePlan::pieceStart(qint64 piece) const
+{
+    return m_interval ? quint64(piece) * m_interval : m_starts.at(std::size_t(piece));
+}
+
+quint64 PiecePlan::pieceEnd(qint64 piece) const
+{
+    if (m_interval)
+        return quint64(piece + 1) * m_interval;
+    return std::size_t(piece + 1) < m_starts.size() ? m_starts[std::size_t(piece + 1)]
+                                                    : std::numeric_limits<quint64>::max();
+}
+
+qint64 PiecePlan::count(quint64 total) const
+{
+    if (!m_interval)
+        return qint64(m_starts.size());
+    return total > 0 ? qint64((total + m_interval - 1) / m_interval) : 0;
+}
+
+quint64 PiecePlan::length(qint64 piece, quint64 total) const
+{
+    const quint64 start = pieceStart(piece);
+    const quint64 end = pieceEnd(piece);
+    if (total == 0)
+        return m_interval ? m_interval : 0;
+    return total > start ? std::min(end, total) - start : 0;
+}
+
+quint64 PiecePlan::typicalLength(quint64 total) const
+{
+    if (m_interval)
+        return m_interval;
+    return total / std::max<quint64>(m_starts.size(), 1);
+}
+
+std::vector<quint64> planStarts(const PlanSettings &settings, quint64 total)
+{
+    std::vector<quint64> starts;
+    if (settings.parts > 0) {
+        const quint64 parts = quint64(settings.parts);
+        if (parts > total)
+            return starts;
+        // floor(k * total / parts) without overflow: the first total % parts
+        // pieces are one sample longer.
+        const quint64 base = total / parts;
+        const quint64 longer = total % parts;
+        quint64 start = 0;
+        for (quint64 k = 0; k < parts; ++k) {
+            starts.push_back(start);
+            start += base + (k < longer ? 1 : 0);
+        }
+    } else {
+        const quint64 interval = std::max<quint64>(settings.interval, 1);
+        for (quint64 start = 0; start < std::max<quint64>(total, 1); start += interval)
+            starts.push_back(start);
+    }
+    if (starts.size() > 1 && total - starts.back() < settings.minLast)
+        starts.pop_back();
+    return starts;
+}
+
+std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 total, quint64 reach,
+                                const std::vector<float> &levels, unsigned binSamples,
+                                unsigned windowBins)
+{
+    std::vector<quint64> snapped = starts;
+    if (binSamples == 0 || windowBins == 0 || levels.size() < windowBins)
+        return snapped;
+    // Energy of each run of `windowBins` bins, by the run's first bin.
+    std::vector<double> window(levels.size() - windowBins + 1);
+    double sum = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        sum += levels[i];
+        if (i >= windowBins)
+            sum -= levels[i - windowBins];
+        if (i + 1 >= windowBins)
+            window[i + 1 - windowBins] = sum;
+    }
+    const unsigned half = windowBins / 2;
+    for (std::size_t k = 1; k < snapped.size(); ++k) {
+        const quint64 planned = starts[k];
+        const quint64 low = std::max(planned > reach ? planned - reach : 0, snapped[k - 1] + 1);
+        const quint64 next = k + 1 < starts.size() ? starts[k + 1] : total;
+        const quint64 high = std::min(planned + reach, next > 0 ? next - 1 : 0);
+        if (low > high)
+            continue;
+        quint64 best = planned;
+        double bestLevel = std::numeric_limits<double>::infinity();
+        quint64 bestDistance = 0;
+        // The cut sits at the start of the window's middle bin.
+        for (quint64 bin = (low + binSamples - 1) / binSamples; bin * binSamples <= high; ++bin) {
+            if (bin < half || bin - half >= window.size())
+                continue;
+            const double level = window[bin - half];
+            const quint64 at = bin * binSamples;
+            const quint64 distance = at > planned ? at - planned : planned - at;
+            if (level < bestLevel || (level == bestLevel && distance < bestDistance)) {
+                best = at;
+                bestLevel = level;
+                bestDistance = distance;
+            }
+        }
+        snapped[k] = best;
+    }
+    return snapped;
+}
+
+} // namespace tessaline

@@ -1,0 +1,373 @@
+#include "core/run/split_job.h"
+
+#include "core/tools/duration_probe.h"
+#include "core/files/file_ops.h"
+#include "core/run/input_list.h"
+#include "core/run/split_job_p.h"
+#include "core/run/split_timing.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace tessaline {
+
+QStringList pathKeys(const QString &path)
+{
+    QStringList keys;
+    if (path.isEmpty())
+        return keys;
+    const QFileInfo info(path);
+    keys << QDir::cleanPath(info.absoluteFilePath());
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        keys << canonical;
+    return keys;
+}
+
+namespace {
+
+// Why `path` cannot be read at all; "" when it can.
+QString openProblem(const QString &path)
+{
+    if (!FileExists(path)) {
+        // What cannot be decoded stands as U+FFFD in the name, so no file has it.
+        if (path.contains(QChar::ReplacementCharacter) && !QFile::exists(path))
+            return QStringLiteral("its name is not valid UTF-8, so the file cannot be opened by "
+                                  "that name");
+        return QStringLiteral("the file does not exist");
+    }
+    if (IsDirectory(path))
+        return QStringLiteral("it is a folder, not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the file exists but cannot be opened (") + file.errorString() + u')';
+    return QString();
+}
+
+} // namespace
+
+SplitJob::Private::Private(SplitJob *q, SplitJobIo io) : q(q), io(std::move(io))
+{
+    messages = this->io.messages ? this->io.messages : &noMessages;
+    bar = this->io.progress ? this->io.progress : &noProgress;
+    pointer = this->io.pointer ? this->io.pointer : &noPointer;
+    // Queued, so that a tool that cannot even start never re-enters the run.
+    QObject::connect(
+        &encoder, &EncoderTool::finished, q, [this](int code) { toolPieceEnded(code); },
+        Qt::QueuedConnection);
+}
+
+SplitJob::SplitJob(SplitJobIo io, QObject *parent)
+    : QObject(parent), d(new Private(this, std::move(io)))
+{}
+
+SplitJob::~SplitJob()
+{
+    d->stopCut = true;
+    d->encoder.stop();
+    d->joinCut();
+    delete d;
+}
+
+bool SplitJob::isBusy() const
+{
+    return d->busy;
+}
+
+void SplitJob::cancel()
+{
+    if (!d->busy || d->cancelled)
+        return;
+    d->cancelled = true;
+    d->stopCut = true;
+    // The tool ends here; its piece is removed when its end is handled.
+    d->encoder.stop();
+    if (!d->encoder.isRunning() && !d->cutThread.joinable())
+        QTimer::singleShot(0, this, [this] { d->nextFile(); });
+}
+
+bool SplitJob::start()
+{
+    if (d->busy) // line 100
+        return false;
+    d->busy = true; // line 102
+    d->begin();
+    return true;
+}
+
+SplitResult SplitJob::run()
+{
+    if (d->busy) {
+        SplitResult ignored;
+        ignored.outcome = SplitResult::Outcome::Ignored;
+        return ignored;
+    }
+    QEventLoop loop;
+    connect(this, &SplitJob::finished, &loop, &QEventLoop::quit);
+    start();
+    if (d->busy)
+        loop.exec();
+    return d->result;
+}
+
+void SplitJob::Private::begin()
+{
+    trap = std::make_unique<Trap>(*messages, QStringLiteral("Form1"),
+                                  QStringLiteral("PushButton2_Click"));
+    cancelled = false;
+    stopCut = false;
+    result = SplitResult();
+    failures = SplitFailures();
+    inputKeys.clear();
+    madeFrom.clear();
+    checks.clear();
+    piecesWritten = 0;
+    weights.clear();
+    totalSeconds = doneSeconds = 0;
+    index = 0;
+    tool.clear();
+    probeTool.clear();
+    mostPieces = 0;
+
+    count = 0;
+    trap->at(106, [&] { count = io.files ? io.files->count() : 0; });
+    if (count <= 0) {
+        result.summary = QStringLiteral("No files added.");
+        trap->at(202, [&] { messages->information(result.summary); });
+        busy = false;
+        Q_EMIT q->finished(result);
+        return;
+    }
+    bool folderExists = false;
+    trap->at(108, [&] { folderExists = IsDirectory(io.outputFolder()); });
+    if (!folderExists) {
+        result.summary = QStringLiteral("Folder does not exist. Please select another folder.");
+        trap->at(200, [&] { messages->information(result.summary); });
+        busy = false;
+        Q_EMIT q->finished(result);
+        return;
+    }
+    trap->at(108, [&] { pointer->setBusy(true); });
+
+    // The run's own inputs are never written over, whatever the output folder.
+    // Their lengths weigh the bar; ffmpeg is needed only for audio that is not FLAC.
+    bool needsTool = false;
+    trap->at(122, [&] {
+        for (int i = 1; i <= count; ++i) {
+            const QString path = io.files->pathAt(i);
+            for (const QString &key : pathKeys(path))
+                inputKeys.insert(key);
+            const FlacStreamInfo info = readFlacStreamInfo(path);
+            double seconds = info.valid ? info.seconds() : 0;
+            if (!info.valid && QFileInfo(path).isFile())
+                needsTool = true;
+            // A FLAC header without a length: MediaInfo's estimate will do for the bar.
+            if (seconds <= 0 && QFileInfo(path).isFile())
+                seconds = DurationProbe(path);
+            weights << seconds;
+        }
+    });
+    // Files whose length is unknown weigh as much as the others on average.
+    double known = 0;
+    int knownCount = 0;
+    for (double w : weights)
+        if (w > 0) {
+            known += w;
+            ++knownCount;
+        }
+    const double guess = knownCount > 0 ? known / knownCount : 1;
+    for (double &w : weights) {
+        if (w <= 0)
+            w = guess;
+        totalSeconds += w;
+    }
+    while (weights.size() < count)
+        weights << guess;
+
+    if (needsTool) {
+        QString problem;
+        trap->at(110, [&] { tool = EncoderTool::findTool(&problem); });
+        if (tool.isEmpty()) {
+            trap->at(182, [&] { pointer->setBusy(false); });
+            result.summary = problem.isEmpty() ? QStringLiteral("ffmpeg was not found.") : problem;
+            messages->information(result.summary);
+            busy = false;
+            Q_EMIT q->finished(result);
+            return;
+        }
+    }
+    QTimer::singleShot(0, q, [this] { nextFile(); });
+}
+
+void SplitJob::Private::reportProgress(double fileSeconds)
+{
+    const double weight = weights.value(index - 1);
+    const double done = doneSeconds + qBound(0.0, fileSeconds, weight);
+    const double fraction = totalSeconds > 0 ? done / totalSeconds : 0;
+    trap->at(128, [&] { bar->setValue(int(RoundHalfEven(fraction * 100))); });
+    Q_EMIT q->progressChanged(fraction, done);
+}
+
+SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *reported)
+{
+    SplitInterval chosen;
+    trap->at(140, [&] { chosen = io.interval ? io.interval() : SplitInterval(); });
+    if (!chosen.asksEachFile())
+        return chosen;
+    // The typed time stands for this file alone; the next one is asked again.
+    QString timeText;
+    bool stopHere = false;
+    trap->at(144, [&] {
+        if (!io.askTime)
+            return;
+        const std::optional<QString> answer =
+            io.askTime(QLatin1String(CustomTimePrompt), QLatin1String(CustomTimeDefault));
+        stopHere = !answer;
+        timeText = answer.value_or(QString());
+    });
+    if (stopHere) {
+        q->cancel();
+        return SplitInterval();
+    }
+    SplitInterval typed;
+    trap->at(146, [&] {
+        const double value = TimeToDouble(timeText, *messages);
+        bool overflow = false;
+        typed = SplitInterval::every(SecondsOf(value, &overflow));
+        if (overflow)
+            DoubleToTime(value, messages);
+    });
+    *reported = typed.seconds() <= 0;
+    if (*reported && !cancelled)
+        failures.addFile(input, QStringLiteral("the time \"") + timeText +
+                                    QStringLiteral("\" is not a usable interval"));
+    return typed;
+}
+
+void SplitJob::Private::nextFile()
+{
+    if (cancelled || index >= count) {
+        finishRun();
+        return;
+    }
+    ++index; // line 122
+    input.clear();
+    trap->at(124, [&] { pointer->setBusy(true); });
+    trap->at(126, [&] { input = io.files->pathAt(index); });
+    reportProgress(0);
+    trap->at(130, [&] { bar->setText(QStringLiteral("Processing: ") + FileNamePart(input)); });
+    Q_EMIT q->fileStarted(index, count, input);
+    // The count was fixed at the start; a row removed since then is skipped.
+    if (input.isEmpty()) {
+        const bool listed = index <= io.files->count();
+        failures.addFile(QStringLiteral("(row ") + QString::number(index) + u')',
+                         listed ? QStringLiteral("an empty file name")
+                                : QStringLiteral("it is no longer in the list"));
+        fileDone();
+        return;
+    }
+    // Rows may have moved since the start: this file is protected in any case.
+    for (const QString &key : pathKeys(input))
+        inputKeys.insert(key);
+
+    bool reported = false;
+    const SplitInterval chosen = intervalForFile(input, &reported);
+    if (cancelled) {
+        finishRun();
+        return;
+    }
+    if (chosen.seconds() <= 0) {
+        // A cancelled or unreadable time would make pieces of no length for
+        // ever; a typed one has been reported already.
+        if (!reported)
+            failures.addFile(input, QStringLiteral("no usable interval was chosen"));
+        fileDone();
+        return;
+    }
+    if (const QString problem = openProblem(input); !problem.isEmpty()) {
+        failures.addFile(input, problem);
+        fileDone();
+        return;
+    }
+    if (isFlacStream(input)) {
+        pieceExtension = QStringLiteral("flac");
+        // A header of 0 samples may only not know the length: the cut finds out.
+        const FlacStreamInfo info = readFlacStreamInfo(input);
+        if (info.valid && info.totalSamples > 0 && info.seconds() < 0.001) {
+            failures.addFile(input, QStringLiteral("it is shorter than 1 ms"));
+            fileDone();
+            return;
+        }
+        startCut(chosen.seconds());
+        return;
+    }
+    // The length is this file's own: a file that cannot be read is skipped,
+    // never split by the length of the one before it.
+    duration = 0;
+    trap->at(148, [&] {
+        if (probeTool.isEmpty())
+            probeTool = findProbeTool(tool);
+        audio = probeAudio(probeTool, input);
+    });
+    QString problem = audio.problem;
+    if (problem.isEmpty() && audio.samples <= 0)
+        problem = QStringLiteral("it holds no audio (0 samples)");
+    else if (problem.isEmpty() && audio.seconds < 0.001)
+        problem = QStringLiteral("it is shorter than 1 ms");
+    if (problem.isEmpty())
+        audioCodec = EncoderTool::codecForPieces(audio.codec, &problem);
+    // A file named .flac that holds other audio gives FLAC pieces, as its name
+    // promises: lossless, whatever it holds.
+    if (EncoderTool::seeksBeforeInput(input))
+        audioCodec.clear();
+    if (!problem.isEmpty()) {
+        failures.addFile(input, problem);
+        fileDone();
+        return;
+    }
+    duration = audio.seconds;
+    pieceExtension = UsualExtension(audio);
+    startToolPieces(chosen.seconds());
+}
+
+void SplitJob::Private::fileDone()
+{
+    doneSeconds += weights.value(index - 1);
+    QTimer::singleShot(0, q, [this] { nextFile(); });
+}
+
+void SplitJob::Private::finishRun()
+{
+    if (!busy || finishing)
+        return;
+    finishing = true;
+    joinCut();
+    trap->at(182, [&] { pointer->setBusy(false); });
+    trap->at(180, [&] { bar->setValue(0); });
+    trap->at(184, [&] { bar->setText(QStringLiteral("Progress Bar")); });
+
+    result.piecesWritten = piecesWritten;
+    result.piecesFailed = failures.piecesFailed();
+    result.filesFailed = failures.filesFailed();
+    result.checks = checks;
+    if (cancelled) {
+        result.outcome = SplitResult::Outcome::Cancelled;
+        result.summary = QStringLiteral("Stopped: ") + QString::number(piecesWritten) +
+                         (piecesWritten == 1 ? QStringLiteral(" piece was written.")
+                                             : QStringLiteral(" pieces were written."));
+    } else {
+        result.outcome =
+            failures.isEmpty() ? SplitResult::Outcome::Done : SplitResult::Outcome::Failed;
+        result.summary = failures.isEmpty() ? QStringLiteral("Done.") : failures.summary(count);
+        if (io.showClosingMessage)
+            trap->at(198, [&] { messages->information(result.summary); });
+    }
+    busy = false; // line 204
+    finishing = false;
+    Q_EMIT q->finished(result);
+}
+
+} // namespace tessaline

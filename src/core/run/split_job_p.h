@@ -1,0 +1,136 @@
+#pragma once
+
+// The split run's state, shared by the files that drive the run
+// (split_job.cpp) and make its pieces (split_job_pieces.cpp).
+
+#include "core/tools/audio_probe.h"
+#include "core/services/busy_pointer.h"
+#include "core/tools/encoder_tool.h"
+#include "core/run/error_report.h"
+#include "core/flac/flac_cutter.h"
+#include "core/services/message_sink.h"
+#include "core/run/progress_sink.h"
+#include "core/run/split_failures.h"
+#include "core/run/split_job.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace tessaline {
+
+// Stand-in for a bar a caller left out, so that the run never dereferences null.
+class NoProgress : public ProgressSink
+{
+public:
+    int value() const override { return m_value; }
+    void setValue(int value) override { m_value = value; }
+    QString text() const override { return m_text; }
+    void setText(const QString &text) override { m_text = text; }
+
+private:
+    int m_value = 0;
+    QString m_text;
+};
+
+// The names under which a path may be known: as written (absolute, cleaned)
+// and, when it exists, with its links resolved.
+QStringList pathKeys(const QString &path);
+
+class SplitJob::Private
+{
+public:
+    Private(SplitJob *q, SplitJobIo io);
+
+    // split_job.cpp: the run from file to file
+    void begin();
+    void nextFile();
+    void fileDone();
+    void finishRun();
+    void reportProgress(double fileSeconds);
+    SplitInterval intervalForFile(const QString &input, bool *reported);
+
+    // split_job_pieces.cpp: the pieces of one file
+    class CutNews;
+    void startToolPieces(qint64 intervalSeconds);
+    void nextToolPiece();
+    void toolPieceEnded(int code);
+    void startCut(qint64 intervalSeconds);
+    void cutEnded(const FlacCutResult &cut);
+    void joinCut();
+    // Why a piece may not be written at `path`; "" when it may.
+    QString refusal(const QString &path) const;
+    void remember(const QString &piecePath, qint64 number);
+    // Where piece `number` of the input goes; a name without an extension
+    // takes the usual one of its content.
+    QString piecePath(const QString &folder, qint64 number) const;
+    // Why none of the input's pieces may be written: one of them would land
+    // on a piece made from another file of the same name. "" when none would.
+    QString sameNameClash(const QString &folder) const;
+    // Why the written piece is not the planned one; "" when it is, or when
+    // there was nothing to write (`nothingToWrite`).
+    QString pieceCheck(bool *nothingToWrite) const;
+    // A piece this run made from the same file at the same path (a file
+    // listed twice) is its own to replace; returns whether `path` was one.
+    bool removeOwnPiece(const QString &path);
+
+    SplitJob *q;
+    SplitJobIo io;
+    std::unique_ptr<Trap> trap;
+    bool busy = false;
+    bool cancelled = false;
+    bool finishing = false;
+    SplitResult result;
+    SplitFailures failures;
+    QSet<QString> inputKeys;
+    // Pieces written in this run, by path, and the input each was made from.
+    QHash<QString, QString> madeFrom;
+    int piecesWritten = 0;
+    QStringList checks;
+
+    // Audio of every file in seconds (a guess where it cannot be read), for
+    // a bar that moves with the audio done.
+    QList<double> weights;
+    double totalSeconds = 0;
+    double doneSeconds = 0;
+
+    int count = 0;
+    int index = 0;
+    QString input;
+
+    // A file going to ffmpeg, one piece at a time
+    EncoderTool encoder;
+    QString tool;
+    qint64 interval = 0;
+    double duration = 0;
+    qint64 pieceCount = 0;
+    qint64 piece = 0;
+    QString partialPath;
+    QString finalPath;
+    QString barText;
+    int barValue = 0;
+    bool pictureDropped = false;
+    QString probeTool;
+    AudioProbe audio;
+    QString audioCodec;
+    QString pieceExtension;
+    // The highest piece number written in this run, for sameNameClash.
+    qint64 mostPieces = 0;
+
+    // A FLAC file cut on worker threads
+    std::thread cutThread;
+    std::atomic<bool> stopCut{false};
+    unsigned cutRate = 0;
+
+    SilentMessages noMessages;
+    NoProgress noProgress;
+    UnseenPointer noPointer;
+    MessageSink *messages = nullptr;
+    ProgressSink *bar = nullptr;
+    BusyPointer *pointer = nullptr;
+};
+
+} // namespace tessaline

@@ -1,0 +1,318 @@
+// The pieces of one file: made by ffmpeg one run at a time, or cut from a
+// FLAC file by the cutter on worker threads.
+
+#include "core/files/display_text.h"
+#include "core/files/file_ops.h"
+#include "core/flac/flac_cut_tee.h"
+#include "core/run/split_job_p.h"
+#include "core/run/split_timing.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
+
+namespace tessaline {
+
+// Hands the cutter's news, which comes from its threads, to the run's own.
+class SplitJob::Private::CutNews : public FlacCutObserver
+{
+public:
+    CutNews(SplitJob *job, SplitJob::Private *run) : m_job(job), m_run(run) {}
+
+    void cutStarted(const FlacStreamInfo &info, qint64) override
+    {
+        post([run = m_run, rate = info.sampleRate] { run->cutRate = rate; });
+    }
+    void samplesDone(quint64 samples) override
+    {
+        post([run = m_run, samples] {
+            if (run->cutRate > 0 && !run->cancelled)
+                run->reportProgress(double(samples) / run->cutRate);
+        });
+    }
+    void pieceStarted(qint64 number, qint64 expectedPieces) override
+    {
+        post([run = m_run, number, expectedPieces] {
+            if (run->io.pieceStarted && !run->cancelled)
+                run->io.pieceStarted(number, expectedPieces);
+        });
+    }
+
+private:
+    template <typename F> void post(F &&f)
+    {
+        QMetaObject::invokeMethod(m_job, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    SplitJob *m_job;
+    SplitJob::Private *m_run;
+};
+
+QString SplitJob::Private::refusal(const QString &path) const
+{
+    for (const QString &key : pathKeys(path)) {
+        if (inputKeys.contains(key))
+            return QStringLiteral("not written, it would replace the input file ") + path;
+        // Files of one name from two folders would give the same piece names:
+        // the second must not silently replace the first one's pieces.
+        const auto earlier = madeFrom.constFind(key);
+        if (earlier != madeFrom.constEnd() && *earlier != pathKeys(input).constLast())
+            return QStringLiteral("not written, it would replace the piece made from ") + *earlier;
+    }
+    return QString();
+}
+
+void SplitJob::Private::remember(const QString &piecePath, qint64 number)
+{
+    ++piecesWritten;
+    mostPieces = qMax(mostPieces, number);
+    for (const QString &key : pathKeys(piecePath))
+        madeFrom.insert(key, pathKeys(input).constLast());
+}
+
+bool SplitJob::Private::removeOwnPiece(const QString &path)
+{
+    const QString self = pathKeys(input).constLast();
+    const QStringList keys = pathKeys(path);
+    if (keys.isEmpty() || madeFrom.value(keys.constLast()) != self)
+        return false;
+    for (const QString &key : keys)
+        madeFrom.remove(key);
+    QFile::remove(path);
+    return true;
+}
+
+void SplitJob::Private::startToolPieces(qint64 intervalSeconds)
+{
+    interval = intervalSeconds;
+    pieceCount = PieceCount(interval, duration);
+    piece = 0;
+    nextToolPiece();
+}
+
+void SplitJob::Private::nextToolPiece()
+{
+    if (cancelled) {
+        finishRun();
+        return;
+    }
+    finalPath.clear();
+    QString folder;
+    trap->at(152, [&] {
+        folder = io.outputFolder();
+        finalPath = piecePath(folder, piece + 1);
+        if (io.pieceStarted)
+            io.pieceStarted(piece + 1, pieceCount);
+    });
+    // A stop that came from the news of this piece starts no tool.
+    if (cancelled) {
+        finishRun();
+        return;
+    }
+    // None of a file's pieces may join the set of another file of its name.
+    if (piece == 0) {
+        if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
+            failures.addFile(input, clash);
+            fileDone();
+            return;
+        }
+    }
+    QString reason = refusal(finalPath);
+    removeOwnPiece(finalPath);
+    // A file already there was not written by this run: it is kept, and the
+    // piece is not made for nothing.
+    if (reason.isEmpty() && FileExists(finalPath))
+        reason = FileNamePart(finalPath) +
+                 QStringLiteral(" already exists in the output folder; it was not replaced");
+    if (!reason.isEmpty()) {
+        failures.addPiece(input, piece + 1, reason, FileNamePart(finalPath));
+        toolPieceEnded(EncoderTool::StartFailed - 1);
+        return;
+    }
+    partialPath = PartialPathFor(finalPath);
+    barText = bar->text();
+    barValue = bar->value();
+    // Only what holds a picture asks for one: a piece without must never fail
+    // for it. A file named .flac that is no FLAC stream goes to a FLAC piece,
+    // and keeps any picture there is.
+    pictureDropped = !audio.hasPicture && !EncoderTool::seeksBeforeInput(input);
+    encoder.start(tool,
+                  EncoderTool::pieceArguments(input, FormatSeconds(interval),
+                                              FormatSeconds(piece * interval), partialPath,
+                                              !pictureDropped, audioCodec),
+                  bar, barText, barValue, count);
+}
+
+void SplitJob::Private::toolPieceEnded(int code)
+{
+    // StartFailed - 1: the piece was refused before any run, already reported.
+    const bool refused = code == EncoderTool::StartFailed - 1;
+    if (!refused) {
+        if (encoder.stopped() || cancelled) {
+            QFile::remove(partialPath);
+            finishRun();
+            return;
+        }
+        if (code != 0 && !pictureDropped) {
+            // Some pictures cannot go into every container; the audio never
+            // depends on them.
+            QFile::remove(partialPath);
+            pictureDropped = true;
+            encoder.start(tool,
+                          EncoderTool::pieceArguments(input, FormatSeconds(interval),
+                                                      FormatSeconds(piece * interval), partialPath,
+                                                      false, audioCodec),
+                          bar, barText, barValue, count);
+            return;
+        }
+        QString error;
+        bool nothingToWrite = false;
+        if (code != 0) {
+            // A failed run leaves nothing that could pass for a complete piece.
+            QFile::remove(partialPath);
+            error = encoder.lastErrorLine();
+            if (code < 0 && error.isEmpty())
+                error = QStringLiteral("ffmpeg could not be started");
+            if (error.isEmpty())
+                error = QStringLiteral("ffmpeg ended with code ") + QString::number(code);
+        } else {
+            // ffmpeg ends with 0 after a full disk cut its piece short, and after
+            // writing no audio at all: only a piece read back counts.
+            error = pieceCheck(&nothingToWrite);
+            if (nothingToWrite || !error.isEmpty() ||
+                !PublishWithoutReplacing(partialPath, finalPath, &error))
+                QFile::remove(partialPath);
+        }
+        if (!error.isEmpty())
+            failures.addPiece(input, piece + 1, error, FileNamePart(finalPath));
+        else if (!nothingToWrite)
+            remember(finalPath, piece + 1);
+    }
+    ++piece;
+    reportProgress(double(piece * interval) / qMax(duration, 1e-9) * weights.value(index - 1));
+    if (piece < pieceCount && !cancelled)
+        QTimer::singleShot(0, q, [this] { nextToolPiece(); });
+    else if (cancelled)
+        finishRun();
+    else
+        fileDone();
+}
+
+void SplitJob::Private::startCut(qint64 intervalSeconds)
+{
+    FlacCutRequest request;
+    request.inputPath = input;
+    request.intervalSeconds = intervalSeconds;
+    request.compressionLevel = io.compressionLevel;
+    request.workers = io.workers;
+    request.copyFrames = io.copyFrames && io.copyFrames();
+    request.computeMd5 = io.computeMd5;
+    request.options = io.flacOptions;
+    QString folder;
+    trap->at(152, [&] { folder = io.outputFolder(); });
+    request.options.outputFolder = folder;
+    // Called on the cutter's threads: it holds copies, not the run's state.
+    const QString named =
+        FileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;
+    request.piecePath = [folder, named](qint64 number) {
+        return NormPath(folder + u'/' + FileNamePart(PieceName(named, number)));
+    };
+    // None of a file's pieces may join the set of another file of its name.
+    if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
+        failures.addFile(input, clash);
+        fileDone();
+        return;
+    }
+    request.protectedPaths = inputKeys;
+    // Pieces another file of the same name made in this run are refused as well.
+    for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
+        if (*it != pathKeys(input).constLast())
+            request.protectedPaths.insert(it.key());
+    // The pieces this run made from the same file before are made again.
+    const QString self = pathKeys(input).constLast();
+    const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
+    for (qint64 number = 1; number <= own; ++number)
+        removeOwnPiece(request.piecePath(number));
+    cutRate = 0;
+    stopCut = cancelled;
+    cutThread = std::thread([this, request] {
+        CutNews news(q, this);
+        FlacCutTee observer(&news, [this, input = request.inputPath](
+                                       qint64 number, const QString &path, const QString &reason) {
+            QMetaObject::invokeMethod(
+                q,
+                [this, input, number, path, reason] {
+                    if (io.pieceFinished)
+                        io.pieceFinished(input, number, path, reason);
+                },
+                Qt::QueuedConnection);
+        });
+        const FlacCutResult cut = cutFlac(request, &observer, &stopCut);
+        QMetaObject::invokeMethod(
+            q, [this, cut] { cutEnded(cut); }, Qt::QueuedConnection);
+    });
+}
+
+void SplitJob::Private::joinCut()
+{
+    if (cutThread.joinable())
+        cutThread.join();
+}
+
+void SplitJob::Private::cutEnded(const FlacCutResult &cut)
+{
+    joinCut();
+    for (const FlacCutResult::Piece &made : cut.pieces) {
+        if (made.reason.isEmpty()) {
+            remember(made.path, made.number);
+            continue;
+        }
+        // The cutter only knows the path is not to be written; say whose it is.
+        QString reason = made.reason;
+        if (reason.startsWith(QLatin1String("not written, it would replace the input file"))) {
+            const QString other = refusal(made.path);
+            if (!other.isEmpty())
+                reason = other;
+        }
+        failures.addPiece(input, made.number, reason, FileNamePart(made.path));
+    }
+    if (cut.stopped || cancelled) {
+        finishRun();
+        return;
+    }
+    if (!cut.fileError.isEmpty()) {
+        if (cut.pieces.isEmpty())
+            failures.addFile(input, cut.fileError);
+        else
+            failures.addDamaged(input, cut.fileError);
+    } else if (cut.pieces.isEmpty()) {
+        // Nothing to cut is no success either.
+        failures.addFile(input, readFlacStreamInfo(input).totalSamples == 0
+                                    ? QStringLiteral("its FLAC header gives 0 samples and it "
+                                                     "holds no audio")
+                                    : QStringLiteral("it holds no audio"));
+    }
+    switch (cut.check) {
+    case FlacCutResult::Check::Verified:
+        checks << OneLine(input) +
+                      QStringLiteral(": verified, its audio matches the MD5 in its header");
+        break;
+    case FlacCutResult::Check::NotSet:
+        checks << OneLine(input) + QStringLiteral(": not verified, its header carries no MD5");
+        break;
+    case FlacCutResult::Check::Mismatch:
+        failures.addDamaged(input, QStringLiteral("its audio does not match the MD5 in its "
+                                                  "header: the file is damaged; the pieces "
+                                                  "hold what it decodes to"));
+        break;
+    case FlacCutResult::Check::NotChecked:
+        break;
+    }
+    if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
+        checks << OneLine(input) +
+                      QStringLiteral(": its pieces were copied without an MD5 of their audio "
+                                     "(--no-md5); their headers leave it unset");
+    fileDone();
+}
+
+} // namespace tessaline

@@ -1,0 +1,176 @@
+#include "core/run/split_timing.h"
+
+#include "core/run/error_report.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tessaline {
+
+const char *const CustomIntervalEntry = " Split Every X";
+const char *const CustomTimePrompt = "Enter Time (Default = 2 hours)";
+const char *const CustomTimeDefault = "120:00";
+
+namespace {
+
+// Far beyond any recording (about 31,700 years), still exact in a double.
+constexpr double MaxSeconds = 1e12;
+
+} // namespace
+
+QStringList IntervalMenu()
+{
+    static const char *const times[] = {"0:05",  "0:10",  "0:30",  "1:00",  "1:30",  "2:00",
+                                        "2:30",  "3:00",  "3:30",  "4:00",  "4:30",  "5:00",
+                                        "10:00", "15:00", "20:00", "25:00", "30:00", "35:00",
+                                        "40:00", "45:00", "50:00", "55:00", "60:00", "X"};
+    QStringList menu;
+    for (const char *time : times)
+        menu << QStringLiteral(" Split Every ") + QLatin1String(time);
+    return menu;
+}
+
+qint64 RoundHalfEven(double value)
+{
+    const double down = std::floor(value);
+    const double diff = value - down;
+    double result = down;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(down, 2.0) != 0.0))
+        result = down + 1;
+    return qint64(result);
+}
+
+double TimeToDouble(const QString &text, MessageSink &messages)
+{
+    Trap trap(messages, QStringLiteral("Split1"), QStringLiteral("TimeToDouble"));
+    qsizetype p = 0;
+    QString minutes;
+    QString seconds;
+    double result = 0;
+    trap.at(100, [&] { p = text.indexOf(u':') + 1; });
+    trap.at(102, [&] {
+        if (p == 0)
+            throw StepError(QStringLiteral("Invalid procedure call or argument"));
+        minutes = text.left(p - 1);
+    });
+    trap.at(104, [&] { seconds = text.mid(p); });
+    trap.at(106, [&] {
+        // Only plain decimal text counts, with "." whatever the user's locale.
+        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.\\d*|\\.\\d+)$"));
+        const QString joined = QString(minutes + u'.' + seconds).trimmed();
+        bool ok = number.match(joined).hasMatch();
+        const double value = ok ? QLocale::c().toDouble(joined, &ok) : 0;
+        if (!ok || !std::isfinite(value))
+            throw StepError(QStringLiteral("Type mismatch"));
+        result = value;
+    });
+    return result;
+}
+
+qint64 SecondsOf(double value, bool *overflow)
+{
+    if (overflow)
+        *overflow = false;
+    if (!std::isfinite(value) || std::fabs(value) * 60 > MaxSeconds) {
+        if (overflow)
+            *overflow = true;
+        return 0;
+    }
+    if (value < 0)
+        return -SecondsOf(-value);
+    // The value as its shortest decimal text of at most 15 significant digits:
+    // the digits after the point are read as hundredths of a minute.
+    QString text = QString::number(value, 'g', 15);
+    if (text.contains(u'e')) {
+        text = QString::number(value, 'f', 15);
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 0)
+        return RoundHalfEven(value * 60);
+    const double whole = QLocale::c().toDouble(text.left(dot));
+    const double fraction = QLocale::c().toDouble(text.mid(dot));
+    return RoundHalfEven(whole * 60 + fraction * 100);
+}
+
+QString FormatSeconds(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    const qint64 ss = seconds % 60;
+    const qint64 mm = (seconds / 60) % 60;
+    const qint64 hh = seconds / 3600;
+    return ZeroPad(hh, 2) + u':' + ZeroPad(mm, 2) + u':' + ZeroPad(ss, 2);
+}
+
+QString DoubleToTime(double value, MessageSink *messages)
+{
+    bool overflow = false;
+    const qint64 seconds = SecondsOf(value, &overflow);
+    if (overflow && messages)
+        Trap(*messages, QStringLiteral("Split1"), QStringLiteral("DoubleToTime"))
+            .report(110, QStringLiteral("Overflow"));
+    return FormatSeconds(seconds);
+}
+
+qint64 PieceCount(qint64 intervalSeconds, double durationSeconds)
+{
+    if (intervalSeconds <= 0)
+        return 0;
+    // Every piece holds some audio: a duration that is an exact multiple of
+    // the interval gives no empty piece at its end.
+    if (!(durationSeconds > 0))
+        return 1;
+    return qint64(std::ceil(durationSeconds / double(intervalSeconds)));
+}
+
+QString FileNamePart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString FolderPart(const QString &path)
+{
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+QString StripExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 1 ? name.left(dot) : name;
+}
+
+QString ExtensionPart(const QString &name)
+{
+    return name.mid(name.lastIndexOf(u'.') + 1);
+}
+
+QString ZeroPad(qint64 number, int width)
+{
+    return QString::number(number).rightJustified(width, u'0');
+}
+
+QString PieceName(const QString &path, qint64 number)
+{
+    const QString name = FileNamePart(path);
+    return FolderPart(path) + StripExtension(name) + u'-' + ZeroPad(number, 4) + u'.' +
+           ExtensionPart(name);
+}
+
+QString NormPath(const QString &path)
+{
+    if (!path.startsWith(u'/')) {
+        QString result = path;
+        return result.replace(QStringLiteral("//"), QStringLiteral("/"));
+    }
+    qsizetype start = 0;
+    while (start < path.size() && path.at(start) == u'/')
+        ++start;
+    return u'/' + NormPath(path.mid(start));
+}
+
+} // namespace tessaline

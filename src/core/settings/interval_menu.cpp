@@ -1,0 +1,25 @@
+#include "core/settings/interval_menu.h"
+
+#include "core/run/error_report.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace tessaline {
+
+int intervalIndexFromSetting(const QString &text)
+{
+    bool ok = false;
+    const double number = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(number))
+        throw StepError(QStringLiteral("Type mismatch"));
+    // The default rounding mode sends a half to the even neighbour.
+    const double rounded = std::nearbyint(number);
+    if (rounded < -32768 || rounded > 32767)
+        throw StepError(QStringLiteral("Overflow"));
+    if (rounded < -1 || rounded >= intervalMenuEntries().size())
+        throw StepError(QStringLiteral("Invalid property value"));
+    return int(rounded);
+}
+
+} // namespace tessaline

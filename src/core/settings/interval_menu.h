@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/run/split_timing.h"
+
+#include <QStringList>
+
+namespace tessaline {
+
+// The entries of Combo1 in menu order: the split run's own interval menu, so
+// the window offers exactly the times the run can read.
+inline QStringList intervalMenuEntries()
+{
+    return IntervalMenu();
+}
+
+// The menu index 11 (" Split Every 5:00") is the first-start choice.
+constexpr int DefaultIntervalIndex = IntervalMenuDefaultIndex;
+
+// The stored "Combo1" text as a selection index: rounded to the nearest whole
+// number (halves to even), -1 for no selection. Throws StepError for a text that
+// is not a number or an index outside -1 ... 23.
+int intervalIndexFromSetting(const QString &text);
+
+} // namespace tessaline

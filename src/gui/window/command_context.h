@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/services/platform_services.h"
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+namespace tessaline {
+
+class BusyPointer;
+class FileList;
+class FileListView;
+class SettingsStore;
+
+// What the window's commands work on: the window's controls and services. The
+// commands themselves are plain functions that tests call without a window.
+struct CommandContext
+{
+    QWidget *owner = nullptr; // parent of dialogs (the main window)
+    SettingsStore *settings = nullptr;
+    PlatformServices services;
+    BusyPointer *pointer = nullptr;
+    FileListView *listView = nullptr;  // ListView1
+    FileList *fileList = nullptr;      // the rows of ListView1
+    QComboBox *intervalMenu = nullptr; // Combo1
+    QLineEdit *outputFolder = nullptr; // Text1
+};
+
+} // namespace tessaline

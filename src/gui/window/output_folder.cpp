@@ -1,0 +1,51 @@
+#include "gui/window/output_folder.h"
+
+#include "core/run/error_report.h"
+#include "gui/list/folder_chooser.h"
+#include "gui/window/command_context.h"
+#include "core/settings/settings_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStandardPaths>
+
+namespace tessaline {
+
+QString defaultOutputFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // Many desktops have no Desktop folder; a default that does not exist would
+    // make the first run fail its folder check.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    if (folder.isEmpty())
+        throw StepError(QStringLiteral("The desktop folder cannot be found"));
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+void chooseOutputFolder(CommandContext &context)
+{
+    Trap trap(*context.services.messages, QStringLiteral("Form1"),
+              QStringLiteral("PushButton6_Click"));
+    QString initial;
+    QString chosen;
+    trap.at(100, [&] { initial = context.settings->get(QStringLiteral("LastFolder"), QString()); });
+    trap.at(100, [&] {
+        if (!context.services.dialogs)
+            throw StepError(QStringLiteral("No folder dialog is available"));
+        chosen = folderChooser(*context.services.dialogs, context.owner,
+                               QStringLiteral("Please select folder:"), initial);
+    });
+    if (chosen.isEmpty())
+        return;
+    trap.at(104, [&] { context.settings->save(QStringLiteral("LastFolderDot"), chosen); });
+    if (!chosen.endsWith(u'/'))
+        trap.at(106, [&] { context.outputFolder->setText(chosen + u'/'); });
+    else
+        trap.at(108, [&] { context.outputFolder->setText(chosen); });
+}
+
+} // namespace tessaline

@@ -1,0 +1,40 @@
+#include "gui/window/typed_time.h"
+
+#include "core/services/message_sink.h"
+#include "core/run/split_timing.h"
+#include "core/settings/application_title.h"
+
+namespace tessaline {
+
+namespace {
+
+// Counts what the time reader would have reported, without showing it.
+class ReportCounter : public MessageSink
+{
+public:
+    void information(const QString &) override { ++reports; }
+    void errorReport(const QString &) override { ++reports; }
+    int reports = 0;
+};
+
+} // namespace
+
+const char *const UnusableTimeMessage =
+    "Please type the time as minutes:seconds, longer than zero, for example 7:30.";
+
+bool isUsableTypedTime(const QString &text)
+{
+    ReportCounter counter;
+    const double value = TimeToDouble(text, counter);
+    bool overflow = false;
+    const qint64 seconds = SecondsOf(value, &overflow);
+    return counter.reports == 0 && !overflow && seconds > 0;
+}
+
+QString typedTimeTitle(const QString &path)
+{
+    const QString name = FileNamePart(path);
+    return name.isEmpty() ? applicationTitle() : name + QStringLiteral(" - ") + applicationTitle();
+}
+
+} // namespace tessaline

@@ -1,0 +1,626 @@
+#include "core/flac/flac_cutter.h"
+
+#include "flac_fixtures.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace tessaline;
+using Check = FlacCutResult::Check;
+
+namespace {
+
+// Records what the cutter reports, and whether two calls ever overlapped.
+class RecordingObserver : public FlacCutObserver
+{
+public:
+    void cutStarted(const FlacStreamInfo &, qint64 expected) override
+    {
+        Guard g(this);
+        expectedAtStart = expected;
+    }
+    void samplesDone(quint64 samples) override
+    {
+        Guard g(this);
+        lastDone = samples;
+    }
+    void pieceStarted(qint64 number, qint64) override
+    {
+        Guard g(this);
+        started.append(number);
+        if (onStarted)
+            onStarted(number);
+    }
+    void pieceWritten(qint64 number, const QString &) override
+    {
+        Guard g(this);
+        written.append(number);
+        if (onWritten)
+            onWritten(number);
+    }
+    void pieceFailed(qint64 number, const QString &) override
+    {
+        Guard g(this);
+        failed.append(number);
+    }
+
+    qint64 expectedAtStart = -1;
+    quint64 lastDone = 0;
+    QList<qint64> started, written, failed;
+    std::atomic<bool> overlapped{false};
+    std::function<void(qint64)> onStarted, onWritten;
+
+private:
+    struct Guard
+    {
+        explicit Guard(RecordingObserver *o) : o(o)
+        {
+            if (o->m_inside.fetch_add(1) != 0)
+                o->overlapped = true;
+        }
+        ~Guard() { o->m_inside.fetch_sub(1); }
+        RecordingObserver *o;
+    };
+    std::atomic<int> m_inside{0};
+};
+
+QString pieceIn(const QString &folder, qint64 number)
+{
+    return folder + QStringLiteral("/Album-%1.flac").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+FlacCutRequest requestFor(const QString &input, const QString &folder, qint64 interval,
+                          int workers = 2)
+{
+    FlacCutRequest request;
+    request.inputPath = input;
+    request.intervalSeconds = interval;
+    request.workers = workers;
+    request.piecePath = [folder](qint64 n) { return pieceIn(folder, n); };
+    request.protectedPaths = {QDir::cleanPath(QFileInfo(input).absoluteFilePath())};
+    return request;
+}
+
+bool flacTestPasses(const QString &path)
+{
+    return fixtures::runTool(QStandardPaths::findExecutable("flac"), {"-t", "-s", path});
+}
+
+// 16-bit stereo tone from ffmpeg, tagged.
+bool makeStereoTone(const QString &path, double seconds, int rate = 44100)
+{
+    return fixtures::ffmpeg({"-f", "lavfi", "-i",
+                             QStringLiteral("sine=f=440:r=%1:d=%2").arg(rate).arg(seconds), "-ac",
+                             "2", "-sample_fmt", "s16", "-metadata", "title=Tone", "-metadata",
+                             "artist=Tessaline Test", path});
+}
+
+bool makeRawThroughFlacTool(const QString &dir, const QString &out, const QString &source,
+                            const QString &format, int bps, int channels, int rate)
+{
+    const QString raw = dir + "/source.raw";
+    return fixtures::ffmpeg({"-f", "lavfi", "-i", source, "-ac", QString::number(channels), "-ar",
+                             QString::number(rate), "-f", format, raw}) &&
+           fixtures::rawToFlac(raw, out, bps, channels, rate);
+}
+
+// Builds the named kind of input in `dir`; `reference` is the file whose
+// decoded audio the pieces must join to (the input unless its header lies).
+bool makeInput(const QString &kind, const QString &dir, QString *input, QString *reference)
+{
+    *input = dir + "/Album.flac";
+    *reference = *input;
+    const QString original = dir + "/original.flac";
+    if (kind == "16-bit stereo 44.1 kHz, JPEG cover") {
+        const QString tone = dir + "/tone.flac", jpeg = dir + "/cover.jpg";
+        return makeStereoTone(tone, 3.5) && fixtures::makePicture(jpeg) &&
+               fixtures::attachCover(tone, jpeg, *input);
+    }
+    if (kind == "24-bit 6 channels 96 kHz") {
+        return fixtures::ffmpeg(
+            {"-f", "lavfi", "-i",
+             "aevalsrc=exprs=0.5*sin(300*2*PI*t)|0.4*sin(500*2*PI*t)|0.3*sin(700*2*PI*t)|"
+             "0.2*sin(50*2*PI*t)|0.5*sin(900*2*PI*t)|0.3*sin(1100*2*PI*t):s=96000:d=2.5",
+             "-channel_layout", "5.1", "-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample",
+             "24", *input});
+    }
+    if (kind == "8-bit mono 8 kHz")
+        return makeRawThroughFlacTool(dir, *input, "sine=f=300:r=8000:d=3.2", "s8", 8, 1, 8000);
+    if (kind == "32-bit stereo 192 kHz")
+        return makeRawThroughFlacTool(dir, *input, "anoisesrc=r=192000:a=0.5:d=2.5", "s32le", 32, 2,
+                                      192000);
+    if (kind == "variable blocksize")
+        return fixtures::makeVariableBlocksize(*input, 44100, 2, 4096 * 20, 60000);
+    if (kind == "no length or MD5 in the header" ||
+        kind == "no length, one piece shorter than the interval") {
+        QByteArray stream;
+        return fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=3.5", "-ac", "2",
+                                 "-sample_fmt", "s16", "-f", "flac", "-"},
+                                &stream) &&
+               fixtures::writeAll(*input, stream);
+    }
+    if (kind == "ID3v2 in front, PNG and GIF pictures, application block") {
+        // libFLAC itself stumbles on the tag's footer: compare with the file before it.
+        *reference = original;
+        const QString png = dir + "/front.png", gif = dir + "/back.gif";
+        const QString metaflac = QStandardPaths::findExecutable("metaflac");
+        return makeStereoTone(*input, 2.5) && fixtures::makePicture(png, "blue") &&
+               fixtures::makePicture(gif, "green") &&
+               fixtures::runTool(metaflac, {"--import-picture-from=3||front||" + png,
+                                            "--import-picture-from=4||back||" + gif, *input}) &&
+               fixtures::insertBlock(*input, 2, QByteArray("TsTl") + QByteArray(300, '\x5a')) &&
+               QFile::copy(*input, original) && fixtures::prependId3v2(*input);
+    }
+    if (kind == "cue sheet, length an exact multiple of the interval") {
+        const QString cue = dir + "/album.cue";
+        return makeStereoTone(*input, 4) &&
+               fixtures::writeAll(cue, "FILE \"album.wav\" WAVE\n"
+                                       "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n") &&
+               fixtures::runTool(QStandardPaths::findExecutable("metaflac"),
+                                 {"--import-cuesheet-from=" + cue, *input});
+    }
+    if (kind == "MD5 does not match") {
+        *reference = original;
+        return makeStereoTone(original, 2.5) && QFile::copy(original, *input) &&
+               fixtures::flipHeaderMd5(*input);
+    }
+    if (kind == "header understates the length" || kind == "header claims 2^36 samples") {
+        *reference = original;
+        const quint64 claimed =
+            kind == "header understates the length" ? 44100 : (quint64(1) << 36) - 1;
+        return makeStereoTone(original, 3.5) && QFile::copy(original, *input) &&
+               fixtures::setHeaderTotal(*input, claimed);
+    }
+    return false;
+}
+
+// Every file in `folder` is a written piece of `result`, and they join to
+// the start of `reference`'s audio, each whole and right on its own.
+void verifyPieces(const FlacCutResult &result, const QString &folder, const QString &reference,
+                  qint64 intervalSeconds)
+{
+    const fixtures::Decoded whole = fixtures::decodeFlac(reference);
+    QVERIFY(whole.ok);
+    const quint64 interval = quint64(intervalSeconds) * whole.rate;
+    QStringList expectedFiles;
+    quint64 offset = 0;
+    for (const FlacCutResult::Piece &piece : result.pieces) {
+        if (!piece.reason.isEmpty())
+            continue;
+        expectedFiles.append(QFileInfo(piece.path).fileName());
+        QVERIFY2(flacTestPasses(piece.path), qPrintable(piece.path));
+        const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+        QVERIFY(decoded.ok && decoded.md5Ok && decoded.md5Set);
+        QCOMPARE(decoded.rate, whole.rate);
+        QCOMPARE(decoded.channels, whole.channels);
+        QCOMPARE(decoded.bps, whole.bps);
+        QCOMPARE(decoded.headerTotal, decoded.frames());
+        const quint64 start = quint64(piece.number - 1) * interval;
+        QVERIFY(start < whole.frames());
+        QCOMPARE(decoded.frames(), std::min(interval, whole.frames() - start));
+        QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
+                           whole.samples.begin() + qsizetype(start * whole.channels)));
+        offset = std::max(offset, start + decoded.frames());
+    }
+    QCOMPARE(fixtures::filesIn(folder), expectedFiles);
+}
+
+} // namespace
+
+class TestFlacCutter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char *tool : {"ffmpeg", "flac", "metaflac"})
+            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), tool);
+    }
+
+    void readsTheHeaderOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<unsigned>("rate");
+        QTest::addColumn<unsigned>("channels");
+        QTest::addColumn<unsigned>("bits");
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<bool>("md5Set");
+        QTest::newRow("plain") << "plain" << true << 44100u << 2u << 16u << quint64(110250) << true;
+        QTest::newRow("after an ID3v2 tag")
+            << "id3" << true << 44100u << 2u << 16u << quint64(110250) << true;
+        QTest::newRow("named .wav")
+            << "renamed" << true << 44100u << 2u << 16u << quint64(110250) << true;
+        QTest::newRow("from a pipe")
+            << "pipe" << true << 44100u << 2u << 16u << quint64(0) << false;
+        QTest::newRow("WAV named .flac") << "wav" << false << 0u << 0u << 0u << quint64(0) << false;
+        QTest::newRow("empty") << "empty" << false << 0u << 0u << 0u << quint64(0) << false;
+        QTest::newRow("missing") << "missing" << false << 0u << 0u << 0u << quint64(0) << false;
+    }
+
+    void readsTheHeaderOnly()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.path() + "/a.flac";
+        if (kind == "plain" || kind == "id3" || kind == "renamed")
+            QVERIFY(makeStereoTone(path, 2.5) && (kind != "id3" || fixtures::prependId3v2(path)));
+        if (kind == "renamed") {
+            QVERIFY(QFile::rename(path, dir.path() + "/a.wav"));
+            path = dir.path() + "/a.wav";
+        } else if (kind == "pipe") {
+            QByteArray stream;
+            QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=r=44100:d=1", "-ac", "2",
+                                      "-sample_fmt", "s16", "-f", "flac", "-"},
+                                     &stream));
+            QVERIFY(fixtures::writeAll(path, stream));
+        } else if (kind == "wav")
+            QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=d=1", "-f", "wav", path}));
+        else if (kind == "empty")
+            QVERIFY(fixtures::writeAll(path, {}));
+
+        const FlacStreamInfo info = readFlacStreamInfo(path);
+        QTEST(info.valid, "valid");
+        QTEST(isFlacStream(path), "valid");
+        QTEST(info.sampleRate, "rate");
+        QTEST(info.channels, "channels");
+        QTEST(info.bitsPerSample, "bits");
+        QTEST(info.totalSamples, "total");
+        QTEST(info.md5Set, "md5Set");
+    }
+
+    void piecesAreExact_data()
+    {
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<Check>("check");
+        QTest::addColumn<QString>("fileError"); // expected part; empty: none
+        auto row = [](const char *kind, qint64 interval, int pieces, Check check,
+                      const QString &fileError = QString()) {
+            QTest::newRow(kind) << interval << pieces << check << fileError;
+        };
+        row("16-bit stereo 44.1 kHz, JPEG cover", 1, 4, Check::Verified);
+        row("24-bit 6 channels 96 kHz", 1, 3, Check::Verified);
+        row("8-bit mono 8 kHz", 1, 4, Check::Verified);
+        row("32-bit stereo 192 kHz", 1, 3, Check::Verified);
+        row("variable blocksize", 1, 4, Check::Verified);
+        row("no length or MD5 in the header", 2, 2, Check::NotSet);
+        // Its seek table is laid out for 30 s: the points it never reaches must not stay.
+        row("no length, one piece shorter than the interval", 30, 1, Check::NotSet);
+        row("ID3v2 in front, PNG and GIF pictures, application block", 1, 3, Check::Verified);
+        row("cue sheet, length an exact multiple of the interval", 2, 2, Check::Verified);
+        row("MD5 does not match", 1, 3, Check::Mismatch);
+        row("header understates the length", 1, 4, Check::Verified);
+        row("header claims 2^36 samples", 1, 4, Check::Verified,
+            "the audio ends at 00:00:03, before the 432:51:05 its header announces; the file "
+            "may be cut short");
+    }
+
+    void piecesAreExact()
+    {
+        QFETCH(qint64, interval);
+        QFETCH(int, pieces);
+        QFETCH(QString, fileError);
+        QTemporaryDir dir;
+        QString input, reference;
+        QVERIFY(makeInput(QTest::currentDataTag(), dir.path(), &input, &reference));
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const QByteArray inputBytes = fixtures::readAll(input);
+
+        RecordingObserver observer;
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(requestFor(input, out, interval), &observer, &stop);
+
+        QCOMPARE(result.fileError, fileError);
+        QTEST(result.check, "check");
+        QVERIFY(!result.stopped);
+        QCOMPARE(result.pieces.size(), pieces);
+        for (int i = 0; i < pieces; ++i) {
+            QCOMPARE(result.pieces.at(i).number, i + 1);
+            QCOMPARE(result.pieces.at(i).path, pieceIn(out, i + 1));
+            QVERIFY2(result.pieces.at(i).reason.isEmpty(), qPrintable(result.pieces.at(i).reason));
+        }
+        verifyPieces(result, out, reference, interval);
+        if (QTest::currentTestFailed())
+            return;
+        const fixtures::Decoded whole = fixtures::decodeFlac(reference);
+        QCOMPARE(result.samplesDecoded, whole.frames());
+        QCOMPARE(quint64(interval) * whole.rate * (pieces - 1) < whole.frames(), true);
+        QCOMPARE(fixtures::readAll(input), inputBytes);
+
+        // Tags, pictures and application data travel byte for byte; the cue
+        // sheet, which describes the whole file, does not.
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QCOMPARE(fixtures::commentFields(piece.path), fixtures::commentFields(input));
+            QCOMPARE(fixtures::blocksOfType(piece.path, 6), fixtures::blocksOfType(input, 6));
+            QCOMPARE(fixtures::blocksOfType(piece.path, 2), fixtures::blocksOfType(input, 2));
+            QVERIFY(fixtures::blocksOfType(piece.path, 5).isEmpty());
+            QCOMPARE(fixtures::blocksOfType(piece.path, 1).size(), 1);
+            const QList<QByteArray> seekTables = fixtures::blocksOfType(piece.path, 3);
+            QCOMPARE(seekTables.size(), 1);
+            // No seek point points beyond the piece's audio.
+            const quint64 frames = fixtures::decodeFlac(piece.path).frames();
+            for (qsizetype at = 0; at + 18 <= seekTables.first().size(); at += 18) {
+                const quint64 sample = qFromBigEndian<quint64>(seekTables.first().constData() + at);
+                QVERIFY(sample == ~quint64(0) || sample < frames);
+            }
+        }
+        if (QTest::currentDataTag() == QByteArray("16-bit stereo 44.1 kHz, JPEG cover"))
+            QCOMPARE(fixtures::blocksOfType(input, 6).size(), 1);
+        if (QTest::currentDataTag() ==
+            QByteArray("ID3v2 in front, PNG and GIF pictures, application block")) {
+            QCOMPARE(fixtures::blocksOfType(input, 6).size(), 2);
+            QCOMPARE(fixtures::blocksOfType(input, 2).size(), 1);
+        }
+
+        QList<qint64> numbers;
+        for (int i = 1; i <= pieces; ++i)
+            numbers.append(i);
+        QList<qint64> started = observer.started, written = observer.written;
+        std::sort(started.begin(), started.end());
+        std::sort(written.begin(), written.end());
+        QCOMPARE(started, numbers);
+        QCOMPARE(written, numbers);
+        QVERIFY(observer.failed.isEmpty());
+        QCOMPARE(observer.lastDone, whole.frames());
+        QVERIFY(!observer.overlapped);
+    }
+
+    void damagedInputKeepsWholePieces_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("error"); // a regular expression
+        QTest::addColumn<int>("minKept");
+        const QString atPiece = "^decoding failed in piece (\\d+) at (\\d\\d:\\d\\d:\\d\\d): .+";
+        QTest::newRow("damaged frame") << "flip" << atPiece << 2;
+        QTest::newRow("cut short")
+            << "truncate"
+            << "^decoding failed in piece (\\d+) at (\\d\\d:\\d\\d:\\d\\d): the file ends in the "
+               "middle of a frame \\(cut short\\)$"
+            << 2;
+        QTest::newRow("not FLAC") << "wav"
+                                  << "^not a FLAC stream$" << 0;
+        QTest::newRow("missing") << "missing"
+                                 << "^cannot be opened: " << 0;
+    }
+
+    void damagedInputKeepsWholePieces()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, error);
+        QFETCH(int, minKept);
+        QTemporaryDir dir;
+        const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeStereoTone(original, 6));
+        QByteArray bytes = fixtures::readAll(original);
+        const qsizetype at = bytes.size() * 7 / 10;
+        if (damage == "flip") {
+            for (qsizetype i = at; i < at + 16; ++i)
+                bytes[i] = char(~bytes.at(i));
+        } else if (damage == "truncate") {
+            bytes.truncate(at);
+        } else if (damage == "wav") {
+            QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=d=2", "-f", "wav", input}));
+        }
+        if (damage == "flip" || damage == "truncate")
+            QVERIFY(fixtures::writeAll(input, bytes));
+
+        RecordingObserver observer;
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+
+        const QRegularExpressionMatch match = QRegularExpression(error).match(result.fileError);
+        QVERIFY2(match.hasMatch(), qPrintable(result.fileError));
+        QCOMPARE(result.check, Check::NotChecked);
+        QVERIFY(!result.stopped);
+        QVERIFY(result.piecesWritten() >= minKept);
+        QCOMPARE(result.piecesFailed(), 0);
+        if (match.lastCapturedIndex() == 2) {
+            // The piece named is the one the time falls in, and every piece
+            // before it is kept whole.
+            const qint64 piece = match.captured(1).toLongLong();
+            const QStringList hms = match.captured(2).split(':');
+            const qint64 seconds =
+                hms[0].toLongLong() * 3600 + hms[1].toLongLong() * 60 + hms[2].toLongLong();
+            QCOMPARE(piece, seconds + 1);
+            QCOMPARE(result.piecesWritten(), piece - 1);
+            QCOMPARE(result.pieces.size(), piece - 1);
+        }
+        verifyPieces(result, out, original, 1);
+    }
+
+    void existingPieceIsNotReplaced_data()
+    {
+        QTest::addColumn<bool>("whileEncoding");
+        QTest::newRow("there before the cut") << false;
+        QTest::newRow("appears while the piece is encoded") << true;
+    }
+
+    void existingPieceIsNotReplaced()
+    {
+        QFETCH(bool, whileEncoding);
+        QTemporaryDir dir;
+        const QString input = dir.path() + "/Album.flac", out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeStereoTone(input, 3.5));
+        const QByteArray theirs = "someone else's file";
+        const QString taken = pieceIn(out, 2);
+        RecordingObserver observer;
+        if (whileEncoding)
+            observer.onStarted = [&](qint64 n) {
+                if (n == 2)
+                    fixtures::writeAll(taken, theirs);
+            };
+        else
+            QVERIFY(fixtures::writeAll(taken, theirs));
+
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+
+        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QCOMPARE(result.check, Check::Verified);
+        QCOMPARE(result.pieces.size(), 4);
+        QCOMPARE(result.pieces.at(1).reason,
+                 "Album-0002.flac already exists in the output folder; it was not replaced");
+        QCOMPARE(result.piecesWritten(), 3);
+        QCOMPARE(observer.failed, QList<qint64>{2});
+        QCOMPARE(fixtures::readAll(taken), theirs);
+        QCOMPARE(fixtures::filesIn(out).size(), 4); // no temporary left
+        QVERIFY(QFile::remove(taken));
+        verifyPieces(result, out, input, 1);
+    }
+
+    void inputIsNeverWritten_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("its own path") << false;
+        QTest::newRow("through a linked folder") << true;
+    }
+
+    void inputIsNeverWritten()
+    {
+        QFETCH(bool, throughLink);
+        QTemporaryDir dir;
+        const QString input = dir.path() + "/Album.flac", out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeStereoTone(input, 2.5));
+        const QByteArray before = fixtures::readAll(input);
+        const QString link = dir.path() + "/link";
+        QVERIFY(QFile::link(dir.path(), link));
+        const QString clash = (throughLink ? link : dir.path()) + "/Album.flac";
+
+        FlacCutRequest request = requestFor(input, out, 1);
+        request.protectedPaths = {QFileInfo(input).canonicalFilePath()};
+        request.piecePath = [&](qint64 n) { return n == 1 ? clash : pieceIn(out, n); };
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(request, nullptr, &stop);
+
+        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QCOMPARE(result.pieces.size(), 3);
+        QCOMPARE(result.pieces.at(0).reason,
+                 "not written, it would replace the input file " + clash);
+        QCOMPARE(result.piecesWritten(), 2);
+        QCOMPARE(fixtures::readAll(input), before);
+        QCOMPARE(fixtures::filesIn(dir.path()), QStringList{"Album.flac"});
+        verifyPieces(result, out, input, 1);
+    }
+
+    void unwritableFolderFailsEveryPiece_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // expected part
+        QTest::newRow("missing folder") << "missing"
+                                        << "No such file or directory";
+        QTest::newRow("a file in the folder's place") << "file"
+                                                      << "Not a directory";
+        QTest::newRow("read-only folder") << "readonly"
+                                          << "Permission denied";
+        QTest::newRow("writes fail midway") << "limit"
+                                            << "File too large";
+    }
+
+    void unwritableFolderFailsEveryPiece()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == "readonly" && ::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        QTemporaryDir dir;
+        const QString input = dir.path() + "/Album.flac";
+        QVERIFY(makeStereoTone(input, 3.5));
+        QString out = dir.path() + "/out";
+        if (kind == "file") {
+            QVERIFY(fixtures::writeAll(out, "x"));
+        } else if (kind != "missing") {
+            QVERIFY(QDir().mkpath(out));
+        }
+        if (kind == "readonly")
+            QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner));
+
+        RecordingObserver observer;
+        std::atomic<bool> stop{false};
+        FlacCutResult result;
+        if (kind == "limit") {
+            // A file size limit makes write() fail with EFBIG partway through a piece.
+            rlimit old{};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old;
+            small.rlim_cur = 12000;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+            result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        } else {
+            result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+        }
+        if (kind == "readonly")
+            QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QCOMPARE(result.check, Check::Verified);
+        QCOMPARE(result.pieces.size(), 4);
+        QCOMPARE(result.piecesFailed(), 4);
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QVERIFY2(piece.reason.contains(QFileInfo(piece.path).fileName()) &&
+                         piece.reason.contains(reason),
+                     qPrintable(piece.reason));
+        }
+        QCOMPARE(observer.failed.size(), 4);
+        QVERIFY(observer.written.isEmpty());
+        if (QFileInfo(out).isDir())
+            QCOMPARE(fixtures::filesIn(out), QStringList());
+    }
+
+    void stopEndsTheCut()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.path() + "/Album.flac", out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        // More PCM than the queues hold: the decoder is waiting when the stop comes.
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=96000:d=50", "-ac", "6",
+                                  "-channel_layout", "5.1", "-sample_fmt", "s16", input}));
+
+        std::atomic<bool> stop{false};
+        QSemaphore firstWritten, stopSet;
+        RecordingObserver observer;
+        observer.onWritten = [&](qint64) {
+            if (observer.written.size() == 1) {
+                firstWritten.release();
+                stopSet.tryAcquire(1, 10000);
+            }
+        };
+        std::thread stopper([&] {
+            if (firstWritten.tryAcquire(1, 60000))
+                stop = true;
+            stopSet.release();
+        });
+        const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+        stopper.join();
+
+        QVERIFY(result.stopped);
+        QVERIFY(result.fileError.isEmpty());
+        QCOMPARE(result.check, Check::NotChecked);
+        QVERIFY(result.piecesWritten() >= 1);
+        QVERIFY(result.piecesWritten() < 50);
+        QCOMPARE(result.piecesFailed(), 0);
+        // Only whole pieces are left, and no temporary.
+        verifyPieces(result, out, input, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlacCutter)
+#include "test_flac_cutter.moc"

@@ -1,0 +1,258 @@
+// FLAC cuts that follow a plan of the whole file: equal parts, a short last
+// piece joined to the one before, pattern names, numbered tags, cuts moved
+// into pauses. Real files, real libFLAC.
+
+#include "core/flac/flac_cutter.h"
+
+#include "flac_fixtures.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaline;
+
+namespace {
+
+QString pieceIn(const QString &folder, qint64 number)
+{
+    return folder + QStringLiteral("/Album-%1.flac").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+FlacCutRequest requestFor(const QString &input, const QString &folder)
+{
+    FlacCutRequest request;
+    request.inputPath = input;
+    request.intervalSeconds = 300;
+    request.workers = 2;
+    request.piecePath = [folder](qint64 n) { return pieceIn(folder, n); };
+    request.protectedPaths = {QDir::cleanPath(QFileInfo(input).absoluteFilePath())};
+    request.options.outputFolder = folder;
+    return request;
+}
+
+// The written pieces, in order, each a whole FLAC file, and joined they are
+// `reference`'s audio exactly. Returns their lengths in samples.
+QList<quint64> joinedLengths(const FlacCutResult &result, const QString &reference)
+{
+    QList<quint64> lengths;
+    const fixtures::Decoded whole = fixtures::decodeFlac(reference);
+    std::vector<FLAC__int32> joined;
+    for (const FlacCutResult::Piece &piece : result.pieces) {
+        const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+        if (!piece.reason.isEmpty() || !decoded.ok || !decoded.md5Ok ||
+            decoded.headerTotal != decoded.frames() || decoded.rate != whole.rate)
+            return {};
+        lengths.append(decoded.frames());
+        joined.insert(joined.end(), decoded.samples.begin(), decoded.samples.end());
+    }
+    return whole.ok && joined == whole.samples ? lengths : QList<quint64>{};
+}
+
+// Mean square level (full scale 1) of the samples around `at`.
+double levelAround(const fixtures::Decoded &audio, quint64 at, quint64 halfWidth)
+{
+    const quint64 from = at > halfWidth ? at - halfWidth : 0;
+    const quint64 to = std::min(at + halfWidth, audio.frames());
+    double sum = 0;
+    for (quint64 i = from * audio.channels; i < to * audio.channels; ++i) {
+        const double x = audio.samples[i] / 32768.0;
+        sum += x * x;
+    }
+    return to > from ? sum / double((to - from) * audio.channels) : 0;
+}
+
+} // namespace
+
+class TestFlacPlanCut : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void followsThePlan_data()
+    {
+        QTest::addColumn<QString>("source"); // ffmpeg lavfi source
+        QTest::addColumn<bool>("headerLength");
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<qint64>("parts");
+        QTest::addColumn<qint64>("minLast");
+        QTest::addColumn<QList<quint64>>("lengths");
+        QTest::newRow("3 parts of 10.5 s at 44.1 kHz")
+            << "sine=f=440:r=44100:d=10.5" << true << qint64(300) << qint64(3) << qint64(0)
+            << QList<quint64>{154350, 154350, 154350};
+        QTest::newRow("4 parts, no length in the header")
+            << "sine=f=440:r=44100:d=3.5" << false << qint64(300) << qint64(4) << qint64(0)
+            << QList<quint64>{38588, 38588, 38587, 38587};
+        QTest::newRow("7 parts of 1.3 s at 8 kHz")
+            << "sine=f=300:r=8000:d=1.3" << true << qint64(300) << qint64(7) << qint64(0)
+            << QList<quint64>{1486, 1486, 1486, 1486, 1486, 1485, 1485};
+        QTest::newRow("every 3 s, last 1.5 s joined (min-last 2 s) at 48 kHz")
+            << "sine=f=440:r=48000:d=10.5" << true << qint64(3) << qint64(0) << qint64(2)
+            << QList<quint64>{144000, 144000, 216000};
+        QTest::newRow("every 3 s, min-last 2 s, no length in the header")
+            << "sine=f=440:r=44100:d=7.5" << false << qint64(3) << qint64(0) << qint64(2)
+            << QList<quint64>{132300, 198450};
+    }
+    void followsThePlan()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, headerLength);
+        QFETCH(qint64, interval);
+        QFETCH(qint64, parts);
+        QFETCH(qint64, minLast);
+        QFETCH(QList<quint64>, lengths);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac"), out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        const QStringList arguments{"-f", "lavfi", "-i", source, "-ac", "2", "-sample_fmt", "s16"};
+        if (headerLength) {
+            QVERIFY(fixtures::ffmpeg(arguments + QStringList{input}));
+        } else {
+            QByteArray stream; // through a pipe: no length, no MD5
+            QVERIFY(fixtures::ffmpeg(arguments + QStringList{"-f", "flac", "-"}, &stream));
+            QVERIFY(fixtures::writeAll(input, stream));
+            QCOMPARE(readFlacStreamInfo(input).totalSamples, quint64(0));
+        }
+        FlacCutRequest request = requestFor(input, out);
+        request.intervalSeconds = interval;
+        request.options.parts = parts;
+        request.options.minLastSeconds = minLast;
+        const FlacCutResult result = cutFlac(request, nullptr, nullptr);
+        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QCOMPARE(joinedLengths(result, input), lengths);
+        QCOMPARE(fixtures::filesIn(out).size(), lengths.size());
+    }
+
+    void numberedTags_data()
+    {
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<QString>("title");            // empty: none
+        QTest::addColumn<QList<QByteArray>>("second"); // ffmpeg writes its names in lower case
+        QTest::newRow("numbered, with a title")
+            << true << "Chapter"
+            << QList<QByteArray>{"artist=Reader", "title=Chapter (2/3)", "TRACKNUMBER=2",
+                                 "TRACKTOTAL=3"};
+        QTest::newRow("numbered, no title")
+            << true << ""
+            << QList<QByteArray>{"artist=Reader", "TITLE=Album-0002", "TRACKNUMBER=2",
+                                 "TRACKTOTAL=3"};
+        QTest::newRow("not numbered: the input's tags")
+            << false << "Chapter"
+            << QList<QByteArray>{"artist=Reader", "TRACKNUMBER=9", "title=Chapter"};
+    }
+    void numberedTags()
+    {
+        QFETCH(bool, number);
+        QFETCH(QString, title);
+        QFETCH(QList<QByteArray>, second);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac"), out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QStringList arguments{"-f",        "lavfi",         "-i",        "sine=r=44100:d=3",
+                              "-metadata", "artist=Reader", "-metadata", "track=9"};
+        if (!title.isEmpty())
+            arguments << "-metadata"
+                      << "title=" + title;
+        QVERIFY(fixtures::ffmpeg(arguments << input));
+        FlacCutRequest request = requestFor(input, out);
+        request.options.parts = 3;
+        request.options.number = number;
+        const FlacCutResult result = cutFlac(request, nullptr, nullptr);
+        QCOMPARE(result.piecesWritten(), 3);
+        QList<QByteArray> fields = fixtures::commentFields(pieceIn(out, 2));
+        fields.removeIf([](const QByteArray &f) { return f.startsWith("encoder="); });
+        QCOMPARE(fields.join(u'|'), second.join(u'|'));
+        if (number)
+            QVERIFY(fixtures::commentFields(pieceIn(out, 3)).contains("TRACKNUMBER=3"));
+    }
+
+    void patternNames_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("number, count and start")
+            << "{name} {n:02} of {count} at {start}"
+            << QStringList{"Album 01 of 3 at 00-00-00.flac", "Album 02 of 3 at 00-00-02.flac",
+                           "Album 03 of 3 at 00-00-05.flac"}
+            << QString();
+        // Nothing of the file is written when two names are the same.
+        QTest::newRow("same name twice") << "{name}-{count}" << QStringList{} << "the same name";
+    }
+    void patternNames()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, files);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac"), out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=r=44100:d=7.5", input}));
+        FlacCutRequest request = requestFor(input, out);
+        request.options.parts = 3;
+        request.options.namePattern = pattern;
+        const FlacCutResult result = cutFlac(request, nullptr, nullptr);
+        QVERIFY2(error.isEmpty() ? result.fileError.isEmpty() : result.fileError.contains(error),
+                 qPrintable(result.fileError));
+        QCOMPARE(fixtures::filesIn(out), files);
+        if (error.isEmpty())
+            QCOMPARE(joinedLengths(result, input).size(), files.size());
+        else
+            QVERIFY(result.pieces.isEmpty());
+    }
+
+    // Speech with pauses between phrases: every cut moves off the words into
+    // a pause, and the pieces still join to the input exactly.
+    void snapLandsInPauses()
+    {
+        const QString espeak = QStandardPaths::findExecutable("espeak-ng");
+        QVERIFY2(!espeak.isEmpty(), "espeak-ng is not installed (scripts/setup.sh installs it)");
+        QTemporaryDir dir;
+        const QString wav = dir.filePath("speech.wav"), input = dir.filePath("Album.flac");
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QString ssml = QStringLiteral("<speak>");
+        for (const char *phrase :
+             {"The quick brown fox jumps over the lazy dog", "Pack my box with five dozen jugs",
+              "How vexingly quick daft zebras jump", "Sphinx of black quartz judge my vow",
+              "The five boxing wizards jump quickly", "Jackdaws love my big sphinx of quartz"})
+            ssml += QLatin1String(phrase) + QStringLiteral(" <break time=\"900ms\"/> ");
+        ssml += QStringLiteral("</speak>");
+        QVERIFY(fixtures::runTool(espeak, {"-m", "-s", "150", "-w", wav, ssml}));
+        QVERIFY(
+            fixtures::ffmpeg({"-i", wav, "-ar", "22050", "-ac", "1", "-sample_fmt", "s16", input}));
+        const fixtures::Decoded audio = fixtures::decodeFlac(input);
+        QVERIFY(audio.ok && audio.frames() > 22050 * 10);
+
+        const qint64 parts = 5;
+        const quint64 halfWindow = audio.rate / 40; // 25 ms each side
+        const double pause = 1e-6;                  // -60 dBFS
+        FlacCutRequest request = requestFor(input, out);
+        request.options.parts = parts;
+        // Without snapping, some cut falls in a word: the test means something.
+        const FlacCutPlan plain = planFlacCut(request, nullptr);
+        QCOMPARE(plain.count(), parts);
+        bool someInWords = false;
+        for (qint64 k = 1; k < parts; ++k)
+            someInWords =
+                someInWords || levelAround(audio, plain.plan.pieceStart(k), halfWindow) > pause;
+        QVERIFY(someInWords);
+
+        request.options.snapSeconds = 1;
+        const FlacCutResult result = cutFlac(request, nullptr, nullptr);
+        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        const QList<quint64> lengths = joinedLengths(result, input);
+        QCOMPARE(lengths.size(), parts);
+        quint64 cut = 0;
+        for (qint64 k = 1; k < parts; ++k) {
+            cut += lengths[k - 1];
+            const quint64 planned = plain.plan.pieceStart(k);
+            QVERIFY2(levelAround(audio, cut, halfWindow) < pause,
+                     qPrintable(QStringLiteral("cut %1 at sample %2").arg(k).arg(cut)));
+            QVERIFY((cut > planned ? cut - planned : planned - cut) <= audio.rate);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFlacPlanCut)
+#include "test_flac_plan_cut.moc"

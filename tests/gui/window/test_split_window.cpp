@@ -1,0 +1,344 @@
+// "Start Splitting" through the window, with the installed ffmpeg and MediaInfo.
+
+#include "split_window.h"
+
+#include "audio_fixtures.h"
+#include "gui/services/qt_services.h"
+#include "gui/window/stop_signals.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+
+using namespace tessaline;
+using namespace tessaline::test;
+
+class TestSplitWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!fixtures::ffmpegPath().isEmpty(), "ffmpeg is needed");
+        QVERIFY(makeSplitMedia(m_media, m_slow));
+    }
+
+    void init()
+    {
+        forgetSettings();
+        qunsetenv("TESSALINE_FFMPEG");
+    }
+
+    void splitsTheListedFiles()
+    {
+        QTemporaryDir out;
+        Window window;
+        window.add(m_media.filePath("tone.flac"));
+        window.form.Combo1->setCurrentIndex(0); // " Split Every 0:05"
+        window.form.Text1->setText(out.path()); // no closing "/": still one separator
+        window.press();
+
+        QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
+        QCOMPARE(window.fakes.messages.reports, QStringList());
+        QCOMPARE(fixtures::filesIn(out.path()),
+                 QStringList({"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"}));
+        for (const QString &piece : fixtures::filesIn(out.path()))
+            QVERIFY(fixtures::pcm(out.filePath(piece)).size() > 1000);
+        QVERIFY2(window.texts.contains("Processing: tone.flac"),
+                 qPrintable(window.texts.join('|')));
+        QVERIFY(window.values.contains(100));
+        QCOMPARE(window.form.ProgressBar1->value(), 0);
+        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!window.form.isBusy());
+        QVERIFY(window.time.prompts.isEmpty());
+    }
+
+    // A file that cannot be split is named when the run ends, in place of a
+    // bare "Done."; the other files are still split.
+    void failuresAreReportedInsteadOfDone_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("missing file")
+            << QStringList{"gone.flac", "short.flac"} << 3 // 1:00
+            << "gone.flac: the file does not exist" << QStringList{"short-0001.flac"};
+        // A menu left without a selection (a stored "-1") gives no interval.
+        QTest::newRow("no interval chosen")
+            << QStringList{"short.flac"} << -1 << "short.flac: no usable interval was chosen"
+            << QStringList();
+    }
+
+    void failuresAreReportedInsteadOfDone()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, interval);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, pieces);
+        QTemporaryDir out;
+        Window window;
+        for (const QString &file : files)
+            window.add(m_media.filePath(file));
+        window.form.Combo1->setCurrentIndex(interval);
+        window.form.Text1->setText(out.path() + u'/');
+        window.press();
+
+        QCOMPARE(window.fakes.messages.informations.size(), 1);
+        const QString summary = window.fakes.messages.informations.first();
+        QVERIFY2(summary.startsWith("Not every piece was written") && summary.contains(reason),
+                 qPrintable(summary));
+        QCOMPARE(fixtures::filesIn(out.path()), pieces);
+        QCOMPARE(window.form.ProgressBar1->value(), 0);
+        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!window.form.isBusy());
+    }
+
+    void checksComeBeforeAnyWork_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        const QString noFolder =
+            QStringLiteral("Folder does not exist. Please select another folder.");
+        QTest::newRow("empty list") << false << ""
+                                    << "No files added.";
+        QTest::newRow("missing folder") << true << "/nonexistent/out/" << noFolder;
+        QTest::newRow("empty folder text") << true << "" << noFolder;
+        QTest::newRow("folder names a file") << true << "<file>" << noFolder;
+    }
+
+    void checksComeBeforeAnyWork()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        QTemporaryDir out;
+        if (folder == "<file>")
+            folder = m_media.filePath("tone.flac");
+        else if (folder.isEmpty() && !withFile)
+            folder = out.path();
+        Window window;
+        if (withFile)
+            window.add(m_media.filePath("short.flac"));
+        window.form.Text1->setText(folder);
+        // Twice: the first refusal leaves the command free for the next press.
+        window.press();
+        window.press();
+        QCOMPARE(window.fakes.messages.informations, QStringList({message, message}));
+        QCOMPARE(window.fakes.messages.reports, QStringList());
+        QCOMPARE(fixtures::filesIn(out.path()), QStringList());
+        QCOMPARE(fixtures::filesIn(m_media.path()), QStringList({"short.flac", "tone.flac"}));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+    }
+
+    void customTimeIsAskedForEveryFile()
+    {
+        QTemporaryDir out;
+        Window window;
+        window.add(m_media.filePath("short.flac"));
+        window.add(m_media.filePath("tone.flac"));
+        window.form.Combo1->setCurrentIndex(23); // " Split Every X"
+        window.form.Text1->setText(out.path() + u'/');
+        window.time.replies = {QString("0:02"), QString("0:10")};
+        bool busyWhileAsking = true;
+        int rowsDuringRun = 0;
+        window.time.whileOpen = [&] {
+            busyWhileAsking = busyWhileAsking && window.form.isBusy() &&
+                              window.form.cursor().shape() == Qt::WaitCursor;
+            // Commands that remove rows wait for the run: a press on the
+            // disabled Clear List does nothing.
+            QTest::mouseClick(window.form.PushButton3, Qt::LeftButton);
+            rowsDuringRun = window.form.ListView1->fileList()->count();
+        };
+        window.press();
+
+        const QString prompt = QStringLiteral("Enter Time (Default = 2 hours)");
+        QCOMPARE(window.time.prompts, QStringList({prompt, prompt}));
+        QCOMPARE(window.time.defaults, QStringList({"120:00", "120:00"}));
+        // The title names the file asked about.
+        QCOMPARE(window.time.titles,
+                 QStringList({"short.flac - Tessaline", "tone.flac - Tessaline"}));
+        QVERIFY(busyWhileAsking);
+        QCOMPARE(rowsDuringRun, 2);
+        QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
+        QCOMPARE(fixtures::filesIn(out.path()), QStringList({"short-0001.flac", "short-0002.flac",
+                                                             "tone-0001.flac", "tone-0002.flac"}));
+        QVERIFY(window.texts.contains("Processing: short.flac"));
+        QVERIFY(window.texts.contains("Processing: tone.flac"));
+        // 3 s, then 12 s: the bar moves with the audio done.
+        QVERIFY(window.values.contains(20));
+        QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // The window's close button, and the signals that end a desktop program,
+    // which close the window the same way.
+    void closingDuringARunStopsTheTool_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the close button
+        QTest::newRow("close button") << 0;
+        QTest::newRow("Ctrl+C in the terminal") << int(SIGINT);
+        QTest::newRow("session ends") << int(SIGTERM);
+        QTest::newRow("terminal closed") << int(SIGHUP);
+    }
+    void closingDuringARunStopsTheTool()
+    {
+        QFETCH(int, signal);
+        // A tool that starts its piece and then takes its time, so that the
+        // window is closed while the piece is half written.
+        QTemporaryDir tools;
+        const QString marker = tools.filePath("started");
+        const QString tool = tools.filePath("ffmpeg");
+        QVERIFY(writeSlowTool(tool, marker));
+        qputenv("TESSALINE_FFMPEG", tool.toUtf8());
+
+        QTemporaryDir out;
+        Window window;
+        int ends = 0;
+        window.form.setEndProgram([&] { ++ends; });
+        closeOnStopSignals(window.form);
+        window.add(m_slow.filePath("tone.wav"));
+        window.form.Text1->setText(out.path() + u'/');
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QFile::exists(marker)) {
+                closer.stop();
+                if (signal)
+                    ::raise(signal);
+                else
+                    window.form.close();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
+        qunsetenv("TESSALINE_FFMPEG");
+
+        QVERIFY(QFile::exists(marker));
+        QVERIFY(!window.form.isSplitting());
+        QVERIFY(!window.form.isVisible());
+        QCOMPARE(fixtures::filesIn(out.path()), QStringList());
+        QCOMPARE(childProcesses(), QStringList());
+        QCOMPARE(window.fakes.messages.informations, QStringList());
+    }
+
+    // Closing the window while a FLAC file is being cut stops the cutter: the
+    // program ends, the pieces already complete stay, nothing partial is left.
+    void closingDuringACutStopsIt()
+    {
+        QTemporaryDir out;
+        Window window;
+        int ends = 0;
+        window.form.setEndProgram([&] { ++ends; });
+        window.add(m_slow.filePath("noise.flac"));
+        window.form.Combo1->setCurrentIndex(0); // " Split Every 0:05"
+        window.form.Text1->setText(out.path() + u'/');
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!fixtures::filesIn(out.path()).isEmpty()) {
+                closer.stop();
+                window.form.close();
+            }
+        });
+        closer.start(5);
+        QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
+        QVERIFY(!window.form.isVisible());
+        const QStringList left = fixtures::filesIn(out.path());
+        QVERIFY2(left.size() < 60, "the cut ended before the window closed");
+        for (const QString &name : left)
+            QVERIFY2(!name.startsWith('.'), qPrintable(name));
+        QCOMPARE(window.fakes.messages.informations, QStringList());
+    }
+
+    // A stop signal that comes while the run waits on one of its boxes: with the
+    // real boxes, which nobody answers once the window has gone.
+    void closingWhileABoxIsOpenEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("time question") << 23 << "QInputDialog";
+        QTest::newRow("closing message") << 0 << "QMessageBox";
+    }
+    void closingWhileABoxIsOpenEndsTheProgram()
+    {
+        QFETCH(int, interval);
+        QFETCH(QString, box);
+        QTemporaryDir out;
+        Fakes fakes;
+        QtMessageBoxes messages;
+        QtInputBox input;
+        PlatformServices services = fakes.services();
+        services.messages = &messages;
+        services.input = &input;
+        Form1 form(services, noAppearanceFiles());
+        messages.setParent(&form);
+        input.setParent(&form);
+        form.formLoad();
+        form.show();
+        int ends = 0;
+        form.setEndProgram([&] { ++ends; });
+        closeOnStopSignals(form);
+        form.ListView1->fileList()->add(m_media.filePath("short.flac"));
+        form.Combo1->setCurrentIndex(interval);
+        form.Text1->setText(out.path() + u'/');
+
+        QStringList seen;
+        bool signalled = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            seen << QString::fromLatin1(modal->metaObject()->className());
+            if (!signalled) {
+                signalled = true;
+                ::raise(SIGTERM);
+            } else {
+                // Still open after the window closed: answer it, or the test waits for ever.
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            }
+        });
+        watcher.start(10);
+        QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
+        watcher.stop();
+
+        QCOMPARE(seen, QStringList{box});
+        QCOMPARE(ends, 1);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(childProcesses(), QStringList());
+        if (interval == 23)
+            QCOMPARE(fixtures::filesIn(out.path()), QStringList());
+    }
+
+    // Without a run, a stop signal is an ordinary close of the window: the
+    // program then ends as its last window closes.
+    void stopSignalWhileIdleClosesTheWindow()
+    {
+        Window window;
+        int ends = 0;
+        window.form.setEndProgram([&] { ++ends; });
+        closeOnStopSignals(window.form);
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        ::raise(SIGTERM);
+        QTRY_VERIFY(!window.form.isVisible());
+        QCOMPARE(ends, 0);
+        QCOMPARE(childProcesses(), QStringList());
+    }
+
+private:
+    QTemporaryDir m_media;
+    QTemporaryDir m_slow; // files only some tests use, kept out of m_media's listing
+};
+
+QTEST_MAIN(TestSplitWindow)
+#include "test_split_window.moc"

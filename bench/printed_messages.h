@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/platform_services.h"
+#include "core/services/platform_services.h"
 
 #include <cstdio>
 

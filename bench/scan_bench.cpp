@@ -2,15 +2,15 @@
 // longest time the window went without handling its events, and the peak
 // memory. With --make it first builds a tree of 5,000 folders and 100,000 files.
 
-#include "engine/busy_pointer.h"
-#include "filelist/file_list.h"
-#include "filelist/file_list_view.h"
-#include "filelist/folder_scan.h"
-#include "filelist/list_commands.h"
+#include "core/services/busy_pointer.h"
+#include "core/list/file_list.h"
+#include "gui/list/file_list_view.h"
+#include "core/list/folder_scan.h"
+#include "gui/list/list_commands.h"
 #include "printed_messages.h"
-#include "shell/command_context.h"
-#include "shell/platform_services.h"
-#include "shell/settings_store.h"
+#include "gui/window/command_context.h"
+#include "core/services/platform_services.h"
+#include "core/settings/settings_store.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 //   split_window_bench OUT_DIR FILE...          the whole run
 //   split_window_bench --close-after S OUT FILE  closes the window after S seconds
 
-#include "filelist/file_list.h"
-#include "filelist/file_list_view.h"
+#include "core/list/file_list.h"
+#include "gui/list/file_list_view.h"
 #include "printed_messages.h"
-#include "shell/main_window.h"
-#include "shell/platform_services.h"
+#include "gui/window/main_window.h"
+#include "core/services/platform_services.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "core/list/folder_scan.h"
 #include "gui/list/list_commands.h"
 #include "printed_messages.h"
-#include "gui/window/command_context.h"
+#include "gui/services/command_context.h"
 #include "core/services/platform_services.h"
 #include "core/settings/settings_store.h"
 

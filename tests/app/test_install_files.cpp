@@ -1,7 +1,7 @@
 // The manual pages and the bash completion that the package installs: they
 // render without a warning and keep up with the options the program takes.
 
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QDir>
 #include <QProcess>

@@ -2,7 +2,7 @@
 
 #include "core/list/file_list.h"
 #include "gui/list/file_list_view.h"
-#include "gui/window/command_context.h"
+#include "gui/services/command_context.h"
 #include "core/services/platform_services.h"
 #include "core/settings/settings_store.h"
 

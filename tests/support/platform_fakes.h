@@ -4,7 +4,7 @@
 // folder dialogs, the desktop's browser and the random draw. They record what
 // the program asked and give the answers the test set.
 
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 #include "core/services/platform_services.h"
 
 #include <QList>

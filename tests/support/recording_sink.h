@@ -2,7 +2,7 @@
 
 #include "core/services/busy_pointer.h"
 #include "core/services/message_sink.h"
-#include "core/run/progress_sink.h"
+#include "core/services/progress_sink.h"
 
 #include <QStringList>
 

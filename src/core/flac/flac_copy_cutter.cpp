@@ -5,7 +5,7 @@
 #include "core/flac/flac_cut_reporter.h"
 #include "core/flac/flac_header.h"
 #include "core/flac/piece_tags.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
 #include <QDir>

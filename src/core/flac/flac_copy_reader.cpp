@@ -1,7 +1,7 @@
 #include "core/flac/flac_copy_reader.h"
 
 #include "core/flac/flac_input_file.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "core/flac/flac_cutter.h"
 #include "core/flac/flac_header.h"
 #include "core/flac/flac_scan.h"
-#include "core/run/name_pattern.h"
-#include "core/run/split_timing.h"
+#include "core/timing/name_pattern.h"
+#include "core/timing/split_timing.h"
 
 #include <algorithm>
 

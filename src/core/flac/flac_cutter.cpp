@@ -7,7 +7,7 @@
 #include "core/flac/flac_piece_writer.h"
 #include "core/flac/pcm_queue.h"
 #include "core/flac/piece_tags.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/run/piece_plan.h"
+#include "core/timing/piece_plan.h"
 
 #include <QList>
 #include <QSet>

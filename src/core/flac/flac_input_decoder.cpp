@@ -2,7 +2,7 @@
 
 #include "core/flac/flac_input_file.h"
 #include "core/flac/pcm_queue.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
 #include <QFile>

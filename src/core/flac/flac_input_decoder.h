@@ -3,7 +3,7 @@
 #include "core/flac/flac_header.h"
 
 #include "core/flac/pcm_queue.h"
-#include "core/run/piece_plan.h"
+#include "core/timing/piece_plan.h"
 
 #include <FLAC/stream_decoder.h>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "core/list/folder_scan.h"
 
 #include "core/files/display_text.h"
-#include "core/run/error_report.h"
-#include "core/run/split_timing.h"
+#include "core/services/error_report.h"
+#include "core/timing/split_timing.h"
 #include "core/list/folder_listing.h"
 #include "core/list/scan_pacer.h"
 

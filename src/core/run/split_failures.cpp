@@ -1,7 +1,7 @@
 #include "core/run/split_failures.h"
 
 #include "core/files/display_text.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QSet>
 

@@ -4,7 +4,7 @@
 #include "core/files/file_ops.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job_p.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QDir>
 #include <QEventLoop>

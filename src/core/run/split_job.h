@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/flac/flac_cutter.h"
-#include "core/run/split_interval.h"
+#include "core/timing/split_interval.h"
 
 #include <QObject>
 #include <QString>

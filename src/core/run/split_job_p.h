@@ -6,10 +6,10 @@
 #include "core/tools/audio_probe.h"
 #include "core/services/busy_pointer.h"
 #include "core/tools/encoder_tool.h"
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 #include "core/flac/flac_cutter.h"
 #include "core/services/message_sink.h"
-#include "core/run/progress_sink.h"
+#include "core/services/progress_sink.h"
 #include "core/run/split_failures.h"
 #include "core/run/split_job.h"
 

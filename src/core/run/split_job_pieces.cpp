@@ -5,7 +5,7 @@
 #include "core/files/file_ops.h"
 #include "core/flac/flac_cut_tee.h"
 #include "core/run/split_job_p.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QFile>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "core/settings/interval_menu.h"
 
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 
 #include <QLocale>
 #include <cmath>

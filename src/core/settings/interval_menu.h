@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "core/settings/settings_store.h"
 
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 
 #include <QSettings>
 

@@ -1,7 +1,7 @@
 #include "core/tools/encoder_tool.h"
 
-#include "core/run/progress_sink.h"
-#include "core/run/split_timing.h"
+#include "core/services/progress_sink.h"
+#include "core/timing/split_timing.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "gui/appearance/appearance.h"
 
 #include "core/services/busy_pointer.h"
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "core/list/drop_rows.h"
 #include "core/list/file_list.h"
 #include "core/list/scan_pacer.h"
-#include "gui/window/command_context.h"
+#include "gui/services/command_context.h"
 #include "core/settings/data_paths.h"
 
 #include <QDropEvent>

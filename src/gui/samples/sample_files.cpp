@@ -1,8 +1,8 @@
 #include "gui/samples/sample_files.h"
 
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 #include "core/samples/sample_snapshot.h"
-#include "gui/window/command_context.h"
+#include "gui/services/command_context.h"
 #include "core/settings/settings_store.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "gui/window/main_window.h"
 
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 #include "core/run/split_job.h"
 #include "core/list/file_list.h"
 #include "gui/list/file_list_view.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services/busy_pointer.h"
-#include "gui/window/command_context.h"
+#include "gui/services/command_context.h"
 #include "core/settings/settings_store.h"
 
 #include <QString>

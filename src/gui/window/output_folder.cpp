@@ -1,8 +1,8 @@
 #include "gui/window/output_folder.h"
 
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 #include "gui/list/folder_chooser.h"
-#include "gui/window/command_context.h"
+#include "gui/services/command_context.h"
 #include "core/settings/settings_store.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/run/progress_sink.h"
+#include "core/services/progress_sink.h"
 
 #include <QProgressBar>
 

@@ -1,7 +1,7 @@
 #include "gui/window/typed_time.h"
 
 #include "core/services/message_sink.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 #include "core/settings/application_title.h"
 
 namespace tessaline {

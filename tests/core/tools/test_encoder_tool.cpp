@@ -4,7 +4,7 @@
 #include "audio_fixtures.h"
 #include "core/tools/duration_probe.h"
 #include "core/tools/encoder_tool.h"
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
 #include "fake_tool.h"

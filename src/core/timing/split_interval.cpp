@@ -1,6 +1,6 @@
-#include "core/run/split_interval.h"
+#include "core/timing/split_interval.h"
 
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QRegularExpression>
 

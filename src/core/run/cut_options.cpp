@@ -1,9 +1,9 @@
-#include "core/flac/cut_options.h"
+#include "core/run/cut_options.h"
 
-#include "core/run/name_pattern.h"
-#include "core/run/split_interval.h"
+#include "core/timing/name_pattern.h"
+#include "core/timing/split_interval.h"
 #include "core/run/split_job.h"
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

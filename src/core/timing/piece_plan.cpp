@@ -1,4 +1,4 @@
-#include "core/run/piece_plan.h"
+#include "core/timing/piece_plan.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "core/run/error_report.h"
+#include "core/services/error_report.h"
 
 namespace tessaline {
 

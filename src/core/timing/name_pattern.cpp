@@ -1,6 +1,6 @@
-#include "core/run/name_pattern.h"
+#include "core/timing/name_pattern.h"
 
-#include "core/run/split_timing.h"
+#include "core/timing/split_timing.h"
 
 #include <QSet>
 

@@ -1,9 +1,9 @@
 // Where pieces start and what they are called: the plan of a cut, worked out
 // before any audio is written.
 
-#include "core/run/name_pattern.h"
-#include "core/run/piece_plan.h"
-#include "core/run/split_timing.h"
+#include "core/timing/name_pattern.h"
+#include "core/timing/piece_plan.h"
+#include "core/timing/split_timing.h"
 
 #include <QTest>
 

@@ -1,15 +1,16 @@
 // tessaline-split: the splitting engine without a window, for servers,
 // containers and shells. QtCore only: it never needs a display.
 
-#include "core/run/cut_options.h"
 #include "core/files/display_text.h"
-#include "core/tools/duration_probe.h"
+#include "core/files/file_ops.h"
+#include "core/list/folder_scan.h"
+#include "core/run/cut_options.h"
 #include "core/run/input_list.h"
+#include "core/run/split_job.h"
 #include "core/services/message_sink.h"
 #include "core/services/progress_sink.h"
-#include "core/run/split_job.h"
 #include "core/timing/split_timing.h"
-#include "core/list/folder_scan.h"
+#include "core/tools/duration_probe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -261,12 +262,17 @@ bool writeJson(const QByteArray &line)
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// The options for FLAC files, checked against the files before anything is
-// written, and the dry run. Returns the exit status when the run ends here,
-// -1 when it goes on.
+// The files and options, checked against each other before anything is
+// written, and the dry run. Each refusal is one line on stderr. Returns the exit
+// status when the run ends here, -1 when it goes on.
 int checkCutInputs(const QStringList &inputs, const SplitInterval &interval, const CutOptions &cut,
                    const QString &folder)
 {
+    if (inputs.isEmpty()) {
+        writeErr(QStringLiteral("tessaline-split: No files added. Name the files or folders to "
+                                "split.\n"));
+        return ExitNotStarted;
+    }
     if (cut.flacOnly()) {
         const QString other = firstNonFlac(inputs);
         if (!other.isEmpty()) {
@@ -276,12 +282,13 @@ int checkCutInputs(const QStringList &inputs, const SplitInterval &interval, con
             return ExitNotStarted;
         }
     }
-    if (cut.dryRun) {
-        if (inputs.isEmpty()) {
-            writeErr(QStringLiteral("tessaline-split: no file to split.\n"));
-            return ExitNotStarted;
-        }
+    // A dry run writes nothing, so its folder need not exist yet.
+    if (cut.dryRun)
         return printPlans(inputs, interval.seconds(), cut, folder) == 0 ? ExitDone : ExitFailed;
+    if (!IsDirectory(folder)) {
+        writeErr(QStringLiteral("tessaline-split: ") + folder +
+                 QStringLiteral(": Folder does not exist. Please select another folder.\n"));
+        return ExitNotStarted;
     }
     // Names that collide in any file stop the whole run, before its first piece.
     if (!cut.flac.namePattern.isEmpty()) {

@@ -7,10 +7,10 @@
 //   split_window_bench --close-after S OUT FILE  closes the window after S seconds
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "printed_messages.h"
-#include "gui/window/main_window.h"
 #include "core/services/platform_services.h"
+#include "gui/list/file_list_view.h"
+#include "gui/window/main_window.h"
+#include "printed_messages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,15 +78,15 @@ int main(int argc, char *argv[])
     NoBrowser browser;
     NoDraw draw;
     PlatformServices services{&messages, &input, &dialogs, &browser, &draw};
-    Form1 window(services, AppearanceFiles{});
-    window.formLoad();
+    MainWindow window(services, AppearanceFiles{});
+    window.startUp();
     window.show();
     bool ended = false;
     window.setEndProgram([&] { ended = true; });
-    window.Combo1->setCurrentIndex(11); // " Split Every 5:00"
-    window.Text1->setText(QDir(arguments.first()).absolutePath());
+    window.intervalMenu->setCurrentIndex(11); // " Split Every 5:00"
+    window.outputFolderEdit->setText(QDir(arguments.first()).absolutePath());
     for (const QString &file : arguments.mid(1))
-        window.ListView1->fileList()->add(QDir(file).absolutePath());
+        window.fileListView->fileList()->add(QDir(file).absolutePath());
 
     // A timer that should fire every 5 ms: the longest wait between two of its
     // ticks is the longest time the window could not react.
@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
 
     clock.start();
     ticker.start(5);
-    window.PushButton2->click();
+    window.splitButton->click();
     if (closeAfter >= 0)
         closer.start(int(closeAfter * 1000));
     while (window.isSplitting() && !ended)

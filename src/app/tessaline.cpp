@@ -1,7 +1,7 @@
 #include "core/tools/duration_probe.h"
 #include "gui/services/qt_file_dialogs.h"
-#include "gui/window/main_window.h"
 #include "gui/services/qt_services.h"
+#include "gui/window/main_window.h"
 #include "gui/window/startup_probe.h"
 #include "gui/window/stop_signals.h"
 
@@ -31,19 +31,19 @@ int main(int argc, char *argv[])
     services.browser = &browser;
     services.random = &random;
 
-    Form1 form(services, AppearanceFiles::installed());
-    messages.setParent(&form);
-    input.setParent(&form);
+    MainWindow window(services, AppearanceFiles::installed());
+    messages.setParent(&window);
+    input.setParent(&window);
     // Closing the window in the middle of a command ends the program there and
     // then; every setting was saved when it changed.
-    form.setEndProgram([] {
+    window.setEndProgram([] {
         std::fflush(nullptr);
         std::_Exit(0);
     });
-    form.formLoad();
-    form.show();
+    window.startUp();
+    window.show();
     // Nothing can be half-written before the window shows.
-    closeOnStopSignals(form);
-    watchStartup(form);
+    closeOnStopSignals(window);
+    watchStartup(window);
     return app.exec();
 }

@@ -8,8 +8,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString folder = tessaline::SamplesFolder();
+    const QString folder = tessaline::samplesFolder();
     std::printf("%s\n%s\n", folder.toUtf8().constData(),
-                tessaline::SampleSnapshotText(folder).toUtf8().constData());
+                tessaline::sampleSnapshotText(folder).toUtf8().constData());
     return 0;
 }

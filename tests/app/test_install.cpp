@@ -190,7 +190,7 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString &name : shippedSampleNames())
             expected << samples + u'/' + name;
-        QCOMPARE(UnscrambleText(snapshot().toString(), QString::fromLatin1(SnapshotKey)),
+        QCOMPARE(unscrambleText(snapshot().toString(), QString::fromLatin1(SnapshotKey)),
                  expected.join(u'|'));
     }
 

@@ -1,10 +1,10 @@
 #include "core/list/folder_scan.h"
 
 #include "core/files/display_text.h"
-#include "core/services/error_report.h"
-#include "core/timing/split_timing.h"
 #include "core/list/folder_listing.h"
 #include "core/list/scan_pacer.h"
+#include "core/services/error_report.h"
+#include "core/timing/split_timing.h"
 
 #include <QFile>
 
@@ -120,8 +120,7 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
                     FolderCache *cache, ScanOmissions *omissions,
                     std::vector<bool> *listed = nullptr)
 {
-    Trap trap(messages, QStringLiteral("AddFolder"), QStringLiteral("GetSubDirectories2016"),
-              QStringLiteral("Dremmond2021/08/31"));
+    Trap trap(messages, FolderScanSteps);
     QStringList found;
     // Which entries of `list` were read as folders here, for the caller.
     std::vector<bool> read(list.size(), false);

@@ -1,10 +1,10 @@
 #include "core/run/split_job.h"
 
-#include "core/tools/duration_probe.h"
 #include "core/files/file_ops.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
+#include "core/tools/duration_probe.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -91,9 +91,9 @@ void SplitJob::cancel()
 
 bool SplitJob::start()
 {
-    if (d->busy) // line 100
+    if (d->busy)
         return false;
-    d->busy = true; // line 102
+    d->busy = true;
     d->begin();
     return true;
 }
@@ -115,8 +115,7 @@ SplitResult SplitJob::run()
 
 void SplitJob::Private::begin()
 {
-    trap = std::make_unique<Trap>(*messages, QStringLiteral("Form1"),
-                                  QStringLiteral("PushButton2_Click"));
+    trap = std::make_unique<Trap>(*messages, SplitRunCommand);
     cancelled = false;
     stopCut = false;
     result = SplitResult();
@@ -253,7 +252,7 @@ void SplitJob::Private::nextFile()
         finishRun();
         return;
     }
-    ++index; // line 122
+    ++index;
     input.clear();
     trap->at(124, [&] { pointer->setBusy(true); });
     trap->at(126, [&] { input = io.files->pathAt(index); });
@@ -365,7 +364,7 @@ void SplitJob::Private::finishRun()
         if (io.showClosingMessage)
             trap->at(198, [&] { messages->information(result.summary); });
     }
-    busy = false; // line 204
+    busy = false;
     finishing = false;
     Q_EMIT q->finished(result);
 }

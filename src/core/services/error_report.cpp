@@ -12,9 +12,10 @@ QString errorReportText(const QString &description, const QString &location, int
            QLatin1String(SupportAddress);
 }
 
-Trap::Trap(MessageSink &messages, const QString &module, const QString &procedure,
-           const QString &stamp)
-    : m_messages(messages), m_location(stamp + u'.' + module + u'.' + procedure + u' ')
+Trap::Trap(MessageSink &messages, const ReportLocation &where)
+    : m_messages(messages),
+      m_location(QLatin1String(where.stamp) + u'.' + QLatin1String(where.module) + u'.' +
+                 QLatin1String(where.procedure) + u' ')
 {}
 
 void Trap::report(int line, const QString &description)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/message_sink.h"
+#include "core/services/report_locations.h"
 
 #include <QString>
 #include <stdexcept>
@@ -23,16 +24,16 @@ public:
 // "<description>\r\nin <stamp>.<module>.<procedure> at line <N>\r\rPlease email ..."
 QString errorReportText(const QString &description, const QString &location, int line);
 
-// Runs the numbered steps of one command. A step that throws is reported with
-// its line number and the command goes on with the next step; nothing is undone.
+// Runs the numbered steps of one command that can fail. A step that throws is
+// reported with its line number and the command goes on with the next step;
+// nothing is undone.
 //
-//     Trap trap(messages, "Form1", "PushButton6_Click");
-//     trap.at(100, [&] { initial = settings.get("LastFolder", ""); });
+//     Trap trap(messages, ChooseOutputFolderCommand);
+//     trap.at(104, [&] { settings.setLastOutputChoice(chosen); });
 class Trap
 {
 public:
-    Trap(MessageSink &messages, const QString &module, const QString &procedure,
-         const QString &stamp = QStringLiteral("Quorvel2021/08/31"));
+    Trap(MessageSink &messages, const ReportLocation &where);
 
     // The text between "in " and "at line ", e.g. "Quorvel2021/08/31.Form1.Form_Load ".
     QString location() const { return m_location; }

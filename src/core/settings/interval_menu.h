@@ -6,7 +6,7 @@
 
 namespace tessaline {
 
-// The entries of Combo1 in menu order: the split run's own interval menu, so
+// The entries of the window's interval menu in order: the split run's own interval menu, so
 // the window offers exactly the times the run can read.
 inline QStringList intervalMenuEntries()
 {
@@ -16,7 +16,7 @@ inline QStringList intervalMenuEntries()
 // The menu index 11 (" Split Every 5:00") is the first-start choice.
 constexpr int DefaultIntervalIndex = IntervalMenuDefaultIndex;
 
-// The stored "Combo1" text as a selection index: rounded to the nearest whole
+// The stored interval selection text as a selection index: rounded to the nearest whole
 // number (halves to even), -1 for no selection. Throws StepError for a text that
 // is not a number or an index outside -1 ... 23.
 int intervalIndexFromSetting(const QString &text);

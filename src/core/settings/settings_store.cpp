@@ -1,6 +1,7 @@
 #include "core/settings/settings_store.h"
 
 #include "core/services/error_report.h"
+#include "core/settings/interval_menu.h"
 
 #include <QSettings>
 
@@ -9,12 +10,98 @@ namespace tessaline {
 namespace {
 const QString Section = QStringLiteral("Tessaline");
 
+// The keys of the settings file. Older copies of the program read the same
+// file, so these names stay as they are.
+const QString IntervalIndexKey = QStringLiteral("Combo1");
+const QString OutputFolderKey = QStringLiteral("Text1");
+const QString LastFolderKey = QStringLiteral("LastFolder");
+const QString LastOutputChoiceKey = QStringLiteral("LastFolderDot");
+const QString LastFileFolderKey = QStringLiteral("LastFileFolder");
+const QString ExtensionKey = QStringLiteral("Extension");
+const QString LosslessCopyKey = QStringLiteral("LosslessCopy");
+const QString SampleSnapshotKey = QStringLiteral("Snapshot");
+
 QString keyPath(const QString &key)
 {
     return Section + u'/' + key;
 }
 
 } // namespace
+
+QString SettingsStore::intervalIndex() const
+{
+    return get(IntervalIndexKey, DefaultIntervalIndex);
+}
+
+void SettingsStore::setIntervalIndex(int index)
+{
+    save(IntervalIndexKey, QString::number(index));
+}
+
+QString SettingsStore::outputFolder(const QString &defaultFolder) const
+{
+    return get(OutputFolderKey, defaultFolder);
+}
+
+void SettingsStore::setOutputFolder(const QString &folder)
+{
+    save(OutputFolderKey, folder);
+}
+
+QString SettingsStore::lastFolder() const
+{
+    return get(LastFolderKey, QString());
+}
+
+void SettingsStore::setLastFolder(const QString &folder)
+{
+    save(LastFolderKey, folder);
+}
+
+void SettingsStore::setLastOutputChoice(const QString &folder)
+{
+    save(LastOutputChoiceKey, folder);
+}
+
+QString SettingsStore::lastFileFolder() const
+{
+    return get(LastFileFolderKey, QString());
+}
+
+void SettingsStore::setLastFileFolder(const QString &folder)
+{
+    save(LastFileFolderKey, folder);
+}
+
+QString SettingsStore::extension() const
+{
+    return get(ExtensionKey, QString());
+}
+
+void SettingsStore::setExtension(const QString &extension)
+{
+    save(ExtensionKey, extension);
+}
+
+bool SettingsStore::losslessCopy() const
+{
+    return get(LosslessCopyKey, 0) == QLatin1String("1");
+}
+
+void SettingsStore::setLosslessCopy(bool on)
+{
+    save(LosslessCopyKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString SettingsStore::sampleSnapshot() const
+{
+    return get(SampleSnapshotKey, QString());
+}
+
+void SettingsStore::setSampleSnapshot(const QString &scrambled)
+{
+    save(SampleSnapshotKey, scrambled);
+}
 
 QString SettingsStore::get(const QString &key, const QString &defaultValue) const
 {

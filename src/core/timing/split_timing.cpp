@@ -43,18 +43,16 @@ qint64 RoundHalfEven(double value)
 
 double TimeToDouble(const QString &text, MessageSink &messages)
 {
-    Trap trap(messages, QStringLiteral("Split1"), QStringLiteral("TimeToDouble"));
-    qsizetype p = 0;
+    Trap trap(messages, TimeReading);
+    const qsizetype p = text.indexOf(u':') + 1;
     QString minutes;
-    QString seconds;
     double result = 0;
-    trap.at(100, [&] { p = text.indexOf(u':') + 1; });
     trap.at(102, [&] {
         if (p == 0)
             throw StepError(QStringLiteral("Invalid procedure call or argument"));
         minutes = text.left(p - 1);
     });
-    trap.at(104, [&] { seconds = text.mid(p); });
+    const QString seconds = text.mid(p);
     trap.at(106, [&] {
         // Only plain decimal text counts, with "." whatever the user's locale.
         static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.\\d*|\\.\\d+)$"));
@@ -112,8 +110,7 @@ QString DoubleToTime(double value, MessageSink *messages)
     bool overflow = false;
     const qint64 seconds = SecondsOf(value, &overflow);
     if (overflow && messages)
-        Trap(*messages, QStringLiteral("Split1"), QStringLiteral("DoubleToTime"))
-            .report(110, QStringLiteral("Overflow"));
+        Trap(*messages, TimeFormatting).report(110, QStringLiteral("Overflow"));
     return FormatSeconds(seconds);
 }
 

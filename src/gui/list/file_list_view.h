@@ -10,7 +10,7 @@ class FileList;
 class MessageSink;
 struct CommandContext;
 
-// ListView1: the details view of the input list with its single column. Its
+// The window's file list: the details view of the input list with its single column. Its
 // own events: double-click and Delete remove the selected row, a held button
 // drags a row's path up and down, and files and folders dropped from a file
 // manager become rows.

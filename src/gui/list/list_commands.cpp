@@ -1,33 +1,28 @@
 #include "gui/list/list_commands.h"
 
-#include "core/services/busy_pointer.h"
-#include "core/services/error_report.h"
-#include "core/timing/split_timing.h"
 #include "core/list/file_list.h"
-#include "gui/list/folder_chooser.h"
 #include "core/list/folder_scan.h"
 #include "core/list/scan_pacer.h"
-#include "gui/services/command_context.h"
+#include "core/services/busy_pointer.h"
+#include "core/services/error_report.h"
 #include "core/settings/settings_store.h"
+#include "core/timing/split_timing.h"
+#include "gui/list/folder_chooser.h"
+#include "gui/services/command_context.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
 namespace tessaline {
 
-namespace {
-const QString Form = QStringLiteral("Form1");
-}
-
 void addFilesByDialog(CommandContext &context)
 {
-    Trap trap(*context.services.messages, Form, QStringLiteral("PushButton1_Click"));
+    Trap trap(*context.services.messages, AddFilesCommand);
     QStringList picked;
     trap.at(100, [&] {
         // The dialog opens where the last pick was, also after a restart.
-        const QString lastFolder = context.settings
-                                       ? context.settings->get(QStringLiteral("LastFileFolder"), "")
-                                       : QString();
+        const QString lastFolder =
+            context.settings ? context.settings->lastFileFolder() : QString();
         picked = context.services.dialogs->openFileNamesIn(
             context.owner,
             QStringLiteral("Add File(s) - Use Ctrl & Shift to select multiple files"),
@@ -36,29 +31,26 @@ void addFilesByDialog(CommandContext &context)
     if (picked.isEmpty())
         return;
     if (context.settings)
-        trap.at(100, [&] {
-            context.settings->save(QStringLiteral("LastFileFolder"),
-                                   QFileInfo(picked.first()).path());
-        });
+        trap.at(100,
+                [&] { context.settings->setLastFileFolder(QFileInfo(picked.first()).path()); });
     if (picked.size() == 1) {
-        trap.at(102, [&] { context.fileList->add(picked.first()); });
+        context.fileList->add(picked.first());
         return;
     }
     QStringList rows;
     rows.reserve(picked.size());
     for (const QString &path : std::as_const(picked))
         rows.append(NormPath(path));
-    trap.at(104, [&] { context.fileList->addPaths(rows); });
+    context.fileList->addPaths(rows);
 }
 
 void addFolderByChooser(CommandContext &context)
 {
     MessageSink &messages = *context.services.messages;
-    Trap trap(messages, Form, QStringLiteral("PushButton4_Click"));
+    Trap trap(messages, AddFolderCommand);
     const QString extension = QStringLiteral("flac");
-    trap.at(100, [&] { context.settings->save(QStringLiteral("Extension"), extension); });
-    QString lastFolder;
-    trap.at(102, [&] { lastFolder = context.settings->get(QStringLiteral("LastFolder"), ""); });
+    trap.at(100, [&] { context.settings->setExtension(extension); });
+    const QString lastFolder = context.settings->lastFolder();
     QString folder;
     trap.at(104, [&] {
         folder = folderChooser(*context.services.dialogs, context.owner,
@@ -66,16 +58,14 @@ void addFolderByChooser(CommandContext &context)
     });
     if (folder.isEmpty())
         return;
-    trap.at(106, [&] { context.settings->save(QStringLiteral("LastFolder"), folder); });
+    trap.at(106, [&] { context.settings->setLastFolder(folder); });
 
     // A scan started during a split run must not take the run's hourglass away
     // when it ends: that would let the removal commands change the list under
     // the run.
     const bool wasBusy = context.pointer && context.pointer->isBusy();
-    trap.at(108, [&] {
-        if (context.pointer)
-            context.pointer->setBusy(true);
-    });
+    if (context.pointer)
+        context.pointer->setBusy(true);
     // The scan lets the window handle events; the window may be gone at its end.
     const QPointer<FileList> list(context.fileList);
     QStringList rows;
@@ -85,14 +75,10 @@ void addFolderByChooser(CommandContext &context)
         rows =
             ScanFolderTree(folder, QStringLiteral("*.") + extension, messages, &pacer, &omissions);
     });
-    trap.at(112, [&] {
-        if (list)
-            list->addPaths(rows);
-    });
-    trap.at(114, [&] {
-        if (context.pointer)
-            context.pointer->setBusy(wasBusy);
-    });
+    if (list)
+        list->addPaths(rows);
+    if (context.pointer)
+        context.pointer->setBusy(wasBusy);
     // After the rows are in, so that the list behind the message is complete.
     if (list && !omissions.isEmpty())
         trap.at(116, [&] { messages.information(OmissionsMessage(omissions)); });
@@ -102,8 +88,7 @@ void clearList(CommandContext &context)
 {
     if (context.pointer && context.pointer->isBusy())
         return;
-    Trap trap(*context.services.messages, Form, QStringLiteral("PushButton3_Click"));
-    trap.at(100, [&] { context.fileList->clear(); });
+    context.fileList->clear();
 }
 
 } // namespace tessaline

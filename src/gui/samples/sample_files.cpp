@@ -1,9 +1,8 @@
 #include "gui/samples/sample_files.h"
 
-#include "core/services/error_report.h"
 #include "core/samples/sample_snapshot.h"
+#include "core/services/error_report.h"
 #include "gui/services/command_context.h"
-#include "core/settings/settings_store.h"
 
 #include <QComboBox>
 
@@ -14,21 +13,15 @@ namespace {
 constexpr int SampleIntervalIndex = 1;
 } // namespace
 
-void recordSampleSnapshot(SettingsStore &settings)
-{
-    RecordSampleSnapshot(settings, SamplesFolder());
-}
-
 void loadSampleFilesCommand(CommandContext &context)
 {
-    Trap trap(*context.services.messages, QStringLiteral("Form1"),
-              QStringLiteral("PushButton5_Click"));
+    Trap trap(*context.services.messages, LoadSamplesCommand);
     // Both statements share line 100; a failed load still selects the interval.
     trap.at(100, [&] {
         if (!context.fileList || !context.settings || !context.services.browser)
             throw StepError(QStringLiteral("The file list is not ready."));
-        LoadSampleFiles(*context.fileList, *context.settings, *context.services.messages,
-                        *context.services.browser, SamplesFolder());
+        loadSampleFiles(*context.fileList, *context.settings, *context.services.messages,
+                        *context.services.browser, samplesFolder());
     });
     trap.at(100, [&] {
         if (!context.intervalMenu || context.intervalMenu->count() <= SampleIntervalIndex)

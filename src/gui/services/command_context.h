@@ -21,10 +21,10 @@ struct CommandContext
     SettingsStore *settings = nullptr;
     PlatformServices services;
     BusyPointer *pointer = nullptr;
-    FileListView *listView = nullptr;  // ListView1
-    FileList *fileList = nullptr;      // the rows of ListView1
-    QComboBox *intervalMenu = nullptr; // Combo1
-    QLineEdit *outputFolder = nullptr; // Text1
+    FileListView *listView = nullptr;
+    FileList *fileList = nullptr; // the rows of listView
+    QComboBox *intervalMenu = nullptr;
+    QLineEdit *outputFolder = nullptr;
 };
 
 } // namespace tessaline

@@ -1,14 +1,14 @@
 #include "gui/window/main_window.h"
 
-#include "core/services/error_report.h"
-#include "core/run/split_job.h"
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "gui/samples/sample_files.h"
-#include "gui/appearance/appearance.h"
+#include "core/run/split_job.h"
+#include "core/samples/sample_snapshot.h"
+#include "core/services/error_report.h"
 #include "core/settings/application_title.h"
 #include "core/settings/data_paths.h"
 #include "core/settings/interval_menu.h"
+#include "gui/appearance/appearance.h"
+#include "gui/list/file_list_view.h"
 #include "gui/window/output_folder.h"
 #include "gui/window/progress_bar.h"
 
@@ -36,40 +36,41 @@ AppearanceFiles AppearanceFiles::installed()
     return {dataPath(QStringLiteral("x/o.cjs")), dataPath(QStringLiteral("HAND-M.CUR"))};
 }
 
-Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWidget *parent)
+MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &files,
+                       QWidget *parent)
     : QWidget(parent), m_files(files)
 {
     createControls();
     m_pointerFeedback = new PointerFeedback(this, *this, this);
-    for (QPushButton *button :
-         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6})
+    for (QPushButton *button : {addFilesButton, splitButton, clearListButton, addFolderButton,
+                                loadSamplesButton, chooseFolderButton})
         m_pointerFeedback->watchButton(button);
     m_pointerFeedback->watchSurface(this);
-    m_pointerFeedback->watchSurface(Frame1);
-    m_pointerFeedback->watchSurface(Frame2);
+    m_pointerFeedback->watchSurface(intervalGroup);
+    m_pointerFeedback->watchSurface(outputFolderGroup);
 
     m_context.owner = this;
     m_context.settings = &m_settings;
     m_context.services = services;
     m_context.pointer = this;
-    m_context.listView = ListView1;
-    m_context.fileList = ListView1->fileList();
-    m_context.intervalMenu = Combo1;
-    m_context.outputFolder = Text1;
+    m_context.listView = fileListView;
+    m_context.fileList = fileListView->fileList();
+    m_context.intervalMenu = intervalMenu;
+    m_context.outputFolder = outputFolderEdit;
 
-    m_progress = std::make_unique<ProgressBarSink>(ProgressBar1);
+    m_progress = std::make_unique<ProgressBarSink>(progressBar);
     SplitJobIo io;
-    io.files = ListView1->fileList();
+    io.files = fileListView->fileList();
     // The menu's entries carry their seconds (-1: asked for each file).
     io.interval = [this] {
-        const QVariant seconds = Combo1->currentData();
+        const QVariant seconds = intervalMenu->currentData();
         if (!seconds.isValid())
-            return SplitInterval::fromMenuEntry(Combo1->currentText(),
+            return SplitInterval::fromMenuEntry(intervalMenu->currentText(),
                                                 *m_context.services.messages);
         return seconds.toLongLong() < 0 ? SplitInterval::askEachFile()
                                         : SplitInterval::every(seconds.toLongLong());
     };
-    io.outputFolder = [this] { return Text1->text(); };
+    io.outputFolder = [this] { return outputFolderEdit->text(); };
     io.askTime = [this](const QString &prompt, const QString &defaultText) {
         return askTime(prompt, defaultText);
     };
@@ -81,77 +82,70 @@ Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWi
     m_job = new SplitJob(std::move(io), this);
     connect(m_job, &SplitJob::fileStarted, this,
             [this](int, int, const QString &path) { m_runFile = path; });
-    connect(m_job, &SplitJob::finished, this, &Form1::runFinished);
+    connect(m_job, &SplitJob::finished, this, &MainWindow::runFinished);
 
     connectCommands();
 }
 
-Form1::~Form1() = default;
+MainWindow::~MainWindow() = default;
 
-void Form1::formLoad()
+void MainWindow::startUp()
 {
-    Trap trap(*m_context.services.messages, QStringLiteral("Form1"), QStringLiteral("Form_Load"));
-    trap.at(100, [&] { applySkin(this, {Frame1, Frame2}, m_files.skin); });
-    bool hasHandCursor = false;
-    trap.at(104, [&] { hasHandCursor = QFileInfo(m_files.handCursor).isFile(); });
-    if (hasHandCursor)
+    Trap trap(*m_context.services.messages, StartUpSteps);
+    trap.at(100, [&] { applySkin(this, {intervalGroup, outputFolderGroup}, m_files.skin); });
+    if (QFileInfo(m_files.handCursor).isFile())
         trap.at(106,
                 [&] { m_pointerFeedback->setHoverCursor(loadHandCursor(m_files.handCursor)); });
-    trap.at(108, [&] {
-        const int draw = int(m_context.services.random->next() * 100) + 1;
-        if (draw == 7)
-            m_context.services.browser->open(QUrl(QString::fromLatin1(HomePageAddress)));
-    });
-    trap.at(108, [&] {
-        if (m_settings.get(QStringLiteral("Snapshot"), QString()).isEmpty())
-            recordSampleSnapshot(m_settings);
-    });
-    trap.at(124, [&] {
-        if (m_settings.get(QStringLiteral("Snapshot"), QString()).isEmpty())
-            recordSampleSnapshot(m_settings);
-    });
-    trap.at(126, [&] {
-        setWindowTitle(QString::fromLatin1(ProductName));
-        setWindowIcon(QIcon(QStringLiteral(":/tessaline/org.vorundel.Tessaline.png")));
-        setApplicationTitle(applicationTitleFrom(QString::fromLatin1(ProductName)));
-    });
-    trap.at(128, [&] { ListView1->setCommandContext(&m_context); });
-    trap.at(130, [&] { ListView1->setUpColumn(); });
-    const QStringList entries = intervalMenuEntries();
-    for (int k = 0; k < entries.size(); ++k) {
-        trap.at(132 + 2 * k, [&] {
-            // A drop-down list selects its first entry by itself; the menu
-            // stays without a selection until the saved one is restored.
-            const QSignalBlocker quiet(Combo1);
-            const int selected = Combo1->currentIndex();
-            SilentMessages quietly;
-            const SplitInterval interval = SplitInterval::fromMenuEntry(entries.at(k), quietly);
-            Combo1->addItem(entries.at(k),
-                            interval.asksEachFile() ? qint64(-1) : interval.seconds());
-            Combo1->setCurrentIndex(selected);
+    // About one start in a hundred opens the maker's home page.
+    if (int(m_context.services.random->next() * 100) + 1 == 7)
+        m_context.services.browser->open(QUrl(QString::fromLatin1(HomePageAddress)));
+    // A first start records the shipped samples; a failed record is tried once
+    // more, and each failure has its own report.
+    for (const int line : {108, 124}) {
+        trap.at(line, [&] {
+            if (m_settings.sampleSnapshot().isEmpty())
+                recordSampleSnapshot(m_settings, samplesFolder());
         });
     }
+    setWindowTitle(QString::fromLatin1(ProductName));
+    setWindowIcon(QIcon(QStringLiteral(":/tessaline/org.vorundel.Tessaline.png")));
+    setApplicationTitle(applicationTitleFrom(QString::fromLatin1(ProductName)));
+    fileListView->setCommandContext(&m_context);
+    fileListView->setUpColumn();
+    fillIntervalMenu();
     trap.at(180, [&] {
         m_saveFailure.clear();
-        const QString stored = m_settings.get(QStringLiteral("Combo1"), DefaultIntervalIndex);
-        Combo1->setCurrentIndex(intervalIndexFromSetting(stored));
+        intervalMenu->setCurrentIndex(intervalIndexFromSetting(m_settings.intervalIndex()));
         throwSaveFailure();
     });
     trap.at(182, [&] {
         m_saveFailure.clear();
-        const QString folder = m_settings.get(QStringLiteral("Text1"), defaultOutputFolder());
-        Text1->setText(folder);
+        outputFolderEdit->setText(m_settings.outputFolder(defaultOutputFolder()));
         throwSaveFailure();
     });
 }
 
-void Form1::setBusy(bool busy)
+// The menu's entries carry their seconds (-1: asked for each file). A drop-down
+// list selects its first entry by itself; the menu stays without a selection
+// until the stored one is restored.
+void MainWindow::fillIntervalMenu()
+{
+    const QSignalBlocker quiet(intervalMenu);
+    SilentMessages quietly;
+    for (const QString &entry : intervalMenuEntries()) {
+        const SplitInterval interval = SplitInterval::fromMenuEntry(entry, quietly);
+        intervalMenu->addItem(entry, interval.asksEachFile() ? qint64(-1) : interval.seconds());
+    }
+    intervalMenu->setCurrentIndex(-1);
+}
+
+void MainWindow::setBusy(bool busy)
 {
     m_busy = busy;
     setCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
 }
 
-void Form1::runCommand(const std::function<void(CommandContext &)> &command)
+void MainWindow::runCommand(const std::function<void(CommandContext &)> &command)
 {
     ++m_runningCommands;
     try {
@@ -164,10 +158,10 @@ void Form1::runCommand(const std::function<void(CommandContext &)> &command)
 
 // The change handlers have no report of their own. A failed save is kept for
 // the start-up step that raised the change, which reports it with its line.
-void Form1::Combo1_Click()
+void MainWindow::intervalChosen()
 {
     try {
-        m_settings.save(QStringLiteral("Combo1"), QString::number(Combo1->currentIndex()));
+        m_settings.setIntervalIndex(intervalMenu->currentIndex());
     } catch (const std::exception &e) {
         m_saveFailure = QString::fromStdString(e.what());
         qWarning() << e.what();
@@ -177,45 +171,43 @@ void Form1::Combo1_Click()
 // A setting of the list's context menu, so that the window keeps its layout.
 // Encoding stays the default: some hardware players do not read the
 // variable-blocksize streams that copied frames make.
-void Form1::setUpLosslessCopy()
+void MainWindow::setUpLosslessCopy()
 {
     m_losslessCopy = new QAction(QStringLiteral("Lossless Copy (keep the input's frames)"), this);
     m_losslessCopy->setObjectName(QStringLiteral("LosslessCopy"));
     m_losslessCopy->setCheckable(true);
-    m_losslessCopy->setChecked(m_settings.get(QStringLiteral("LosslessCopy"), 0) ==
-                               QStringLiteral("1"));
-    ListView1->addAction(m_losslessCopy);
-    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_losslessCopy->setChecked(m_settings.losslessCopy());
+    fileListView->addAction(m_losslessCopy);
+    fileListView->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_losslessCopy, &QAction::toggled, this, [this](bool on) {
         try {
-            m_settings.save(QStringLiteral("LosslessCopy"),
-                            on ? QStringLiteral("1") : QStringLiteral("0"));
+            m_settings.setLosslessCopy(on);
         } catch (const std::exception &e) {
             qWarning() << e.what();
         }
     });
 }
 
-void Form1::Text1_Change()
+void MainWindow::outputFolderEdited()
 {
     try {
-        m_settings.save(QStringLiteral("Text1"), Text1->text());
+        m_settings.setOutputFolder(outputFolderEdit->text());
     } catch (const std::exception &e) {
         m_saveFailure = QString::fromStdString(e.what());
         qWarning() << e.what();
     }
 }
 
-void Form1::throwSaveFailure()
+void MainWindow::throwSaveFailure()
 {
     if (!m_saveFailure.isEmpty())
         throw StepError(std::exchange(m_saveFailure, QString()));
 }
 
-void Form1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    const bool working = m_runningCommands > 0 || isSplitting() || ListView1->isTakingDrop();
+    const bool working = m_runningCommands > 0 || isSplitting() || fileListView->isTakingDrop();
     if (!working || m_closing)
         return;
     // Closing ends the program even in the middle of a command. A split run is
@@ -234,7 +226,7 @@ void Form1::closeEvent(QCloseEvent *event)
 // window has gone, with nobody to answer it once a stop signal closed the
 // window. Each one is cancelled as soon as its own loop runs, and so is any
 // box the command shows on its way out.
-void Form1::dismissDialogs()
+void MainWindow::dismissDialogs()
 {
     qApp->installEventFilter(this);
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -242,7 +234,7 @@ void Form1::dismissDialogs()
             QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
 }
 
-bool Form1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_closing && event->type() == QEvent::Show)
         if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())

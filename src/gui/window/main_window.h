@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/services/busy_pointer.h"
-#include "gui/services/command_context.h"
 #include "core/settings/settings_store.h"
+#include "gui/services/command_context.h"
 
 #include <QString>
 #include <QWidget>
@@ -37,18 +37,19 @@ struct AppearanceFiles
     static AppearanceFiles installed();
 };
 
-// The program's one window. The controls keep their designer names as members
-// and object names; the commands behind them are plain functions.
-class Form1 : public QWidget, public BusyPointer
+// The program's one window. Its controls keep their object names ("Combo1",
+// "PushButton2", ...), which the skin's style sheet addresses; the commands
+// behind them are plain functions.
+class MainWindow : public QWidget, public BusyPointer
 {
     Q_OBJECT
 public:
-    Form1(const PlatformServices &services, const AppearanceFiles &files,
-          QWidget *parent = nullptr);
-    ~Form1() override;
+    MainWindow(const PlatformServices &services, const AppearanceFiles &files,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence; runs once, before the window is first shown.
-    void formLoad();
+    void startUp();
 
     // How the program ends when the window is closed while a command is still
     // working; the program's main sets a hard exit, tests record the call.
@@ -61,22 +62,22 @@ public:
 
     CommandContext &context() { return m_context; }
 
-    FileListView *ListView1 = nullptr;
-    ProgressBar *ProgressBar1 = nullptr;
-    QGroupBox *Frame1 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QPushButton *PushButton1 = nullptr;
-    QPushButton *PushButton4 = nullptr;
-    QPushButton *PushButton2 = nullptr;
-    QPushButton *PushButton3 = nullptr;
-    QPushButton *PushButton5 = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *PushButton6 = nullptr;
+    FileListView *fileListView = nullptr;      // "ListView1"
+    ProgressBar *progressBar = nullptr;        // "ProgressBar1"
+    QGroupBox *intervalGroup = nullptr;        // "Frame1", around the interval menu
+    QComboBox *intervalMenu = nullptr;         // "Combo1"
+    QPushButton *addFilesButton = nullptr;     // "PushButton1", Add FLAC File(s)
+    QPushButton *addFolderButton = nullptr;    // "PushButton4", Add All FLAC File(s) In Folder
+    QPushButton *splitButton = nullptr;        // "PushButton2", Start / Stop Splitting
+    QPushButton *clearListButton = nullptr;    // "PushButton3", Clear List
+    QPushButton *loadSamplesButton = nullptr;  // "PushButton5", Load Sample/Example Files
+    QGroupBox *outputFolderGroup = nullptr;    // "Frame2", around the output folder
+    QLineEdit *outputFolderEdit = nullptr;     // "Text1"
+    QPushButton *chooseFolderButton = nullptr; // "PushButton6", "..." beside the output folder
 
 public Q_SLOTS:
     // Starts a run, or stops the one going on.
-    void PushButton2_Click();
+    void startOrStopRun();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -86,8 +87,9 @@ private:
     void createControls();
     void connectCommands();
     void runCommand(const std::function<void(CommandContext &)> &command);
-    void Combo1_Click();
-    void Text1_Change();
+    void fillIntervalMenu();
+    void intervalChosen();
+    void outputFolderEdited();
     void setUpLosslessCopy();
     void throwSaveFailure();
     void dismissDialogs();

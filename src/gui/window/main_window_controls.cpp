@@ -1,3 +1,4 @@
+#include "gui/appearance/window_palette.h"
 #include "gui/list/file_list_view.h"
 #include "gui/list/list_commands.h"
 #include "gui/samples/sample_files.h"
@@ -5,7 +6,6 @@
 #include "gui/window/main_window.h"
 #include "gui/window/output_folder.h"
 #include "gui/window/progress_bar.h"
-#include "gui/appearance/window_palette.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,7 +68,7 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, cons
 
 } // namespace
 
-void Form1::createControls()
+void MainWindow::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -80,38 +80,40 @@ void Form1::createControls()
     setPalette(windowPalette(QApplication::palette()));
     setBackground(this, Qt::white);
 
-    // Created in tab order, so that the focus chain follows the designer's.
-    ListView1 = place(new FileListView(this), "ListView1", twips(120, 120, 7800, 2325));
-    ListView1->setFont(arialBold(9));
-    ProgressBar1 = place(new ProgressBar(this), "ProgressBar1", twips(120, 5850, 7800, 405));
-    ProgressBar1->setText(QStringLiteral("Progress Bar"));
-    Frame1 = frame(this, "Frame1", QStringLiteral("Split Frequency Options"),
-                   twips(120, 3530, 7800, 800));
-    Combo1 = place(new QComboBox(Frame1), "Combo1", twips(240, 300, 7335, 345));
-    PushButton1 = pushButton(this, "PushButton1", QStringLiteral("Add FLAC File(s)"),
-                             twips(120, 2550, 3840, 405));
-    PushButton4 = pushButton(this, "PushButton4", QStringLiteral("Add All FLAC File(s) In Folder"),
-                             twips(4080, 2550, 3840, 405));
-    PushButton2 = pushButton(this, "PushButton2", QStringLiteral("Start Splitting"),
+    // Created in tab order.
+    fileListView = place(new FileListView(this), "ListView1", twips(120, 120, 7800, 2325));
+    fileListView->setFont(arialBold(9));
+    progressBar = place(new ProgressBar(this), "ProgressBar1", twips(120, 5850, 7800, 405));
+    progressBar->setText(QStringLiteral("Progress Bar"));
+    intervalGroup = frame(this, "Frame1", QStringLiteral("Split Frequency Options"),
+                          twips(120, 3530, 7800, 800));
+    intervalMenu = place(new QComboBox(intervalGroup), "Combo1", twips(240, 300, 7335, 345));
+    addFilesButton = pushButton(this, "PushButton1", QStringLiteral("Add FLAC File(s)"),
+                                twips(120, 2550, 3840, 405));
+    addFolderButton =
+        pushButton(this, "PushButton4", QStringLiteral("Add All FLAC File(s) In Folder"),
+                   twips(4080, 2550, 3840, 405));
+    splitButton = pushButton(this, "PushButton2", QStringLiteral("Start Splitting"),
                              twips(120, 5325, 7800, 405));
-    PushButton3 =
+    clearListButton =
         pushButton(this, "PushButton3", QStringLiteral("Clear List"), twips(120, 3060, 3840, 405));
-    PushButton5 = pushButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
-                             twips(4080, 3060, 3840, 405));
-    Frame2 = frame(this, "Frame2", QStringLiteral("Save Results To This Folder"),
-                   twips(120, 4400, 7800, 810));
-    Text1 = place(new QLineEdit(Frame2), "Text1", twips(240, 300, 6630, 345));
-    PushButton6 =
-        pushButton(Frame2, "PushButton6", QStringLiteral("..."), twips(6960, 300, 600, 345));
+    loadSamplesButton = pushButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
+                                   twips(4080, 3060, 3840, 405));
+    outputFolderGroup = frame(this, "Frame2", QStringLiteral("Save Results To This Folder"),
+                              twips(120, 4400, 7800, 810));
+    outputFolderEdit = place(new QLineEdit(outputFolderGroup), "Text1", twips(240, 300, 6630, 345));
+    chooseFolderButton = pushButton(outputFolderGroup, "PushButton6", QStringLiteral("..."),
+                                    twips(6960, 300, 600, 345));
 
-    QWidget *const tabOrder[] = {ListView1,   Combo1,      PushButton1, PushButton4, PushButton2,
-                                 PushButton3, PushButton5, Text1,       PushButton6};
+    QWidget *const tabOrder[] = {fileListView,      intervalMenu,     addFilesButton,
+                                 addFolderButton,   splitButton,      clearListButton,
+                                 loadSamplesButton, outputFolderEdit, chooseFolderButton};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     m_returnKeys = new ReturnPressesButtons(this);
-    for (QPushButton *button :
-         {PushButton1, PushButton4, PushButton2, PushButton3, PushButton5, PushButton6})
+    for (QPushButton *button : {addFilesButton, addFolderButton, splitButton, clearListButton,
+                                loadSamplesButton, chooseFolderButton})
         m_returnKeys->watch(button);
 
     if (const QScreen *screen = this->screen()) {
@@ -121,17 +123,19 @@ void Form1::createControls()
     }
 }
 
-void Form1::connectCommands()
+void MainWindow::connectCommands()
 {
-    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
-    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
-    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
-    connect(PushButton1, &QPushButton::clicked, this, [this] { runCommand(addFilesByDialog); });
-    connect(PushButton4, &QPushButton::clicked, this, [this] { runCommand(addFolderByChooser); });
-    connect(PushButton3, &QPushButton::clicked, this, [this] { runCommand(clearList); });
-    connect(PushButton5, &QPushButton::clicked, this,
+    connect(intervalMenu, &QComboBox::currentIndexChanged, this, &MainWindow::intervalChosen);
+    connect(outputFolderEdit, &QLineEdit::textChanged, this, &MainWindow::outputFolderEdited);
+    connect(splitButton, &QPushButton::clicked, this, &MainWindow::startOrStopRun);
+    connect(addFilesButton, &QPushButton::clicked, this, [this] { runCommand(addFilesByDialog); });
+    connect(addFolderButton, &QPushButton::clicked, this,
+            [this] { runCommand(addFolderByChooser); });
+    connect(clearListButton, &QPushButton::clicked, this, [this] { runCommand(clearList); });
+    connect(loadSamplesButton, &QPushButton::clicked, this,
             [this] { runCommand(loadSampleFilesCommand); });
-    connect(PushButton6, &QPushButton::clicked, this, [this] { runCommand(chooseOutputFolder); });
+    connect(chooseFolderButton, &QPushButton::clicked, this,
+            [this] { runCommand(chooseOutputFolder); });
 }
 
 } // namespace tessaline

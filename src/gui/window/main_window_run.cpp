@@ -11,12 +11,12 @@
 
 namespace tessaline {
 
-bool Form1::isSplitting() const
+bool MainWindow::isSplitting() const
 {
     return m_job->isBusy() || m_reportingStop;
 }
 
-void Form1::PushButton2_Click()
+void MainWindow::startOrStopRun()
 {
     // The run goes on in the background and reports through the bar, the
     // pointer and its closing message; the button stops it meanwhile.
@@ -31,17 +31,18 @@ void Form1::PushButton2_Click()
         showRunState(true);
 }
 
-void Form1::showRunState(bool running)
+void MainWindow::showRunState(bool running)
 {
-    PushButton2->setText(running ? QStringLiteral("Stop Splitting")
+    splitButton->setText(running ? QStringLiteral("Stop Splitting")
                                  : QStringLiteral("Start Splitting"));
     // What the run would silently ignore is shown so; adding files still works.
-    for (QWidget *control : {static_cast<QWidget *>(PushButton3), static_cast<QWidget *>(Combo1),
-                             static_cast<QWidget *>(Text1), static_cast<QWidget *>(PushButton6)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(clearListButton), static_cast<QWidget *>(intervalMenu),
+          static_cast<QWidget *>(outputFolderEdit), static_cast<QWidget *>(chooseFolderButton)})
         control->setEnabled(!running);
 }
 
-void Form1::runFinished(const SplitResult &result)
+void MainWindow::runFinished(const SplitResult &result)
 {
     showRunState(false);
     // A window closed during a run ends the program once the run has stopped.
@@ -59,7 +60,7 @@ void Form1::runFinished(const SplitResult &result)
     }
 }
 
-std::optional<QString> Form1::askTime(const QString &prompt, const QString &defaultText)
+std::optional<QString> MainWindow::askTime(const QString &prompt, const QString &defaultText)
 {
     const QString title = typedTimeTitle(m_runFile);
     QString offered = defaultText;

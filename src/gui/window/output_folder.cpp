@@ -1,9 +1,9 @@
 #include "gui/window/output_folder.h"
 
 #include "core/services/error_report.h"
+#include "core/settings/settings_store.h"
 #include "gui/list/folder_chooser.h"
 #include "gui/services/command_context.h"
-#include "core/settings/settings_store.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,24 +28,20 @@ QString defaultOutputFolder()
 
 void chooseOutputFolder(CommandContext &context)
 {
-    Trap trap(*context.services.messages, QStringLiteral("Form1"),
-              QStringLiteral("PushButton6_Click"));
-    QString initial;
+    Trap trap(*context.services.messages, ChooseOutputFolderCommand);
     QString chosen;
-    trap.at(100, [&] { initial = context.settings->get(QStringLiteral("LastFolder"), QString()); });
     trap.at(100, [&] {
         if (!context.services.dialogs)
             throw StepError(QStringLiteral("No folder dialog is available"));
-        chosen = folderChooser(*context.services.dialogs, context.owner,
-                               QStringLiteral("Please select folder:"), initial);
+        chosen =
+            folderChooser(*context.services.dialogs, context.owner,
+                          QStringLiteral("Please select folder:"), context.settings->lastFolder());
     });
     if (chosen.isEmpty())
         return;
-    trap.at(104, [&] { context.settings->save(QStringLiteral("LastFolderDot"), chosen); });
-    if (!chosen.endsWith(u'/'))
-        trap.at(106, [&] { context.outputFolder->setText(chosen + u'/'); });
-    else
-        trap.at(108, [&] { context.outputFolder->setText(chosen); });
+    trap.at(104, [&] { context.settings->setLastOutputChoice(chosen); });
+    // The edit's change handler stores the folder and keeps its own failures.
+    context.outputFolder->setText(chosen.endsWith(u'/') ? chosen : chosen + u'/');
 }
 
 } // namespace tessaline

@@ -12,7 +12,7 @@ QString defaultOutputFolder();
 
 // The "..." button beside the output folder: asks for a folder, opening where
 // the add-folder command last left its chooser, and puts the choice with a
-// trailing "/" into Text1 (whose change handler stores it).
+// trailing "/" into the output folder edit (whose change handler stores it).
 void chooseOutputFolder(CommandContext &context);
 
 } // namespace tessaline

@@ -6,7 +6,7 @@
 
 namespace tessaline {
 
-// ProgressBar1: a bar from 0 to 100 with a one-line text shown exactly as set.
+// The window's progress bar: a bar from 0 to 100 with a one-line text shown exactly as set.
 // QProgressBar's own format would read "%p", "%v" or "%m" in a file name as
 // placeholders, so the text is kept apart from it.
 class ProgressBar : public QProgressBar
@@ -25,7 +25,7 @@ private:
     QString m_text;
 };
 
-// The split run's view of ProgressBar1.
+// The split run's view of the window's progress bar.
 class ProgressBarSink : public ProgressSink
 {
 public:

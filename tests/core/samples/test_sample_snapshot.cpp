@@ -1,7 +1,7 @@
 #include "core/list/file_list.h"
-#include "sample_fakes.h"
 #include "core/samples/sample_snapshot.h"
 #include "core/settings/settings_store.h"
+#include "sample_fakes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,8 +78,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, plain);
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, scrambled);
-        QCOMPARE(ScrambleBytes(plain, key), scrambled);
-        QCOMPARE(UnscrambleBytes(scrambled, key), plain);
+        QCOMPARE(scrambleBytes(plain, key), scrambled);
+        QCOMPARE(unscrambleBytes(scrambled, key), plain);
     }
 
     void unscrambleWrapsBelow1_data()
@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, scrambled);
         QFETCH(QByteArray, plain);
-        QCOMPARE(UnscrambleBytes(scrambled, bytes({100})), plain);
+        QCOMPARE(unscrambleBytes(scrambled, bytes({100})), plain);
     }
 
     void everyByteValueRoundTrips_data()
@@ -113,10 +113,10 @@ private Q_SLOTS:
         QByteArray all;
         for (int code = 1; code <= 255; ++code)
             all.append(static_cast<char>(code));
-        const QByteArray scrambled = ScrambleBytes(all, key);
+        const QByteArray scrambled = scrambleBytes(all, key);
         QCOMPARE(scrambled.size(), all.size());
         QVERIFY2(!scrambled.contains('\0'), "a scrambled byte of 0 would end the text");
-        QCOMPARE(UnscrambleBytes(scrambled, key), all);
+        QCOMPARE(unscrambleBytes(scrambled, key), all);
     }
 
     void textsComeBackExactly_data()
@@ -135,16 +135,16 @@ private Q_SLOTS:
     void textsComeBackExactly()
     {
         QFETCH(QString, text);
-        const QString scrambled = ScrambleText(text, Key);
+        const QString scrambled = scrambleText(text, Key);
         for (const QChar c : scrambled)
             QVERIFY(c.unicode() >= 1 && c.unicode() <= 255);
         if (isAscii(text))
             QCOMPARE(scrambled.size(), text.size());
-        QCOMPARE(UnscrambleText(scrambled, Key), text);
+        QCOMPARE(unscrambleText(scrambled, Key), text);
 
         SettingsStore().save(QStringLiteral("Snapshot"), scrambled);
         QCOMPARE(storedValue(QStringLiteral("Snapshot")).toString(), scrambled);
-        QCOMPARE(UnscrambleText(SettingsStore().get(QStringLiteral("Snapshot"), QString()), Key),
+        QCOMPARE(unscrambleText(SettingsStore().get(QStringLiteral("Snapshot"), QString()), Key),
                  text);
     }
 
@@ -177,27 +177,27 @@ private Q_SLOTS:
             expected << m_samples + u'/' + name;
         const QString plain = expected.join(u'|');
 
-        QCOMPARE(SampleSnapshotText(m_samples), plain);
-        QCOMPARE(SampleSnapshotText(m_samples + u'/'), plain);
+        QCOMPARE(sampleSnapshotText(m_samples), plain);
+        QCOMPARE(sampleSnapshotText(m_samples + u'/'), plain);
 
         SettingsStore settings;
-        RecordSampleSnapshot(settings, m_samples);
+        recordSampleSnapshot(settings, m_samples);
         const QVariant stored = storedValue(QStringLiteral("Snapshot"));
         QVERIFY2(stored.isValid(), "an empty list is stored as \"\", not left absent");
-        QCOMPARE(stored.toString(), ScrambleText(plain, Key));
+        QCOMPARE(stored.toString(), scrambleText(plain, Key));
         if (isAscii(plain))
             QCOMPARE(stored.toString().size(), plain.size());
         if (!plain.isEmpty())
             QVERIFY(stored.toString() != plain);
-        QCOMPARE(RecordedSamples(settings), expected);
+        QCOMPARE(recordedSamples(settings), expected);
     }
 
     void missingFolderStoresEmptyText()
     {
         SettingsStore settings;
-        RecordSampleSnapshot(settings, m_temp.path() + QStringLiteral("/NoSuchFolder"));
+        recordSampleSnapshot(settings, m_temp.path() + QStringLiteral("/NoSuchFolder"));
         QCOMPARE(storedValue(QStringLiteral("Snapshot")), QVariant(QString()));
-        QVERIFY(RecordedSamples(settings).isEmpty());
+        QVERIFY(recordedSamples(settings).isEmpty());
     }
 
     // A hidden file of the folder is a sample like any other.
@@ -205,8 +205,8 @@ private Q_SLOTS:
     {
         QVERIFY(makeTree(m_samples, {"a.flac", "b.flac", ".hidden.flac"}));
         SettingsStore settings;
-        RecordSampleSnapshot(settings, m_samples);
-        const QStringList recorded = RecordedSamples(settings);
+        recordSampleSnapshot(settings, m_samples);
+        const QStringList recorded = recordedSamples(settings);
         QCOMPARE(recorded.size(), 3);
         QVERIFY(recorded.contains(m_samples + "/.hidden.flac"));
 
@@ -214,8 +214,8 @@ private Q_SLOTS:
         list.add(QStringLiteral("/music/earlier.flac"));
         FakeMessages messages;
         FakeBrowser browser;
-        LoadSampleFiles(list, settings, messages, browser, m_samples);
-        LoadSampleFiles(list, settings, messages, browser, m_samples);
+        loadSampleFiles(list, settings, messages, browser, m_samples);
+        loadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(rows(list), QStringList{"/music/earlier.flac"} + recorded);
         QCOMPARE(messages.questions, (QStringList{SampleQuestion, SampleQuestion}));
@@ -225,13 +225,13 @@ private Q_SLOTS:
     {
         QVERIFY(makeTree(m_samples, {"a.flac", "b.flac", "c.flac"}));
         SettingsStore settings;
-        RecordSampleSnapshot(settings, m_samples);
+        recordSampleSnapshot(settings, m_samples);
         QVERIFY(QFile::remove(m_samples + "/b.flac"));
 
         FileList list;
         FakeMessages messages;
         FakeBrowser browser;
-        LoadSampleFiles(list, settings, messages, browser, m_samples);
+        loadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(rows(list), (QStringList{m_samples + "/a.flac", m_samples + "/c.flac"}));
         QVERIFY(messages.informations.isEmpty());
@@ -252,10 +252,10 @@ private Q_SLOTS:
         QFETCH(QString, situation);
         SettingsStore settings;
         if (situation == "empty") {
-            RecordSampleSnapshot(settings, m_samples);
+            recordSampleSnapshot(settings, m_samples);
         } else if (situation == "moved") {
             QVERIFY(makeTree(m_samples, {"a.flac", "b.flac"}));
-            RecordSampleSnapshot(settings, m_samples);
+            recordSampleSnapshot(settings, m_samples);
             QVERIFY(QDir().rename(m_samples, m_samples + "-moved"));
         }
         const QString before = storedValue(QStringLiteral("Snapshot")).toString();
@@ -263,7 +263,7 @@ private Q_SLOTS:
         FileList list;
         FakeMessages messages;
         FakeBrowser browser;
-        LoadSampleFiles(list, settings, messages, browser, m_samples);
+        loadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(list.count(), 0);
         QCOMPARE(messages.questions, QStringList{SampleQuestion});
@@ -286,13 +286,13 @@ private Q_SLOTS:
         QFETCH(int, opened);
         QVERIFY(makeTree(m_samples, {"a.flac"}));
         SettingsStore settings;
-        RecordSampleSnapshot(settings, m_samples);
+        recordSampleSnapshot(settings, m_samples);
 
         FileList list;
         FakeMessages messages;
         messages.answer = answer;
         FakeBrowser browser;
-        LoadSampleFiles(list, settings, messages, browser, m_samples);
+        loadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(list.count(), 1);
         QCOMPARE(browser.opened.size(), opened);
@@ -305,7 +305,7 @@ private Q_SLOTS:
     {
         QVERIFY(makeTree(m_samples, {"a.flac"}));
         SettingsStore settings;
-        RecordSampleSnapshot(settings, m_samples);
+        recordSampleSnapshot(settings, m_samples);
 
         FileList list;
         QMetaObject::invokeMethod(
@@ -313,7 +313,7 @@ private Q_SLOTS:
             Qt::QueuedConnection);
         FakeMessages messages;
         FakeBrowser browser;
-        LoadSampleFiles(list, settings, messages, browser, m_samples);
+        loadSampleFiles(list, settings, messages, browser, m_samples);
 
         QCOMPARE(rows(list), (QStringList{"/music/dropped.flac", m_samples + "/a.flac"}));
     }
@@ -322,11 +322,11 @@ private Q_SLOTS:
     // tagged FLAC of 15 to 40 seconds.
     void shippedSamplesBesideTheBuiltProgram()
     {
-        const QString folder = SamplesFolder();
+        const QString folder = samplesFolder();
         QCOMPARE(
             folder,
             QFileInfo(QCoreApplication::applicationDirPath() + "/Samples").canonicalFilePath());
-        const QStringList paths = SampleSnapshotText(folder).split(u'|');
+        const QStringList paths = sampleSnapshotText(folder).split(u'|');
         QVERIFY2(paths.size() >= 3 && paths.size() <= 4, qPrintable(paths.join(u'\n')));
         const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
         QVERIFY2(!ffprobe.isEmpty(), "ffprobe (package ffmpeg) is needed");

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using tessaline::SettingsStore;
 
@@ -97,6 +99,88 @@ private Q_SLOTS:
         QCOMPARE(store.get("Text1", "default"), QString("/from/the/other/copy/"));
         QCOMPARE(store.get("Combo1", 11), QString("17"));
         QCOMPARE(store.get("LastFolder", "default"), QString("/here"));
+    }
+
+    // Each value lands under the key the settings file has always used, so that
+    // a file written by an earlier copy of the program is read as before.
+    void valuesKeepTheirKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("absent"); // what the getter gives before any save
+
+        QTest::newRow("interval index") << "Combo1"
+                                        << "3"
+                                        << "11";
+        QTest::newRow("output folder") << "Text1"
+                                       << "/out/put/"
+                                       << "<default>";
+        QTest::newRow("last folder") << "LastFolder"
+                                     << "/music/"
+                                     << "";
+        QTest::newRow("last output choice") << "LastFolderDot"
+                                            << "/chosen"
+                                            << "";
+        QTest::newRow("last file folder") << "LastFileFolder"
+                                          << "/picked"
+                                          << "";
+        QTest::newRow("extension") << "Extension"
+                                   << "flac"
+                                   << "";
+        QTest::newRow("lossless copy") << "LosslessCopy"
+                                       << "1"
+                                       << "0";
+        QTest::newRow("sample snapshot") << "Snapshot"
+                                         << "\x01scrambled"
+                                         << "";
+    }
+
+    void valuesKeepTheirKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, absent);
+        SettingsStore store;
+        // The getter and setter for each key, as texts the file holds.
+        const QHash<QString, std::function<QString()>> getters = {
+            {"Combo1", [&] { return store.intervalIndex(); }},
+            {"Text1", [&] { return store.outputFolder("<default>"); }},
+            {"LastFolder", [&] { return store.lastFolder(); }},
+            {"LastFolderDot", [&] { return store.get("LastFolderDot", QString()); }},
+            {"LastFileFolder", [&] { return store.lastFileFolder(); }},
+            {"Extension", [&] { return store.extension(); }},
+            {"LosslessCopy", [&] { return QString(store.losslessCopy() ? "1" : "0"); }},
+            {"Snapshot", [&] { return store.sampleSnapshot(); }}};
+        const QHash<QString, std::function<void(const QString &)>> setters = {
+            {"Combo1", [&](const QString &v) { store.setIntervalIndex(v.toInt()); }},
+            {"Text1", [&](const QString &v) { store.setOutputFolder(v); }},
+            {"LastFolder", [&](const QString &v) { store.setLastFolder(v); }},
+            {"LastFolderDot", [&](const QString &v) { store.setLastOutputChoice(v); }},
+            {"LastFileFolder", [&](const QString &v) { store.setLastFileFolder(v); }},
+            {"Extension", [&](const QString &v) { store.setExtension(v); }},
+            {"LosslessCopy", [&](const QString &v) { store.setLosslessCopy(v == "1"); }},
+            {"Snapshot", [&](const QString &v) { store.setSampleSnapshot(v); }}};
+
+        QCOMPARE(getters.value(key)(), absent);
+        setters.value(key)(stored);
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.value("Tessaline/" + key).toString(), stored);
+        QCOMPARE(ini.childGroups(), QStringList{"Tessaline"});
+        QCOMPARE(ini.allKeys(), QStringList{"Tessaline/" + key});
+        QCOMPARE(getters.value(key)(), stored);
+    }
+
+    // A file edited by hand may hold anything but "1" for the lossless copy:
+    // only "1" turns it on.
+    void losslessCopyIsOnOnlyForOne()
+    {
+        SettingsStore store;
+        for (const char *text : {"0", "true", "yes", "", " 1", "2"}) {
+            store.save("LosslessCopy", text);
+            QVERIFY2(!store.losslessCopy(), text);
+        }
+        store.save("LosslessCopy", "1");
+        QVERIFY(store.losslessCopy());
     }
 
 private:

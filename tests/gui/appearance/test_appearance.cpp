@@ -90,8 +90,8 @@ private Q_SLOTS:
             QVERIFY(writeFile(cursorPath, "not a cursor at all"));
 
         Fakes fakes;
-        Form1 window(fakes.services(), {dir.filePath("x/o.cjs"), cursorPath});
-        window.formLoad();
+        MainWindow window(fakes.services(), {dir.filePath("x/o.cjs"), cursorPath});
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         if (reports.isEmpty()) {
@@ -106,7 +106,7 @@ private Q_SLOTS:
         const Qt::CursorShape idle = busy ? Qt::WaitCursor : Qt::ArrowCursor;
         for (const QString &name : ButtonNames) {
             auto *button = window.findChild<QPushButton *>(name);
-            moveOver(window.Frame1, QPoint(3, 30)); // back to a frame's surface first
+            moveOver(window.intervalGroup, QPoint(3, 30)); // back to a frame's surface first
             QCOMPARE(window.cursor().shape(), idle);
             moveOver(button);
             const QCursor shown = button->cursor(); // the buttons show the window's pointer
@@ -119,18 +119,18 @@ private Q_SLOTS:
             }
         }
         // Leaving a button over the window's own surface brings the arrow back.
-        moveOver(window.PushButton2);
+        moveOver(window.splitButton);
         moveOver(&window, QPoint(2, 2));
         QCOMPARE(window.cursor().shape(), idle);
-        moveOver(window.PushButton6);
-        moveOver(window.Frame2, QPoint(3, 30));
+        moveOver(window.chooseFolderButton);
+        moveOver(window.outputFolderGroup, QPoint(3, 30));
         QCOMPARE(window.cursor().shape(), idle);
 
         // The list, the menu and the text box leave the pointer as it is.
-        moveOver(window.PushButton1);
+        moveOver(window.addFilesButton);
         const Qt::CursorShape overButton = window.cursor().shape();
-        moveOver(window.Combo1);
-        moveOver(window.Text1);
+        moveOver(window.intervalMenu);
+        moveOver(window.outputFolderEdit);
         QCOMPARE(window.cursor().shape(), overButton);
 
         window.setBusy(false);
@@ -153,11 +153,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath("x/o.cjs"))); // a folder is not a skin
         Fakes fakes;
-        Form1 window(fakes.services(), {dir.filePath("x/o.cjs"), dir.filePath("HAND-M.CUR")});
-        window.formLoad();
+        MainWindow window(fakes.services(), {dir.filePath("x/o.cjs"), dir.filePath("HAND-M.CUR")});
+        window.startUp();
         QCOMPARE(window.styleSheet(), QString());
         QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
-        for (QGroupBox *frame : {window.Frame1, window.Frame2})
+        for (QGroupBox *frame : {window.intervalGroup, window.outputFolderGroup})
             QCOMPARE(frame->palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(fakes.messages.reports, QStringList());
     }
@@ -168,21 +168,21 @@ private Q_SLOTS:
         const QByteArray sheet = "QPushButton { color: rgb(1, 2, 3); }\n";
         QVERIFY(writeFile(dir.filePath("x/o.cjs"), sheet));
         Fakes fakes;
-        Form1 window(fakes.services(), {dir.filePath("x/o.cjs"), dir.filePath("HAND-M.CUR")});
-        window.formLoad();
+        MainWindow window(fakes.services(), {dir.filePath("x/o.cjs"), dir.filePath("HAND-M.CUR")});
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         const QColor buttonFace = QApplication::palette().color(QPalette::Button);
         QVERIFY(buttonFace != QColor(Qt::white));
         QCOMPARE(window.palette().color(QPalette::Window), buttonFace);
-        for (QGroupBox *frame : {window.Frame1, window.Frame2})
+        for (QGroupBox *frame : {window.intervalGroup, window.outputFolderGroup})
             QCOMPARE(frame->palette().color(QPalette::Window), buttonFace);
         QCOMPARE(window.styleSheet(), QString::fromUtf8(sheet));
-        QCOMPARE(window.PushButton2->palette().color(QPalette::ButtonText), QColor(1, 2, 3));
+        QCOMPARE(window.splitButton->palette().color(QPalette::ButtonText), QColor(1, 2, 3));
         QCOMPARE(fakes.messages.reports, QStringList());
         // The rest of the start-up is not disturbed by the skin.
-        QCOMPARE(window.Combo1->currentIndex(), 11);
+        QCOMPARE(window.intervalMenu->currentIndex(), 11);
     }
 };
 

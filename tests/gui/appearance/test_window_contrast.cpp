@@ -101,7 +101,7 @@ QPalette desktopPalette(const QString &name)
 }
 
 // Where a control draws its text, in the window's coordinates.
-QRect textBox(Form1 &form, const QString &control)
+QRect textBox(MainWindow &form, const QString &control)
 {
     QWidget *widget = form.findChild<QWidget *>(control.section(u' ', 0, 0));
     if (!widget)
@@ -193,11 +193,11 @@ private Q_SLOTS:
         if (!afterStart)
             QApplication::setPalette(desktopPalette(palette));
         Fakes fakes;
-        Form1 form(fakes.services(), noAppearanceFiles());
-        form.formLoad();
+        MainWindow form(fakes.services(), noAppearanceFiles());
+        form.startUp();
         if (afterStart)
             QApplication::setPalette(desktopPalette(palette.chopped(12)));
-        form.ListView1->fileList()->add(QStringLiteral("/music/Album/01 Opening.flac"));
+        form.fileListView->fileList()->add(QStringLiteral("/music/Album/01 Opening.flac"));
         if (disabled)
             form.findChild<QWidget *>(control.section(u' ', 0, 0))->setEnabled(false);
         form.show();

@@ -1,5 +1,5 @@
-#include "list_fakes.h"
 #include "gui/list/list_commands.h"
+#include "list_fakes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 0 << 1 << all;
         QTest::newRow("letter D") << int(Qt::Key_D) << 0 << 1 << all;
         QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 1 << all;
-        QTest::newRow("Period (the old key code 46)") << int(Qt::Key_Period) << 0 << 1 << all;
+        QTest::newRow("Period") << int(Qt::Key_Period) << 0 << 1 << all;
     }
     void keysRemoveOnlyWithDelete()
     {

@@ -1,14 +1,14 @@
 #include "audio_fixtures.h"
-#include "core/services/error_report.h"
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "sample_fakes.h"
-#include "gui/samples/sample_files.h"
 #include "core/samples/sample_snapshot.h"
-#include "gui/services/command_context.h"
+#include "core/services/error_report.h"
 #include "core/settings/interval_menu.h"
-#include "gui/window/main_window.h"
 #include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
+#include "gui/samples/sample_files.h"
+#include "gui/services/command_context.h"
+#include "gui/window/main_window.h"
+#include "sample_fakes.h"
 #include "window_fakes.h"
 
 #include <QComboBox>
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(m_temp.isValid());
         m_samples = m_temp.path() + QStringLiteral("/Samples");
         QVERIFY(remakeTree(m_samples, {"a.flac", "b.flac"}));
-        RecordSampleSnapshot(m_settings, m_samples);
+        recordSampleSnapshot(m_settings, m_samples);
 
         m_menu.clear();
         m_menu.addItems(intervalMenuEntries());
@@ -119,7 +119,7 @@ private Q_SLOTS:
             }
         } desktop;
         desktop.opens = opens;
-        LoadSampleFiles(m_list, m_settings, m_messages, desktop, m_samples);
+        loadSampleFiles(m_list, m_settings, m_messages, desktop, m_samples);
 
         QCOMPARE(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(m_samples)});
         QCOMPARE(m_list.count(), 2);
@@ -162,23 +162,23 @@ private Q_SLOTS:
         forgetSettings();
         Fakes fakes;
         fakes.messages.answer = answer;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         QVERIFY(fakes.messages.reports.isEmpty());
 
-        const QStringList shipped = SampleSnapshotText(SamplesFolder()).split(u'|');
+        const QStringList shipped = sampleSnapshotText(samplesFolder()).split(u'|');
         QVERIFY(shipped.size() >= 3);
-        QCOMPARE(RecordedSamples(m_settings), shipped);
+        QCOMPARE(recordedSamples(m_settings), shipped);
 
         window.show();
-        QTest::mouseClick(window.PushButton5, Qt::LeftButton);
+        QTest::mouseClick(window.loadSamplesButton, Qt::LeftButton);
 
-        QCOMPARE(rows(*window.ListView1->fileList()), shipped);
-        QCOMPARE(window.Combo1->currentText(), QStringLiteral(" Split Every 0:10"));
+        QCOMPARE(rows(*window.fileListView->fileList()), shipped);
+        QCOMPARE(window.intervalMenu->currentText(), QStringLiteral(" Split Every 0:10"));
         QCOMPARE(storedValue(QStringLiteral("Combo1")).toString(), QStringLiteral("1"));
         QCOMPARE(fakes.messages.questions, QStringList{SampleQuestion});
         QCOMPARE(fakes.browser.opened,
-                 answer ? QList<QUrl>{QUrl::fromLocalFile(SamplesFolder())} : QList<QUrl>{});
+                 answer ? QList<QUrl>{QUrl::fromLocalFile(samplesFolder())} : QList<QUrl>{});
     }
 
     // What a new user does: load the shipped samples and start splitting. Each
@@ -190,11 +190,11 @@ private Q_SLOTS:
         forgetSettings();
         Fakes fakes;
         fakes.messages.answer = false;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         window.show();
-        QTest::mouseClick(window.PushButton5, Qt::LeftButton);
-        const QStringList samples = rows(*window.ListView1->fileList());
+        QTest::mouseClick(window.loadSamplesButton, Qt::LeftButton);
+        const QStringList samples = rows(*window.fileListView->fileList());
         QVERIFY(samples.size() >= 3);
         QMap<QString, QByteArray> before;
         for (const QString &sample : samples)
@@ -202,8 +202,8 @@ private Q_SLOTS:
 
         QTemporaryDir out;
         QVERIFY(out.isValid());
-        window.Text1->setText(out.path() + u'/');
-        QTest::mouseClick(window.PushButton2, Qt::LeftButton);
+        window.outputFolderEdit->setText(out.path() + u'/');
+        QTest::mouseClick(window.splitButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!window.isSplitting(), 60000);
 
         QCOMPARE(fakes.messages.informations, QStringList{"Done."});
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QTest::newRow("absent") << false << QString() << true;
         QTest::newRow("empty") << true << QString() << true;
         QTest::newRow("recorded before the program moved")
-            << true << ScrambleText(QStringLiteral("/moved/away/Samples/a.flac"), Key) << false;
+            << true << scrambleText(QStringLiteral("/moved/away/Samples/a.flac"), Key) << false;
     }
 
     void startUpRecordsOnlyWhileEmpty()
@@ -251,12 +251,12 @@ private Q_SLOTS:
             m_settings.save(QStringLiteral("Snapshot"), stored);
 
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
 
         const QString now = storedValue(QStringLiteral("Snapshot")).toString();
         if (recorded)
-            QCOMPARE(now, ScrambleText(SampleSnapshotText(SamplesFolder()), Key));
+            QCOMPARE(now, scrambleText(sampleSnapshotText(samplesFolder()), Key));
         else
             QCOMPARE(now, stored);
         QVERIFY(fakes.messages.reports.isEmpty());
@@ -270,13 +270,13 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(settingsFile())); // a folder where the file should be
 
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         QDir(settingsFile()).removeRecursively();
 
         QCOMPARE(reportsAt(fakes.messages.reports, "Form_Load", 108), 1);
         QCOMPARE(reportsAt(fakes.messages.reports, "Form_Load", 124), 1);
-        QCOMPARE(window.Combo1->count(), 24);
+        QCOMPARE(window.intervalMenu->count(), 24);
     }
 
 private:

@@ -42,17 +42,17 @@ struct Window
 {
     Fakes fakes;
     TimeBox time;
-    Form1 form{services(), noAppearanceFiles()};
+    MainWindow form{services(), noAppearanceFiles()};
     QStringList texts;
     QList<int> values;
 
     Window()
     {
-        form.formLoad();
+        form.startUp();
         form.show();
-        QObject::connect(form.ProgressBar1, &ProgressBar::textChanged,
+        QObject::connect(form.progressBar, &ProgressBar::textChanged,
                          [this](const QString &text) { texts << text; });
-        QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged,
+        QObject::connect(form.progressBar, &QProgressBar::valueChanged,
                          [this](int value) { values << value; });
     }
     PlatformServices services()
@@ -61,12 +61,12 @@ struct Window
         s.input = &time;
         return s;
     }
-    void add(const QString &path) { form.ListView1->fileList()->add(path); }
+    void add(const QString &path) { form.fileListView->fileList()->add(path); }
     // Presses "Start Splitting" and waits for the run, which goes on in the
     // background, to end.
     void press()
     {
-        QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+        QTest::mouseClick(form.splitButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form.isSplitting(), 60000);
     }
 };

@@ -2,11 +2,11 @@
 #include "tree_maker.h"
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
 #include "core/settings/application_title.h"
+#include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
 #include "gui/window/main_window.h"
 #include "gui/window/progress_bar.h"
-#include "core/settings/settings_store.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,19 +58,19 @@ private Q_SLOTS:
         QCOMPARE(settings.get("LastFolder", QString()), QString());
 
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
 
-        QCOMPARE(window.Combo1->currentIndex(), 11);
-        QCOMPARE(window.Combo1->currentText(), QString(" Split Every 5:00"));
-        QCOMPARE(window.Text1->text(), homeFolder());
+        QCOMPARE(window.intervalMenu->currentIndex(), 11);
+        QCOMPARE(window.intervalMenu->currentText(), QString(" Split Every 5:00"));
+        QCOMPARE(window.outputFolderEdit->text(), homeFolder());
         QCOMPARE(storedValue("Combo1").toString(), QString("11"));
         QCOMPARE(storedValue("Text1").toString(), homeFolder());
         QCOMPARE(window.windowTitle(), QString("Tessaline"));
         QVERIFY(!window.windowIcon().isNull());
         QCOMPARE(applicationTitle(), QString("Tessaline"));
-        QCOMPARE(window.ProgressBar1->text(), QString("Progress Bar"));
-        QCOMPARE(window.ProgressBar1->value(), 0);
+        QCOMPARE(window.progressBar->text(), QString("Progress Bar"));
+        QCOMPARE(window.progressBar->value(), 0);
         QVERIFY2(fakes.messages.all().isEmpty(), qPrintable(fakes.messages.all().join('|')));
         QVERIFY(fakes.browser.opened.isEmpty());
     }
@@ -80,20 +80,20 @@ private Q_SLOTS:
         const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
         QVERIFY(QDir().mkpath(desktop));
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
-        QCOMPARE(window.Text1->text(), desktop + u'/');
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
+        QCOMPARE(window.outputFolderEdit->text(), desktop + u'/');
         QCOMPARE(storedValue("Text1").toString(), desktop + u'/');
     }
 
     void intervalMenuHasItsEntriesInOrder()
     {
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         QStringList entries;
-        for (int i = 0; i < window.Combo1->count(); ++i)
-            entries << window.Combo1->itemText(i);
+        for (int i = 0; i < window.intervalMenu->count(); ++i)
+            entries << window.intervalMenu->itemText(i);
         const QStringList expected = {
             " Split Every 0:05",  " Split Every 0:10",  " Split Every 0:30",  " Split Every 1:00",
             " Split Every 1:30",  " Split Every 2:00",  " Split Every 2:30",  " Split Every 3:00",
@@ -145,17 +145,17 @@ private Q_SLOTS:
         store("Text1", "/somewhere/out/");
 
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
 
-        QCOMPARE(window.Combo1->currentIndex(), index);
+        QCOMPARE(window.intervalMenu->currentIndex(), index);
         QCOMPARE(storedValue("Combo1").toString(), storedAfter);
         if (report.isEmpty())
             QCOMPARE(fakes.messages.reports, QStringList());
         else
             QCOMPARE(fakes.messages.reports, QStringList{report + Report180});
         // The start-up goes on after a failed restore of the interval.
-        QCOMPARE(window.Text1->text(), QString("/somewhere/out/"));
+        QCOMPARE(window.outputFolderEdit->text(), QString("/somewhere/out/"));
         // The time is asked when a split starts, never at start-up.
         QVERIFY(fakes.input.prompts.isEmpty());
     }
@@ -164,9 +164,9 @@ private Q_SLOTS:
     {
         store("Text1", "");
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
-        QCOMPARE(window.Text1->text(), QString());
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
+        QCOMPARE(window.outputFolderEdit->text(), QString());
         QCOMPARE(storedValue("Text1"), QVariant(QString()));
     }
 
@@ -175,8 +175,8 @@ private Q_SLOTS:
         // A settings "file" that is a folder can be neither read nor written.
         QVERIFY(QDir().mkpath(settingsFile()));
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         QDir().rmdir(settingsFile());
 
         const QStringList reports = fakes.messages.reports;
@@ -189,30 +189,30 @@ private Q_SLOTS:
         QCOMPARE(reported(182), 1);
         QVERIFY(reports.first().startsWith("Cannot write the settings file"));
         // The window still opens with the defaults.
-        QCOMPARE(window.Combo1->currentIndex(), 11);
-        QCOMPARE(window.Text1->text(), homeFolder());
+        QCOMPARE(window.intervalMenu->currentIndex(), 11);
+        QCOMPARE(window.outputFolderEdit->text(), homeFolder());
     }
 
     void everyChangeIsStored()
     {
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        window.Combo1->setFocus();
-        QTest::keyClick(window.Combo1, Qt::Key_Down);
-        QCOMPARE(window.Combo1->currentIndex(), 12);
+        window.intervalMenu->setFocus();
+        QTest::keyClick(window.intervalMenu, Qt::Key_Down);
+        QCOMPARE(window.intervalMenu->currentIndex(), 12);
         QCOMPARE(storedValue("Combo1").toString(), QString("12"));
 
-        window.Text1->clear();
+        window.outputFolderEdit->clear();
         QCOMPARE(storedValue("Text1"), QVariant(QString()));
-        window.Text1->setFocus();
+        window.outputFolderEdit->setFocus();
         const QString typed = QStringLiteral("/tmp/Öut");
         for (const QChar c : typed) {
-            QTest::keyClicks(window.Text1, QString(c));
-            QCOMPARE(storedValue("Text1").toString(), window.Text1->text());
+            QTest::keyClicks(window.outputFolderEdit, QString(c));
+            QCOMPARE(storedValue("Text1").toString(), window.outputFolderEdit->text());
         }
         QCOMPARE(storedValue("Text1").toString(), typed);
     }
@@ -235,8 +235,8 @@ private Q_SLOTS:
         QFETCH(bool, opened);
         Fakes fakes;
         fakes.random.value = random;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         QCOMPARE(fakes.browser.opened.isEmpty(), !opened);
         if (opened) {
             QCOMPARE(fakes.browser.opened.size(), 1);
@@ -248,8 +248,8 @@ private Q_SLOTS:
     void windowHasItsFixedLook()
     {
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), QSize(536, 425));
@@ -269,11 +269,11 @@ private Q_SLOTS:
         QCOMPARE(window.font().pointSizeF(), 9.0);
         // fonts-liberation stands in for Arial with the same metrics.
         QCOMPARE(QFontInfo(window.font()).family(), QString("Liberation Sans"));
-        for (QGroupBox *frame : {window.Frame1, window.Frame2})
+        for (QGroupBox *frame : {window.intervalGroup, window.outputFolderGroup})
             QCOMPARE(frame->palette().color(QPalette::Window), QColor(Qt::white));
     }
 
-    void controlsFollowTheDesignerTable_data()
+    void controlsHaveTheirPlaceAndCaption_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
@@ -335,7 +335,7 @@ private Q_SLOTS:
                                      << "..." << QRect(6960, 300, 600, 345) << 11.25;
     }
 
-    void controlsFollowTheDesignerTable()
+    void controlsHaveTheirPlaceAndCaption()
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QFETCH(qreal, pointSize);
         forgetSettings();
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
+        MainWindow window(fakes.services(), noAppearanceFiles());
 
         auto *control = window.findChild<QWidget *>(name);
         QVERIFY(control);
@@ -369,31 +369,26 @@ private Q_SLOTS:
         } else if (auto *text = qobject_cast<QLineEdit *>(control)) {
             QCOMPARE(text->text(), caption); // empty until the start-up restores it
         }
-        // The designer's names are also the members the program uses.
-        const QHash<QString, QWidget *> members = {{"ListView1", window.ListView1},
-                                                   {"ProgressBar1", window.ProgressBar1},
-                                                   {"Frame1", window.Frame1},
-                                                   {"Combo1", window.Combo1},
-                                                   {"PushButton1", window.PushButton1},
-                                                   {"PushButton2", window.PushButton2},
-                                                   {"PushButton3", window.PushButton3},
-                                                   {"PushButton4", window.PushButton4},
-                                                   {"PushButton5", window.PushButton5},
-                                                   {"Frame2", window.Frame2},
-                                                   {"Text1", window.Text1},
-                                                   {"PushButton6", window.PushButton6}};
+        // Each object name belongs to the member the program uses.
+        const QHash<QString, QWidget *> members = {
+            {"ListView1", window.fileListView},        {"ProgressBar1", window.progressBar},
+            {"Frame1", window.intervalGroup},          {"Combo1", window.intervalMenu},
+            {"PushButton1", window.addFilesButton},    {"PushButton2", window.splitButton},
+            {"PushButton3", window.clearListButton},   {"PushButton4", window.addFolderButton},
+            {"PushButton5", window.loadSamplesButton}, {"Frame2", window.outputFolderGroup},
+            {"Text1", window.outputFolderEdit},        {"PushButton6", window.chooseFolderButton}};
         QCOMPARE(members.value(name), control);
     }
 
-    void tabFollowsTheDesignerOrder()
+    void tabVisitsTheControlsInOrder()
     {
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList order;
-        QWidget *widget = window.ListView1;
+        QWidget *widget = window.fileListView;
         for (int i = 0; i < 9; ++i) {
             order << widget->objectName();
             widget = widget->nextInFocusChain();
@@ -432,24 +427,24 @@ private Q_SLOTS:
     void buttonsRunTheirCommands()
     {
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        FileList *list = window.ListView1->fileList();
+        FileList *list = window.fileListView->fileList();
 
         // The first start recorded the samples shipped beside the program.
         QVERIFY(!storedValue("Snapshot").toString().isEmpty());
-        QTest::mouseClick(window.PushButton5, Qt::LeftButton);
+        QTest::mouseClick(window.loadSamplesButton, Qt::LeftButton);
         QVERIFY(list->count() > 0);
         QVERIFY(list->pathAt(1).startsWith(QStringLiteral(TESSALINE_BIN_DIR "/Samples/")));
 
-        QTest::mouseClick(window.PushButton3, Qt::LeftButton);
+        QTest::mouseClick(window.clearListButton, Qt::LeftButton);
         QCOMPARE(list->count(), 0);
 
-        QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+        QTest::mouseClick(window.addFilesButton, Qt::LeftButton);
         QCOMPARE(fakes.dialogs.fileDialogs, 1);
-        QTest::mouseClick(window.PushButton4, Qt::LeftButton);
+        QTest::mouseClick(window.addFolderButton, Qt::LeftButton);
         QCOMPARE(fakes.dialogs.prompts.size(), 1);
         QCOMPARE(fakes.messages.reports, QStringList());
     }
@@ -484,8 +479,8 @@ private Q_SLOTS:
         QFETCH(bool, held);
         QFETCH(int, presses);
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -530,23 +525,23 @@ private Q_SLOTS:
             Fakes fakes;
             PlatformServices services = fakes.services();
             services.dialogs = &dialogs;
-            Form1 window(services, noAppearanceFiles());
-            window.formLoad();
+            MainWindow window(services, noAppearanceFiles());
+            window.startUp();
             window.show();
             dialogs.files = QStringList{album + "/1.flac", album + "/2.flac"};
-            QTest::mouseClick(window.PushButton1, Qt::LeftButton);
+            QTest::mouseClick(window.addFilesButton, Qt::LeftButton);
             dialogs.files.clear(); // cancelled
-            QTest::mouseClick(window.PushButton1, Qt::LeftButton);
-            QCOMPARE(window.ListView1->fileList()->count(), 2);
+            QTest::mouseClick(window.addFilesButton, Qt::LeftButton);
+            QCOMPARE(window.fileListView->fileList()->count(), 2);
             QCOMPARE(fakes.messages.reports, QStringList());
         }
         Fakes fakes;
         PlatformServices services = fakes.services();
         services.dialogs = &dialogs;
-        Form1 restarted(services, noAppearanceFiles());
-        restarted.formLoad();
+        MainWindow restarted(services, noAppearanceFiles());
+        restarted.startUp();
         restarted.show();
-        QTest::mouseClick(restarted.PushButton1, Qt::LeftButton);
+        QTest::mouseClick(restarted.addFilesButton, Qt::LeftButton);
         QCOMPARE(dialogs.starts, QStringList({QString(), album, album}));
         QCOMPARE(storedValue("LastFileFolder").toString(), album);
         // The folder chooser keeps its own.
@@ -566,13 +561,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.ProgressBar1->setValue(40);
-        window.ProgressBar1->setText(text);
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.progressBar->setValue(40);
+        window.progressBar->setText(text);
         // The bar paints what text() gives.
-        QCOMPARE(window.ProgressBar1->text(), text);
-        window.ProgressBar1->setValue(0);
-        QCOMPARE(window.ProgressBar1->text(), text);
+        QCOMPARE(window.progressBar->text(), text);
+        window.progressBar->setValue(0);
+        QCOMPARE(window.progressBar->text(), text);
     }
 
     // Taking a dropped folder is a command like the others: closing the window
@@ -586,22 +581,22 @@ private Q_SLOTS:
                 entries << QStringLiteral("f%1/t%2.flac").arg(folder).arg(file);
         QVERIFY(makeTree(dir.path(), entries));
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
+        MainWindow window(fakes.services(), noAppearanceFiles());
         int ends = 0;
         window.setEndProgram([&] { ++ends; });
-        window.formLoad();
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool closedDuringDrop = false;
         QTimer::singleShot(0, &window, [&] {
-            closedDuringDrop = window.ListView1->isTakingDrop();
+            closedDuringDrop = window.fileListView->isTakingDrop();
             window.close();
         });
         QMimeData data;
         // Dropped eight times over: a scan long enough to let the window handle
         // its events on the way.
         data.setUrls(QList<QUrl>(8, QUrl::fromLocalFile(dir.path())));
-        QWidget *list = window.ListView1->viewport();
+        QWidget *list = window.fileListView->viewport();
         QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QCoreApplication::sendEvent(list, &enter);
@@ -614,10 +609,10 @@ private Q_SLOTS:
     void closingWhileIdleIsAnOrdinaryClose()
     {
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
+        MainWindow window(fakes.services(), noAppearanceFiles());
         int ends = 0;
         window.setEndProgram([&] { ++ends; });
-        window.formLoad();
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString before =

@@ -50,16 +50,16 @@ private Q_SLOTS:
 
         Fakes fakes;
         fakes.dialogs.folder = chosen;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseClick(window.PushButton6, Qt::LeftButton);
+        QTest::mouseClick(window.chooseFolderButton, Qt::LeftButton);
 
         QCOMPARE(fakes.dialogs.prompts, QStringList{"Please select folder:"});
         // The chooser opens where the add-folder command last left its own.
         QCOMPARE(fakes.dialogs.startFolders, QStringList{"/where/the/add/folder/command/was"});
-        QCOMPARE(window.Text1->text(), text1);
+        QCOMPARE(window.outputFolderEdit->text(), text1);
         QCOMPARE(storedValue("Text1").toString(), text1);
         QCOMPARE(storedValue("LastFolderDot"), lastFolderDot);
         QCOMPARE(storedValue("LastFolder").toString(),
@@ -71,13 +71,13 @@ private Q_SLOTS:
     {
         Fakes fakes;
         fakes.dialogs.folder = QStringLiteral("/a");
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
-        QTest::mouseClick(window.PushButton6, Qt::LeftButton);
-        QTest::mouseClick(window.PushButton6, Qt::LeftButton);
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
+        QTest::mouseClick(window.chooseFolderButton, Qt::LeftButton);
+        QTest::mouseClick(window.chooseFolderButton, Qt::LeftButton);
         // A pick for output never moves where the chooser opens.
         QCOMPARE(fakes.dialogs.startFolders, QStringList({"", ""}));
-        QCOMPARE(window.Text1->text(), QString("/a/"));
+        QCOMPARE(window.outputFolderEdit->text(), QString("/a/"));
     }
 
     void defaultFolder_data()
@@ -99,9 +99,9 @@ private Q_SLOTS:
     void typedFolderIsKeptAsTyped()
     {
         Fakes fakes;
-        Form1 window(fakes.services(), noAppearanceFiles());
-        window.formLoad();
-        window.Text1->setText(QStringLiteral("  not/a folder//"));
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
+        window.outputFolderEdit->setText(QStringLiteral("  not/a folder//"));
         QCOMPARE(storedValue("Text1").toString(), QString("  not/a folder//"));
     }
 };

@@ -38,8 +38,8 @@ private Q_SLOTS:
         QTemporaryDir out;
         Window window;
         window.add(m_media.filePath("tone.flac"));
-        window.form.Combo1->setCurrentIndex(0); // " Split Every 0:05"
-        window.form.Text1->setText(out.path()); // no closing "/": still one separator
+        window.form.intervalMenu->setCurrentIndex(0);      // " Split Every 0:05"
+        window.form.outputFolderEdit->setText(out.path()); // no closing "/": still one separator
         window.press();
 
         QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
@@ -51,8 +51,8 @@ private Q_SLOTS:
         QVERIFY2(window.texts.contains("Processing: tone.flac"),
                  qPrintable(window.texts.join('|')));
         QVERIFY(window.values.contains(100));
-        QCOMPARE(window.form.ProgressBar1->value(), 0);
-        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.progressBar->value(), 0);
+        QCOMPARE(window.form.progressBar->text(), QString("Progress Bar"));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!window.form.isBusy());
         QVERIFY(window.time.prompts.isEmpty());
@@ -85,8 +85,8 @@ private Q_SLOTS:
         Window window;
         for (const QString &file : files)
             window.add(m_media.filePath(file));
-        window.form.Combo1->setCurrentIndex(interval);
-        window.form.Text1->setText(out.path() + u'/');
+        window.form.intervalMenu->setCurrentIndex(interval);
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         window.press();
 
         QCOMPARE(window.fakes.messages.informations.size(), 1);
@@ -94,8 +94,8 @@ private Q_SLOTS:
         QVERIFY2(summary.startsWith("Not every piece was written") && summary.contains(reason),
                  qPrintable(summary));
         QCOMPARE(fixtures::filesIn(out.path()), pieces);
-        QCOMPARE(window.form.ProgressBar1->value(), 0);
-        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.progressBar->value(), 0);
+        QCOMPARE(window.form.progressBar->text(), QString("Progress Bar"));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!window.form.isBusy());
     }
@@ -127,7 +127,7 @@ private Q_SLOTS:
         Window window;
         if (withFile)
             window.add(m_media.filePath("short.flac"));
-        window.form.Text1->setText(folder);
+        window.form.outputFolderEdit->setText(folder);
         // Twice: the first refusal leaves the command free for the next press.
         window.press();
         window.press();
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(out.path()), QStringList());
         QCOMPARE(fixtures::filesIn(m_media.path()), QStringList({"short.flac", "tone.flac"}));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.progressBar->text(), QString("Progress Bar"));
     }
 
     void customTimeIsAskedForEveryFile()
@@ -145,8 +145,8 @@ private Q_SLOTS:
         Window window;
         window.add(m_media.filePath("short.flac"));
         window.add(m_media.filePath("tone.flac"));
-        window.form.Combo1->setCurrentIndex(23); // " Split Every X"
-        window.form.Text1->setText(out.path() + u'/');
+        window.form.intervalMenu->setCurrentIndex(23); // " Split Every X"
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         window.time.replies = {QString("0:02"), QString("0:10")};
         bool busyWhileAsking = true;
         int rowsDuringRun = 0;
@@ -155,8 +155,8 @@ private Q_SLOTS:
                               window.form.cursor().shape() == Qt::WaitCursor;
             // Commands that remove rows wait for the run: a press on the
             // disabled Clear List does nothing.
-            QTest::mouseClick(window.form.PushButton3, Qt::LeftButton);
-            rowsDuringRun = window.form.ListView1->fileList()->count();
+            QTest::mouseClick(window.form.clearListButton, Qt::LeftButton);
+            rowsDuringRun = window.form.fileListView->fileList()->count();
         };
         window.press();
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         window.form.setEndProgram([&] { ++ends; });
         closeOnStopSignals(window.form);
         window.add(m_slow.filePath("tone.wav"));
-        window.form.Text1->setText(out.path() + u'/');
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (QFile::exists(marker)) {
@@ -217,7 +217,7 @@ private Q_SLOTS:
             }
         });
         closer.start(10);
-        QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
+        QTest::mouseClick(window.form.splitButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
         qunsetenv("TESSALINE_FFMPEG");
 
@@ -238,8 +238,8 @@ private Q_SLOTS:
         int ends = 0;
         window.form.setEndProgram([&] { ++ends; });
         window.add(m_slow.filePath("noise.flac"));
-        window.form.Combo1->setCurrentIndex(0); // " Split Every 0:05"
-        window.form.Text1->setText(out.path() + u'/');
+        window.form.intervalMenu->setCurrentIndex(0); // " Split Every 0:05"
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (!fixtures::filesIn(out.path()).isEmpty()) {
@@ -248,7 +248,7 @@ private Q_SLOTS:
             }
         });
         closer.start(5);
-        QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
+        QTest::mouseClick(window.form.splitButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
         QVERIFY(!window.form.isVisible());
         const QStringList left = fixtures::filesIn(out.path());
@@ -278,17 +278,17 @@ private Q_SLOTS:
         PlatformServices services = fakes.services();
         services.messages = &messages;
         services.input = &input;
-        Form1 form(services, noAppearanceFiles());
+        MainWindow form(services, noAppearanceFiles());
         messages.setParent(&form);
         input.setParent(&form);
-        form.formLoad();
+        form.startUp();
         form.show();
         int ends = 0;
         form.setEndProgram([&] { ++ends; });
         closeOnStopSignals(form);
-        form.ListView1->fileList()->add(m_media.filePath("short.flac"));
-        form.Combo1->setCurrentIndex(interval);
-        form.Text1->setText(out.path() + u'/');
+        form.fileListView->fileList()->add(m_media.filePath("short.flac"));
+        form.intervalMenu->setCurrentIndex(interval);
+        form.outputFolderEdit->setText(out.path() + u'/');
 
         QStringList seen;
         bool signalled = false;
@@ -307,7 +307,7 @@ private Q_SLOTS:
             }
         });
         watcher.start(10);
-        QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+        QTest::mouseClick(form.splitButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
         watcher.stop();
 

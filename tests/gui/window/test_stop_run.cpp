@@ -50,8 +50,8 @@ private Q_SLOTS:
         QTemporaryDir out;
         Window window;
         window.add(m_media.filePath("short.flac"));
-        window.form.Combo1->setCurrentIndex(23); // " Split Every X"
-        window.form.Text1->setText(out.path() + u'/');
+        window.form.intervalMenu->setCurrentIndex(23); // " Split Every X"
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         window.time.replies = {typed, typed, QString("0:02")};
         window.press();
 
@@ -83,8 +83,8 @@ private Q_SLOTS:
         window.add(m_media.filePath("short.flac"));
         window.add(m_media.filePath("tone.flac"));
         window.add(m_media.filePath("tone.flac"));
-        window.form.Combo1->setCurrentIndex(23); // " Split Every X"
-        window.form.Text1->setText(out.path() + u'/');
+        window.form.intervalMenu->setCurrentIndex(23); // " Split Every X"
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         for (int i = 0; i < answered; ++i)
             window.time.replies << QString("0:02");
         window.press();
@@ -95,10 +95,10 @@ private Q_SLOTS:
             window.fakes.messages.informations,
             QStringList{QStringLiteral("Stopped: %1 pieces were written.").arg(pieces.size())});
         QCOMPARE(window.fakes.messages.reports, QStringList());
-        QCOMPARE(window.form.PushButton2->text(), QString("Start Splitting"));
+        QCOMPARE(window.form.splitButton->text(), QString("Start Splitting"));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
-        QCOMPARE(window.form.ProgressBar1->text(), QString("Progress Bar"));
-        QCOMPARE(window.form.ListView1->fileList()->count(), 3);
+        QCOMPARE(window.form.progressBar->text(), QString("Progress Bar"));
+        QCOMPARE(window.form.fileListView->fileList()->count(), 3);
     }
 
     // During a run the controls it would ignore are disabled and "Start
@@ -126,14 +126,14 @@ private Q_SLOTS:
         auto *widget = window.form.findChild<QWidget *>(control);
         QVERIFY(widget);
         window.add(m_media.filePath("short.flac"));
-        window.form.Combo1->setCurrentIndex(23); // " Split Every X": the box waits in the run
-        window.form.Text1->setText(out.path() + u'/');
+        window.form.intervalMenu->setCurrentIndex(23); // " Split Every X": the box waits in the run
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         window.time.replies = {QString("0:02")};
         bool enabled = !enabledDuringRun;
         QString caption;
         window.time.whileOpen = [&] {
             enabled = widget->isEnabled();
-            caption = window.form.PushButton2->text();
+            caption = window.form.splitButton->text();
         };
         QVERIFY(widget->isEnabled());
         window.press();
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(enabled, enabledDuringRun);
         QCOMPARE(caption, QString("Stop Splitting"));
         QVERIFY(widget->isEnabled());
-        QCOMPARE(window.form.PushButton2->text(), QString("Start Splitting"));
+        QCOMPARE(window.form.splitButton->text(), QString("Start Splitting"));
         QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
     }
 
@@ -166,9 +166,9 @@ private Q_SLOTS:
         QTemporaryDir out;
         Window window;
         window.add(m_slow.filePath(cutter ? "noise.flac" : "tone.wav"));
-        window.add(m_media.filePath("short.flac")); // never reached
-        window.form.Combo1->setCurrentIndex(0);     // " Split Every 0:05"
-        window.form.Text1->setText(out.path() + u'/');
+        window.add(m_media.filePath("short.flac"));   // never reached
+        window.form.intervalMenu->setCurrentIndex(0); // " Split Every 0:05"
+        window.form.outputFolderEdit->setText(out.path() + u'/');
         QString caption;
         QTimer stopper;
         QObject::connect(&stopper, &QTimer::timeout, [&] {
@@ -176,8 +176,8 @@ private Q_SLOTS:
                 cutter ? !fixtures::filesIn(out.path()).isEmpty() : QFile::exists(marker);
             if (underWay) {
                 stopper.stop();
-                caption = window.form.PushButton2->text();
-                QTest::mouseClick(window.form.PushButton2, Qt::LeftButton);
+                caption = window.form.splitButton->text();
+                QTest::mouseClick(window.form.splitButton, Qt::LeftButton);
             }
         });
         stopper.start(5);
@@ -199,14 +199,14 @@ private Q_SLOTS:
                                     : QStringLiteral("%1 pieces were written.").arg(left.size());
         QCOMPARE(window.fakes.messages.informations, QStringList{"Stopped: " + written});
         QCOMPARE(window.fakes.messages.reports, QStringList());
-        QCOMPARE(window.form.PushButton2->text(), QString("Start Splitting"));
-        QVERIFY(window.form.PushButton3->isEnabled());
+        QCOMPARE(window.form.splitButton->text(), QString("Start Splitting"));
+        QVERIFY(window.form.clearListButton->isEnabled());
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(childProcesses(), QStringList());
 
         // The button starts the next run as before.
-        window.form.Combo1->setCurrentIndex(1); // " Split Every 0:10"
-        window.form.ListView1->fileList()->clear();
+        window.form.intervalMenu->setCurrentIndex(1); // " Split Every 0:10"
+        window.form.fileListView->fileList()->clear();
         window.add(m_media.filePath("short.flac"));
         window.press();
         QVERIFY(fixtures::filesIn(out.path()).contains("short-0001.flac"));

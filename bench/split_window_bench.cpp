@@ -7,10 +7,10 @@
 //   split_window_bench --close-after S OUT FILE  closes the window after S seconds
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "printed_messages.h"
-#include "gui/window/main_window.h"
 #include "core/services/platform_services.h"
+#include "gui/list/file_list_view.h"
+#include "gui/window/main_window.h"
+#include "printed_messages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     window.Combo1->setCurrentIndex(11); // " Split Every 5:00"
     window.Text1->setText(QDir(arguments.first()).absolutePath());
     for (const QString &file : arguments.mid(1))
-        window.ListView1->fileList()->add(QDir(file).absolutePath());
+        window.fileList()->add(QDir(file).absolutePath());
 
     // A timer that should fire every 5 ms: the longest wait between two of its
     // ticks is the longest time the window could not react.

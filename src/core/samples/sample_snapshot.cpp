@@ -3,8 +3,8 @@
 #include "core/files/file_ops.h"
 #include "core/list/file_list.h"
 #include "core/list/folder_scan.h"
-#include "core/settings/data_paths.h"
 #include "core/services/platform_services.h"
+#include "core/settings/data_paths.h"
 #include "core/settings/settings_store.h"
 
 #include <QCoreApplication>
@@ -85,7 +85,7 @@ QString SampleSnapshotText(const QString &samplesFolder)
     if (!prefix.endsWith(u'/'))
         prefix += u'/';
     QStringList paths;
-    for (const QString &name : FilesInFolder(samplesFolder, QStringLiteral("*.*")))
+    for (const QString &name : filesInFolder(samplesFolder, QStringLiteral("*.*")))
         paths << prefix + name;
     return paths.join(u'|');
 }

@@ -11,6 +11,7 @@ namespace tessaline {
 class BusyPointer;
 class FileList;
 class FileListView;
+class ScanRunner;
 class SettingsStore;
 
 // What the window's commands work on: the window's controls and services. The
@@ -23,6 +24,7 @@ struct CommandContext
     BusyPointer *pointer = nullptr;
     FileListView *listView = nullptr;  // ListView1
     FileList *fileList = nullptr;      // the rows of ListView1
+    ScanRunner *scans = nullptr;       // folder scans away from the window's thread
     QComboBox *intervalMenu = nullptr; // Combo1
     QLineEdit *outputFolder = nullptr; // Text1
 };

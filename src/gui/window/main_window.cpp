@@ -1,14 +1,16 @@
 #include "gui/window/main_window.h"
 
-#include "core/services/error_report.h"
-#include "core/run/split_job.h"
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "gui/samples/sample_files.h"
-#include "gui/appearance/appearance.h"
+#include "core/list/scan_runner.h"
+#include "core/run/split_job.h"
+#include "core/services/error_report.h"
 #include "core/settings/application_title.h"
 #include "core/settings/data_paths.h"
 #include "core/settings/interval_menu.h"
+#include "gui/appearance/appearance.h"
+#include "gui/list/file_list_view.h"
+#include "gui/list/list_commands.h"
+#include "gui/samples/sample_files.h"
 #include "gui/window/output_folder.h"
 #include "gui/window/progress_bar.h"
 
@@ -40,6 +42,7 @@ Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWi
     : QWidget(parent), m_files(files)
 {
     createControls();
+    connectFileList();
     m_pointerFeedback = new PointerFeedback(this, *this, this);
     for (QPushButton *button :
          {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6})
@@ -53,13 +56,14 @@ Form1::Form1(const PlatformServices &services, const AppearanceFiles &files, QWi
     m_context.services = services;
     m_context.pointer = this;
     m_context.listView = ListView1;
-    m_context.fileList = ListView1->fileList();
+    m_context.fileList = m_fileList;
+    m_context.scans = m_scans;
     m_context.intervalMenu = Combo1;
     m_context.outputFolder = Text1;
 
     m_progress = std::make_unique<ProgressBarSink>(ProgressBar1);
     SplitJobIo io;
-    io.files = ListView1->fileList();
+    io.files = m_fileList;
     // The menu's entries carry their seconds (-1: asked for each file).
     io.interval = [this] {
         const QVariant seconds = Combo1->currentData();
@@ -215,14 +219,16 @@ void Form1::throwSaveFailure()
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    const bool working = m_runningCommands > 0 || isSplitting() || ListView1->isTakingDrop();
+    const bool working = m_runningCommands > 0 || isSplitting() || m_scans->isScanning();
     if (!working || m_closing)
         return;
     // Closing ends the program even in the middle of a command. A split run is
     // stopped first (its tool killed, its half-written piece removed); the
-    // program ends as soon as the run has returned.
+    // program ends as soon as the run has returned. A folder scan is told to
+    // stop, so that nothing waits for the rest of a large tree.
     m_closing = true;
     dismissDialogs();
+    m_scans->stopAll();
     if (m_job->isBusy())
         m_job->cancel();
     else if (m_endProgram)

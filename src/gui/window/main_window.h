@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/services/busy_pointer.h"
-#include "gui/services/command_context.h"
 #include "core/settings/settings_store.h"
+#include "gui/services/command_context.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,11 +21,13 @@ namespace tessaline {
 // The maker's home page, opened now and then at start-up.
 extern const char *const HomePageAddress;
 
+class FileList;
 class FileListView;
 class PointerFeedback;
 class ProgressBar;
 class ProgressBarSink;
 class ReturnPressesButtons;
+class ScanRunner;
 class SplitJob;
 struct SplitResult;
 
@@ -60,6 +62,8 @@ public:
     void setBusy(bool busy) override;
 
     CommandContext &context() { return m_context; }
+    // The rows of the input list, shown by ListView1.
+    FileList *fileList() const { return m_fileList; }
 
     FileListView *ListView1 = nullptr;
     ProgressBar *ProgressBar1 = nullptr;
@@ -85,6 +89,7 @@ protected:
 private:
     void createControls();
     void connectCommands();
+    void connectFileList();
     void runCommand(const std::function<void(CommandContext &)> &command);
     void Combo1_Click();
     void Text1_Change();
@@ -97,6 +102,8 @@ private:
 
     SettingsStore m_settings;
     CommandContext m_context;
+    FileList *m_fileList = nullptr;
+    ScanRunner *m_scans = nullptr;
     AppearanceFiles m_files;
     PointerFeedback *m_pointerFeedback = nullptr;
     std::unique_ptr<ProgressBarSink> m_progress;

@@ -1,3 +1,6 @@
+#include "core/list/file_list.h"
+#include "core/list/scan_runner.h"
+#include "gui/appearance/window_palette.h"
 #include "gui/list/file_list_view.h"
 #include "gui/list/list_commands.h"
 #include "gui/samples/sample_files.h"
@@ -5,7 +8,6 @@
 #include "gui/window/main_window.h"
 #include "gui/window/output_folder.h"
 #include "gui/window/progress_bar.h"
-#include "gui/appearance/window_palette.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 namespace tessaline {
 
@@ -119,6 +122,21 @@ void Form1::createControls()
         frameRect.moveCenter(screen->availableGeometry().center());
         move(frameRect.topLeft());
     }
+}
+
+// The window keeps the rows; the list shows them and asks for changes. A drop
+// is a command like the buttons' commands: closing the window during its scan
+// ends the program.
+void Form1::connectFileList()
+{
+    m_fileList = new FileList(this);
+    m_scans = new ScanRunner(this);
+    ListView1->setModel(m_fileList);
+    connect(ListView1, &FileListView::rowRemovalRequested, m_fileList, &FileList::removeAt);
+    connect(ListView1, &FileListView::rowTextsSwapRequested, m_fileList, &FileList::swapTexts);
+    connect(ListView1, &FileListView::filesDropped, this, [this](const QList<QUrl> &urls) {
+        runCommand([&urls](CommandContext &context) { addDroppedFiles(context, urls); });
+    });
 }
 
 void Form1::connectCommands()

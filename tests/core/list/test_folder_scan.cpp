@@ -1,6 +1,6 @@
-#include "core/services/message_sink.h"
 #include "core/list/folder_listing.h"
 #include "core/list/folder_scan.h"
+#include "core/services/message_sink.h"
 #include "recording_sink.h"
 #include "tree_maker.h"
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(makeTree(root, tree));
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         QCOMPARE(list, QStringList{root + u'/'} + under(root, expected));
         QVERIFY(sink.reports.isEmpty());
     }
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(makeTree(root, {"good/"}));
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         // The temporary folder cannot remove a name it cannot decode.
         QCOMPARE(rmdir(QByteArray(bad + "/below").constData()), 0);
         QCOMPARE(rmdir(bad.constData()), 0);
@@ -139,7 +139,7 @@ private Q_SLOTS:
         RecordingSink sink;
         // A folder given twice is entered twice; a non-folder entry stays put.
         QStringList list{root + u'/', root + "/missing/", root + "/file.txt/", root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         QCOMPARE(list, (QStringList{root + u'/', root + "/missing/", root + "/file.txt/",
                                     root + u'/', root + "/A/", root + "/A/"}));
     }
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(makeTree(root, {"A/C/", "B/"}));
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, false, sink);
+        listSubfolders(list, false, sink);
         QCOMPARE(list, (QStringList{root + u'/', root + "/A/", root + "/B/"}));
     }
 
@@ -183,7 +183,7 @@ private Q_SLOTS:
         }
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         QCOMPARE(list, QStringList{root + u'/'} + under(root, expected));
     }
 
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QStringList list{root + u'/'};
         {
             WithoutPrivileges nobody;
-            GetSubDirectories2016(list, true, sink);
+            listSubfolders(list, true, sink);
         }
         chmod(closedPath.constData(), 0755);
         QCOMPARE(list, under(base, expected));
@@ -231,8 +231,8 @@ private Q_SLOTS:
         QStringList files, rows;
         {
             WithoutPrivileges nobody;
-            files = FilesInFolder(root + "/Locked", "*.*");
-            rows = ScanFolderTree(root, "*.flac", sink);
+            files = tessaline::filesInFolder(root + "/Locked", "*.*");
+            rows = scanFolderTree(root, "*.flac", sink);
         }
         chmod(locked.constData(), 0755);
         QVERIFY(files.isEmpty());
@@ -244,12 +244,12 @@ private Q_SLOTS:
         // The chooser gives "/" for the root; the scan list then starts with "//".
         RecordingSink sink;
         QStringList list{"//"};
-        GetSubDirectories2016(list, false, sink);
+        listSubfolders(list, false, sink);
         QVERIFY(list.contains("//tmp/"));
-        QCOMPARE(ScannedFilePath("//", "x.flac"), QString("/x.flac"));
-        QCOMPARE(ScannedFilePath("//tmp/", "x.flac"), QString("/tmp/x.flac"));
-        QCOMPARE(ScannedFilePath("/music//deep/", "a.flac"), QString("/music/deep/a.flac"));
-        QCOMPARE(ScannedFilePath("/music/", "a.flac"), QString("/music/a.flac"));
+        QCOMPARE(scannedFilePath("//", "x.flac"), QString("/x.flac"));
+        QCOMPARE(scannedFilePath("//tmp/", "x.flac"), QString("/tmp/x.flac"));
+        QCOMPARE(scannedFilePath("/music//deep/", "a.flac"), QString("/music/deep/a.flac"));
+        QCOMPARE(scannedFilePath("/music/", "a.flac"), QString("/music/a.flac"));
     }
 
     void filesInFolder_data()
@@ -286,8 +286,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const QString root = fresh("files");
         QVERIFY(makeTree(root, tree));
-        QCOMPARE(FilesInFolder(root, pattern), expected);
-        QCOMPARE(FilesInFolder(root + u'/', pattern), expected);
+        QCOMPARE(tessaline::filesInFolder(root, pattern), expected);
+        QCOMPARE(tessaline::filesInFolder(root + u'/', pattern), expected);
     }
 
     void fileIsOpenable_data()
@@ -317,10 +317,10 @@ private Q_SLOTS:
         QVERIFY(link(root + "/gone", root + "/broken"));
         QCOMPARE(mkfifo(QFile::encodeName(root + "/fifo").constData(), 0644), 0);
         const QString path = kind.isEmpty() ? QString() : root + u'/' + kind;
-        QCOMPARE(FileIsOpenable(path), openable);
+        QCOMPARE(isOpenableFile(path), openable);
         // The listing applies the same test.
         if (!kind.isEmpty())
-            QCOMPARE(FilesInFolder(root, "*.*").contains(kind), openable);
+            QCOMPARE(tessaline::filesInFolder(root, "*.*").contains(kind), openable);
     }
 
     void oddCharacters_data()
@@ -346,16 +346,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, odd);
-        QCOMPARE(HasOddCharacters(name), odd);
+        QCOMPARE(hasOddCharacters(name), odd);
         if (name.isValidUtf16())
-            QCOMPARE(HasOddCharacters(QFile::encodeName(name)), odd);
+            QCOMPARE(hasOddCharacters(QFile::encodeName(name)), odd);
     }
 
     void oddBytes()
     {
-        QVERIFY(HasOddCharacters(QByteArray("bad\xff")));
-        QVERIFY(HasOddCharacters(QByteArray("\xc3")));
-        QVERIFY(!HasOddCharacters(QByteArray("caf\xc3\xa9")));
+        QVERIFY(hasOddCharacters(QByteArray("bad\xff")));
+        QVERIFY(hasOddCharacters(QByteArray("\xc3")));
+        QVERIFY(!hasOddCharacters(QByteArray("caf\xc3\xa9")));
     }
 
     void wildcards_data()
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, pattern);
         QFETCH(bool, match);
-        QCOMPARE(MatchesWildcard(name, pattern), match);
+        QCOMPARE(matchesWildcard(name, pattern), match);
     }
 
     void flacFilesOfTree_data()
@@ -515,7 +515,7 @@ private Q_SLOTS:
         // The temporary folder cannot remove names it cannot decode.
         QCOMPARE(QProcess::execute("rm", {"-rf", root}), 0);
         QCOMPARE(found, under(root, rows));
-        QCOMPARE(OmissionsMessage(omissions), QString(message).replace("ROOT", root));
+        QCOMPARE(omissionsMessage(omissions), QString(message).replace("ROOT", root));
         QCOMPARE(omissions.isEmpty(), message.isEmpty());
         QVERIFY(sink.reports.isEmpty());
     }
@@ -537,7 +537,7 @@ private Q_SLOTS:
         const QString root = fresh("all");
         QVERIFY(makeTree(root, {"cover.jpg", "a.flac", "sub/notes", "~tmp.txt"}));
         RecordingSink sink;
-        QCOMPARE(ScanFolderTree(root, "*.*", sink),
+        QCOMPARE(scanFolderTree(root, "*.*", sink),
                  under(root, {"a.flac", "cover.jpg", "sub/notes"}));
     }
     // Plain ASCII names are ordered without the collator's keys; the order

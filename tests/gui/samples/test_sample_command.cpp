@@ -1,14 +1,14 @@
 #include "audio_fixtures.h"
-#include "core/services/error_report.h"
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "sample_fakes.h"
-#include "gui/samples/sample_files.h"
 #include "core/samples/sample_snapshot.h"
-#include "gui/services/command_context.h"
+#include "core/services/error_report.h"
 #include "core/settings/interval_menu.h"
-#include "gui/window/main_window.h"
 #include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
+#include "gui/samples/sample_files.h"
+#include "gui/services/command_context.h"
+#include "gui/window/main_window.h"
+#include "sample_fakes.h"
 #include "window_fakes.h"
 
 #include <QComboBox>
@@ -173,7 +173,7 @@ private Q_SLOTS:
         window.show();
         QTest::mouseClick(window.PushButton5, Qt::LeftButton);
 
-        QCOMPARE(rows(*window.ListView1->fileList()), shipped);
+        QCOMPARE(rows(*window.fileList()), shipped);
         QCOMPARE(window.Combo1->currentText(), QStringLiteral(" Split Every 0:10"));
         QCOMPARE(storedValue(QStringLiteral("Combo1")).toString(), QStringLiteral("1"));
         QCOMPARE(fakes.messages.questions, QStringList{SampleQuestion});
@@ -194,7 +194,7 @@ private Q_SLOTS:
         window.formLoad();
         window.show();
         QTest::mouseClick(window.PushButton5, Qt::LeftButton);
-        const QStringList samples = rows(*window.ListView1->fileList());
+        const QStringList samples = rows(*window.fileList());
         QVERIFY(samples.size() >= 3);
         QMap<QString, QByteArray> before;
         for (const QString &sample : samples)

@@ -2,11 +2,12 @@
 #include "tree_maker.h"
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
+#include "core/list/scan_runner.h"
 #include "core/settings/application_title.h"
+#include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
 #include "gui/window/main_window.h"
 #include "gui/window/progress_bar.h"
-#include "core/settings/settings_store.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -436,7 +437,7 @@ private Q_SLOTS:
         window.formLoad();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        FileList *list = window.ListView1->fileList();
+        FileList *list = window.fileList();
 
         // The first start recorded the samples shipped beside the program.
         QVERIFY(!storedValue("Snapshot").toString().isEmpty());
@@ -537,7 +538,7 @@ private Q_SLOTS:
             QTest::mouseClick(window.PushButton1, Qt::LeftButton);
             dialogs.files.clear(); // cancelled
             QTest::mouseClick(window.PushButton1, Qt::LeftButton);
-            QCOMPARE(window.ListView1->fileList()->count(), 2);
+            QCOMPARE(window.fileList()->count(), 2);
             QCOMPARE(fakes.messages.reports, QStringList());
         }
         Fakes fakes;
@@ -594,7 +595,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool closedDuringDrop = false;
         QTimer::singleShot(0, &window, [&] {
-            closedDuringDrop = window.ListView1->isTakingDrop();
+            closedDuringDrop = window.context().scans->isScanning();
             window.close();
         });
         QMimeData data;

@@ -156,7 +156,7 @@ private Q_SLOTS:
             // Commands that remove rows wait for the run: a press on the
             // disabled Clear List does nothing.
             QTest::mouseClick(window.form.PushButton3, Qt::LeftButton);
-            rowsDuringRun = window.form.ListView1->fileList()->count();
+            rowsDuringRun = window.form.fileList()->count();
         };
         window.press();
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
         int ends = 0;
         form.setEndProgram([&] { ++ends; });
         closeOnStopSignals(form);
-        form.ListView1->fileList()->add(m_media.filePath("short.flac"));
+        form.fileList()->add(m_media.filePath("short.flac"));
         form.Combo1->setCurrentIndex(interval);
         form.Text1->setText(out.path() + u'/');
 

@@ -27,8 +27,9 @@ constexpr int BatchIntervalMs = 50;
 class ScanRunner::Running : public ScanControl, public std::enable_shared_from_this<Running>
 {
 public:
-    Running(ScanRunner *runner, MessageSink &messages, const AddRows &addRows)
-        : m_runner(runner), m_messages(&messages), m_addRows(addRows)
+    Running(ScanRunner *runner, int batchInterval, MessageSink &messages, const AddRows &addRows)
+        : m_runner(runner), m_batchInterval(batchInterval), m_messages(&messages),
+          m_addRows(addRows)
     {
         m_sinceHandOff.start();
     }
@@ -54,6 +55,7 @@ private:
     void showHere(const std::function<void(MessageSink &)> &message, quint64 ticket);
 
     ScanRunner *m_runner; // outlives the worker: it waits for it
+    const int m_batchInterval;
     MessageSink *m_messages;
     AddRows m_addRows;
     QElapsedTimer m_sinceHandOff; // the worker's
@@ -62,13 +64,14 @@ private:
     QWaitCondition m_answered;
     QList<QStringList> m_batches; // found, not yet delivered
     bool m_deliveryPosted = false;
+    bool m_delivering = false; // this thread's
     quint64 m_asked = 0;
     quint64 m_answeredUpTo = 0;
 };
 
 void ScanRunner::Running::rowsFound(QStringList &rows)
 {
-    if (rows.isEmpty() || m_sinceHandOff.elapsed() < BatchIntervalMs)
+    if (rows.isEmpty() || m_sinceHandOff.elapsed() < m_batchInterval)
         return;
     m_sinceHandOff.restart();
     QMutexLocker lock(&m_mutex);
@@ -83,17 +86,26 @@ void ScanRunner::Running::rowsFound(QStringList &rows)
 
 void ScanRunner::Running::deliverRows()
 {
-    QList<QStringList> batches;
-    {
-        QMutexLocker lock(&m_mutex);
-        batches.swap(m_batches);
-        m_deliveryPosted = false;
-    }
-    for (const QStringList &batch : std::as_const(batches)) {
-        if (stopRequested() || !m_addRows)
-            return;
+    // Adding rows may start a second scan that handles events until it ends;
+    // this scan's later batches wait for the call further out, so that they
+    // keep their order.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    for (;;) {
+        QStringList batch;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_batches.isEmpty() || stopRequested() || !m_addRows) {
+                m_batches.clear();
+                m_deliveryPosted = false;
+                break;
+            }
+            batch = m_batches.takeFirst();
+        }
         m_addRows(batch);
     }
+    m_delivering = false;
 }
 
 void ScanRunner::Running::show(const std::function<void(MessageSink &)> &message)
@@ -158,7 +170,7 @@ private:
 
 } // namespace
 
-ScanRunner::ScanRunner(QObject *parent) : QObject(parent) {}
+ScanRunner::ScanRunner(QObject *parent) : QObject(parent), m_batchInterval(BatchIntervalMs) {}
 
 ScanRunner::~ScanRunner()
 {
@@ -176,7 +188,7 @@ void ScanRunner::stopAll()
 std::optional<QStringList> ScanRunner::run(const Scan &scan, MessageSink &messages,
                                            const AddRows &addRows)
 {
-    const auto running = std::make_shared<Running>(this, messages, addRows);
+    const auto running = std::make_shared<Running>(this, m_batchInterval, messages, addRows);
     m_scans.append(running);
     running->future = QtConcurrent::run([running, scan] {
         ForwardedMessages forwarded([&running](const std::function<void(MessageSink &)> &message) {

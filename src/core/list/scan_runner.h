@@ -39,6 +39,10 @@ public:
     // scan is thrown here.
     std::optional<QStringList> run(const Scan &scan, MessageSink &messages, const AddRows &addRows);
 
+    // How long found rows wait before they are handed on to this thread,
+    // 50 ms unless set; 0 hands on the rows of every folder at once.
+    void setBatchInterval(int ms) { m_batchInterval = ms; }
+
     // A scan is under way (a second one may start inside the first's wait).
     bool isScanning() const { return !m_scans.isEmpty(); }
     // Tells every scan under way to stop; their run() returns soon after,
@@ -48,6 +52,7 @@ public:
 private:
     class Running;
     QList<std::shared_ptr<Running>> m_scans;
+    int m_batchInterval;
 };
 
 } // namespace tessaline

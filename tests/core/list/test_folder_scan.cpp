@@ -1,5 +1,7 @@
+#include "core/list/drop_rows.h"
 #include "core/list/folder_listing.h"
 #include "core/list/folder_scan.h"
+#include "core/list/scan_control.h"
 #include "core/services/message_sink.h"
 #include "recording_sink.h"
 #include "tree_maker.h"
@@ -9,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +40,60 @@ private:
 bool link(const QString &target, const QString &path)
 {
     return QFile::link(target, path);
+}
+
+// Takes every row it is offered, as a window does whose batch is due, and
+// asks the scan to stop once it has taken `stopAfter` batches (never when -1).
+class TakingControl : public ScanControl
+{
+public:
+    explicit TakingControl(int stopAfter = -1) : m_stopAfter(stopAfter) {}
+    void rowsFound(QStringList &rows) override
+    {
+        QVERIFY2(!stopRequested(), "rows offered after the stop");
+        if (rows.isEmpty())
+            return;
+        batches.append(rows);
+        rows.clear();
+        if (m_stopAfter >= 0 && batches.size() >= m_stopAfter)
+            requestStop();
+    }
+    QStringList taken() const
+    {
+        QStringList all;
+        for (const QStringList &batch : batches)
+            all += batch;
+        return all;
+    }
+    QList<QStringList> batches;
+
+private:
+    int m_stopAfter;
+};
+
+// The rows of `kind` ("tree": the add-folder scan of root/F; "drop": a drop
+// of files and folders in a mixed order) scanned under `control`.
+QStringList scanOf(const QString &kind, const QString &root, MessageSink &messages,
+                   ScanControl *control)
+{
+    if (kind == "tree")
+        return scanFolderTree(root + "/F", "*.flac", messages, nullptr, control);
+    const QList<QUrl> urls{QUrl::fromLocalFile(root + "/x.flac"), QUrl::fromLocalFile(root + "/F"),
+                           QUrl::fromLocalFile(root + "/y.wav"), QUrl::fromLocalFile(root + "/G"),
+                           QUrl::fromLocalFile(root + "/x.flac")};
+    return droppedRows(urls, messages, control);
+}
+
+QStringList sampleTree()
+{
+    QStringList tree{"x.flac", "y.wav", "G/~lock.flac", "G/g.flac"};
+    for (int folder = 1; folder <= 12; ++folder) {
+        for (int file = 1; file <= 4; ++file) {
+            tree << QStringLiteral("F/Disc %1/Track %2.flac").arg(folder).arg(file)
+                 << QStringLiteral("F/Disc %1/deep/%2.FLAC").arg(folder).arg(file);
+        }
+    }
+    return tree;
 }
 
 } // namespace
@@ -518,6 +575,70 @@ private Q_SLOTS:
         QCOMPARE(omissionsMessage(omissions), QString(message).replace("ROOT", root));
         QCOMPARE(omissions.isEmpty(), message.isEmpty());
         QVERIFY(sink.reports.isEmpty());
+    }
+
+    // Rows handed on during a scan, followed by the rows it returns, are the
+    // rows of the same scan without a control, in the same order: also when a
+    // drop mixes files with folders.
+    void rowsHandedOnKeepTheScanOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("add-folder scan") << "tree";
+        QTest::newRow("drop of files and folders") << "drop";
+    }
+    void rowsHandedOnKeepTheScanOrder()
+    {
+        QFETCH(QString, kind);
+        const QString root = fresh("handed");
+        QVERIFY(makeTree(root, sampleTree()));
+        RecordingSink plain, controlled;
+        const QStringList whole = scanOf(kind, root, plain, nullptr);
+        TakingControl control;
+        const QStringList rest = scanOf(kind, root, controlled, &control);
+        QCOMPARE(control.taken() + rest, whole);
+        QVERIFY(control.batches.size() > 10); // a batch per folder
+        QCOMPARE(controlled.infos, plain.infos);
+    }
+
+    // A stop ends the scan in the middle: what it found before is a start of
+    // the whole, and a drop says nothing of what it left out.
+    void stopEndsTheScan_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("add-folder scan") << "tree";
+        QTest::newRow("drop of files and folders") << "drop";
+    }
+    void stopEndsTheScan()
+    {
+        QFETCH(QString, kind);
+        const QString root = fresh("stopped");
+        QVERIFY(makeTree(root, sampleTree()));
+        RecordingSink plain, stopped;
+        const QStringList whole = scanOf(kind, root, plain, nullptr);
+        TakingControl control(2);
+        const QStringList rest = scanOf(kind, root, stopped, &control);
+        const QStringList found = control.taken() + rest;
+        QCOMPARE(control.batches.size(), 2);
+        QVERIFY(found.size() < whole.size() / 2);
+        QCOMPARE(found, whole.mid(0, found.size()));
+        QVERIFY(stopped.infos.isEmpty());
+        QVERIFY(stopped.reports.isEmpty());
+    }
+
+    void stoppedScanEntersNothing()
+    {
+        const QString root = fresh("nolisting");
+        QVERIFY(makeTree(root, {"a.flac", "A/B/", "C/"}));
+        RecordingSink sink;
+        TakingControl control;
+        control.requestStop();
+        QStringList list{root + u'/'};
+        FolderCache cache;
+        listSubfolders(list, true, sink, &cache, nullptr, &control);
+        QCOMPARE(list, QStringList{root + u'/'});
+        QStringList rows;
+        appendFolderFiles(root + u'/', "*.*", rows, &cache, nullptr, &control);
+        QVERIFY(rows.isEmpty());
     }
 
     void relativeFolderArgument()

@@ -2,15 +2,16 @@
 // longest time the window went without handling its events, and the peak
 // memory. With --make it first builds a tree of 5,000 folders and 100,000 files.
 
-#include "core/services/busy_pointer.h"
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
 #include "core/list/folder_scan.h"
-#include "gui/list/list_commands.h"
-#include "printed_messages.h"
-#include "gui/services/command_context.h"
+#include "core/list/scan_runner.h"
+#include "core/services/busy_pointer.h"
 #include "core/services/platform_services.h"
 #include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
+#include "gui/list/list_commands.h"
+#include "gui/services/command_context.h"
+#include "printed_messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,7 +78,11 @@ int main(int argc, char *argv[])
     ChosenFolder dialogs(args[0]);
     UnseenPointer pointer;
     SettingsStore settings;
+    FileList list;
+    ScanRunner scans;
     FileListView view;
+    view.setModel(&list);
+    QObject::connect(&view, &FileListView::rowRemovalRequested, &list, &FileList::removeAt);
     view.resize(520, 300);
     view.setUpColumn();
     view.show();
@@ -87,7 +92,8 @@ int main(int argc, char *argv[])
     context.services.dialogs = &dialogs;
     context.pointer = &pointer;
     context.listView = &view;
-    context.fileList = view.fileList();
+    context.fileList = &list;
+    context.scans = &scans;
     view.setCommandContext(&context);
     app.processEvents();
 
@@ -125,7 +131,7 @@ int main(int argc, char *argv[])
     longest = qMax(longest, now - last);
 
     heartbeat.stop();
-    const int rows = view.fileList()->count();
+    const int rows = list.count();
 
     // The list's own commands on all those rows, each with the repaint after it.
     const auto timed = [&](auto &&action) {
@@ -137,8 +143,7 @@ int main(int argc, char *argv[])
     };
     const double scrolled = timed([&] { view.scrollToBottom(); });
     const double removed = timed([&] {
-        view.selectionModel()->setCurrentIndex(view.fileList()->index(0),
-                                               QItemSelectionModel::ClearAndSelect);
+        view.selectionModel()->setCurrentIndex(list.index(0), QItemSelectionModel::ClearAndSelect);
         view.removeSelectedRow();
     });
     const double cleared = timed([&] { clearList(context); });
@@ -146,7 +151,7 @@ int main(int argc, char *argv[])
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
 
-    // The tree scan on its own, as the command line runs it: no list, no pacing.
+    // The tree scan on its own, as the command line runs it: no list, no worker.
     QElapsedTimer alone;
     alone.start();
     const qsizetype found = flacFilesInFolder(args[0], messages).size();

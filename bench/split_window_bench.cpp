@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     window.intervalMenu->setCurrentIndex(11); // " Split Every 5:00"
     window.outputFolderEdit->setText(QDir(arguments.first()).absolutePath());
     for (const QString &file : arguments.mid(1))
-        window.fileListView->fileList()->add(QDir(file).absolutePath());
+        window.fileList()->add(QDir(file).absolutePath());
 
     // A timer that should fire every 5 ms: the longest wait between two of its
     // ticks is the longest time the window could not react.

@@ -230,7 +230,7 @@ QStringList collectInputs(const QStringList &arguments, MessageSink &messages)
             files << argument;
     }
     if (!omissions.isEmpty())
-        messages.information(OmissionsMessage(omissions));
+        messages.information(omissionsMessage(omissions));
     return files;
 }
 

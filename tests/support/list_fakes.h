@@ -1,19 +1,23 @@
 #pragma once
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "gui/services/command_context.h"
+#include "core/list/scan_runner.h"
 #include "core/services/platform_services.h"
 #include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
+#include "gui/list/list_commands.h"
+#include "gui/services/command_context.h"
 
 #include "platform_fakes.h"
 #include "recording_sink.h"
 
 #include <QList>
 #include <QStringList>
+#include <QUrl>
 
-// A command context around a real list view and the real settings file; only
-// the boxes, dialogs and pointer are stand-ins.
+// A command context around a real list view, its rows and the real settings
+// file, connected as the window connects them; only the boxes, dialogs and
+// pointer are stand-ins.
 struct ListFixture
 {
     ListFixture()
@@ -23,16 +27,25 @@ struct ListFixture
         context.services.dialogs = &dialogs;
         context.pointer = &busy;
         context.listView = &view;
-        context.fileList = view.fileList();
+        context.fileList = &list;
+        context.scans = &scans;
         context.owner = &view;
+        view.setModel(&list);
+        QObject::connect(&view, &tessaline::FileListView::rowRemovalRequested, &list,
+                         &tessaline::FileList::removeAt);
+        QObject::connect(&view, &tessaline::FileListView::rowTextsSwapRequested, &list,
+                         &tessaline::FileList::swapTexts);
+        QObject::connect(
+            &view, &tessaline::FileListView::filesDropped, &view,
+            [this](const QList<QUrl> &urls) { tessaline::addDroppedFiles(context, urls); });
         view.setCommandContext(&context);
         view.setUpColumn();
     }
     QStringList rows() const
     {
         QStringList paths;
-        for (int i = 1; i <= view.fileList()->count(); ++i)
-            paths.append(view.fileList()->pathAt(i));
+        for (int i = 1; i <= list.count(); ++i)
+            paths.append(list.pathAt(i));
         return paths;
     }
 
@@ -40,6 +53,8 @@ struct ListFixture
     tessaline::test::FakeDialogs dialogs;
     RecordingPointer busy;
     tessaline::SettingsStore settings;
+    tessaline::FileList list;
+    tessaline::ScanRunner scans;
     tessaline::FileListView view;
     tessaline::CommandContext context;
 };

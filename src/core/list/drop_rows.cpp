@@ -1,7 +1,8 @@
 #include "core/list/drop_rows.h"
 
-#include "core/services/message_sink.h"
 #include "core/list/folder_scan.h"
+#include "core/list/scan_control.h"
+#include "core/services/message_sink.h"
 
 #include <QFile>
 #include <QMimeData>
@@ -11,7 +12,7 @@
 
 namespace tessaline {
 
-bool HasLocalFiles(const QMimeData *data)
+bool hasLocalFiles(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
         return false;
@@ -21,11 +22,13 @@ bool HasLocalFiles(const QMimeData *data)
     });
 }
 
-QStringList DroppedRows(const QList<QUrl> &urls, MessageSink &messages, ScanPacer *pacer)
+QStringList droppedRows(const QList<QUrl> &urls, MessageSink &messages, ScanControl *control)
 {
     QStringList rows;
     ScanOmissions omissions;
     for (const QUrl &url : urls) {
+        if (stopRequested(control))
+            return rows;
         if (!url.isLocalFile())
             continue;
         const QString item = url.toLocalFile();
@@ -33,13 +36,13 @@ QStringList DroppedRows(const QList<QUrl> &urls, MessageSink &messages, ScanPace
         if (item.isEmpty() || stat(QFile::encodeName(item).constData(), &status) != 0)
             continue;
         if (S_ISDIR(status.st_mode))
-            rows += ScanFolderTree(item, QStringLiteral("*.*"), messages, pacer, &omissions);
+            appendFolderTree(item, QStringLiteral("*.*"), messages, rows, &omissions, control);
         else
             rows.append(item);
     }
     // One message for the whole drop, as the add command gives for its folder.
-    if (!omissions.isEmpty())
-        messages.information(OmissionsMessage(omissions));
+    if (!omissions.isEmpty() && !stopRequested(control))
+        messages.information(omissionsMessage(omissions));
     return rows;
 }
 

@@ -34,7 +34,7 @@ QString FileList::pathAt(int index) const
     return m_paths.value(index - 1);
 }
 
-void FileList::removeRow0(int row)
+void FileList::removeAt(int row)
 {
     if (row < 0 || row >= m_paths.size())
         return;

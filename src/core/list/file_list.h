@@ -9,7 +9,8 @@ namespace tessaline {
 
 // The rows of the input list: one full path per row, in the user's order,
 // duplicates allowed, never sorted, not saved. Indexes of add/pathAt are
-// 1-based as the split run counts; row numbers of the model are 0-based.
+// 1-based as the split run counts; row numbers of the model are 0-based. The
+// window owns it; the list view shows it.
 class FileList : public QAbstractListModel, public InputList
 {
     Q_OBJECT
@@ -25,11 +26,14 @@ public:
     bool contains(const QString &path) const;
     int count() const override;
     QString pathAt(int index) const override; // 1-based; "" outside 1..count
-    void removeRow0(int row);                 // 0-based; later rows move up
+
+public Q_SLOTS:
+    void removeAt(int row); // 0-based; later rows move up
     // Exchanges the texts of two rows (0-based): the rows themselves stay put.
     void swapTexts(int rowA, int rowB);
     void clear();
 
+public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

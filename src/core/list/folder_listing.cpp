@@ -126,7 +126,7 @@ bool FolderCache::take(const QString &folder, FolderEntries &files)
     return true;
 }
 
-void sortListed(std::vector<ListedEntry> &entries, ScanPacer *pacer)
+void sortListed(std::vector<ListedEntry> &entries)
 {
     std::vector<QStringView> names;
     names.reserve(entries.size());
@@ -134,7 +134,7 @@ void sortListed(std::vector<ListedEntry> &entries, ScanPacer *pacer)
         names.push_back(entry.name);
     std::vector<ListedEntry> sorted;
     sorted.reserve(entries.size());
-    for (int at : listingOrder(names, pacer))
+    for (int at : listingOrder(names))
         sorted.push_back(std::move(entries[at]));
     entries.swap(sorted);
 }
@@ -149,23 +149,23 @@ void sortNames(QStringList &names)
     names.swap(sorted);
 }
 
-bool FileIsOpenable(const QString &path)
+bool isOpenableFile(const QString &path)
 {
     return !path.isEmpty() && isRegular(QFile::encodeName(path).constData());
 }
 
-bool HasOddCharacters(QStringView name)
+bool hasOddCharacters(QStringView name)
 {
     // A lone surrogate has no UTF-8 form, so no file can bear that name.
     return !name.isValidUtf16();
 }
 
-bool HasOddCharacters(const QByteArray &encodedName)
+bool hasOddCharacters(const QByteArray &encodedName)
 {
     return !QByteArrayView(encodedName).isValidUtf8();
 }
 
-bool MatchesWildcard(QStringView name, QStringView pattern)
+bool matchesWildcard(QStringView name, QStringView pattern)
 {
     if (pattern == QLatin1String("*.*"))
         return true;

@@ -9,8 +9,6 @@
 
 namespace tessaline {
 
-class ScanPacer;
-
 // Low-level folder reading for the folder scan: one pass of readdir per
 // folder, the file tests, and the listing order.
 
@@ -76,7 +74,7 @@ private:
 };
 
 // A file manager's order (see listingOrder).
-void sortListed(std::vector<ListedEntry> &entries, ScanPacer *pacer = nullptr);
+void sortListed(std::vector<ListedEntry> &entries);
 void sortNames(QStringList &names);
 
 } // namespace tessaline

@@ -2,7 +2,7 @@
 
 #include "core/files/display_text.h"
 #include "core/list/folder_listing.h"
-#include "core/list/scan_pacer.h"
+#include "core/list/scan_control.h"
 #include "core/services/error_report.h"
 #include "core/timing/split_timing.h"
 
@@ -41,11 +41,19 @@ bool leadsBackOnItsPath(const QByteArray &parent, const QByteArray &link)
     return sameFolder(target, parent);
 }
 
-// The sub-folders of one folder (ending in "/") appended to `found` in listing
-// order; its other entries kept in `cache` for the file pass.
-Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pacer,
-                       FolderCache *cache, ScanOmissions *omissions)
+// What the passes of one tree scan share.
+struct TreeScan
 {
+    FolderCache *cache = nullptr;
+    ScanOmissions *omissions = nullptr;
+    const ScanControl *control = nullptr;
+};
+
+// The sub-folders of one folder (ending in "/") appended to `found` in listing
+// order; its other entries kept in the cache for the file pass.
+Listing readSubfolders(const QString &folder, QStringList &found, const TreeScan &scan)
+{
+    FolderCache *const cache = scan.cache;
     Listing status = Listing::Complete;
     FolderEntries listed = readFolder(QFile::encodeName(folder), &status);
     FolderEntries files{listed.base, listed.names, {}, listed.searchable, {}};
@@ -53,7 +61,9 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
         files.entries.reserve(listed.entries.size());
     std::vector<ListedEntry> subs;
     for (ListedEntry &entry : listed.entries) {
-        tick(pacer);
+        // A folder of 100,000 links costs a status read each.
+        if (stopRequested(scan.control))
+            return Listing::Broken;
         if (!isFolderEntry(listed, entry)) {
             if (cache)
                 files.entries.push_back(std::move(entry));
@@ -61,10 +71,10 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
             subs.push_back(std::move(entry));
         }
     }
-    if (omissions) {
+    if (scan.omissions) {
         for (const UndecodableEntry &entry : listed.undecodable) {
             if (isFolderEntry(listed, entry))
-                omissions->addUndecodable(listed.base + entry.name + '/', true);
+                scan.omissions->addUndecodable(listed.base + entry.name + '/', true);
         }
     }
     if (cache) {
@@ -72,9 +82,8 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
     }
     if (cache && status == Listing::Complete)
         cache->keep(folder, std::move(files));
-    sortListed(subs, pacer);
+    sortListed(subs);
     for (const ListedEntry &sub : subs) {
-        tick(pacer);
         if (sub.link && leadsBackOnItsPath(listed.base, listed.base + sub.name.toUtf8() + '/'))
             continue;
         found.append(folder + sub.name + u'/');
@@ -83,31 +92,29 @@ Listing listSubFolders(const QString &folder, QStringList &found, ScanPacer *pac
 }
 
 // The matching files of a folder that pass the open test, sorted.
-std::vector<ListedEntry> matchingFiles(FolderEntries &folder, const QString &pattern,
-                                       ScanPacer *pacer)
+std::vector<ListedEntry> matchingFiles(FolderEntries &folder, const QString &pattern)
 {
     std::vector<ListedEntry> files;
     files.reserve(folder.entries.size());
     for (ListedEntry &entry : folder.entries) {
-        tick(pacer);
-        if (entry.type == DT_DIR || !MatchesWildcard(entry.name, pattern) ||
+        if (entry.type == DT_DIR || !matchesWildcard(entry.name, pattern) ||
             !isOpenableEntry(folder, entry))
             continue;
         files.push_back(std::move(entry));
     }
-    sortListed(files, pacer);
+    sortListed(files);
     return files;
 }
 
 } // namespace
 
-QStringList FilesInFolder(const QString &folder, const QString &pattern, ScanPacer *pacer)
+QStringList filesInFolder(const QString &folder, const QString &pattern)
 {
     Listing status;
     FolderEntries listed =
         readFolder(QFile::encodeName(folder.endsWith(u'/') ? folder : folder + u'/'), &status);
     QStringList names; // an unreadable folder simply has no files
-    for (const ListedEntry &file : matchingFiles(listed, pattern, pacer))
+    for (const ListedEntry &file : matchingFiles(listed, pattern))
         names.append(file.name.toString());
     return names;
 }
@@ -116,28 +123,24 @@ namespace {
 
 // One depth of the listing, then the deeper ones by recursion; returns the
 // number of folders appended to `list`.
-qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
-                    FolderCache *cache, ScanOmissions *omissions,
+qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, const TreeScan &scan,
                     std::vector<bool> *listed = nullptr)
 {
     Trap trap(messages, FolderScanSteps);
     QStringList found;
     // Which entries of `list` were read as folders here, for the caller.
     std::vector<bool> read(list.size(), false);
-    for (qsizetype i = 0; i < list.size(); ++i) {
+    for (qsizetype i = 0; i < list.size() && !stopRequested(scan.control); ++i) {
         const QString folder = list.at(i);
         bool enter = false;
-        trap.at(108, [&] {
-            tick(pacer);
-            enter = QFile::encodeName(folder).size() < PATH_MAX;
-        });
+        trap.at(108, [&] { enter = QFile::encodeName(folder).size() < PATH_MAX; });
         if (!enter)
             continue;
         // Opening the folder is the folder test: what is not a folder (any
         // more) stays in the list untouched; a denied folder leaves it.
         Listing result = Listing::Broken;
         try {
-            result = listSubFolders(folder, found, pacer, cache, omissions);
+            result = readSubfolders(folder, found, scan);
         } catch (...) {
             // Ends the work on this folder only, as a failed listing does.
         }
@@ -156,10 +159,8 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
         *listed = std::move(read);
     qsizetype deeper = 0;
     std::vector<bool> foundRead;
-    if (recurse && !found.isEmpty())
-        trap.at(150, [&] {
-            deeper = listDepth(found, true, messages, pacer, cache, omissions, &foundRead);
-        });
+    if (recurse && !found.isEmpty() && !stopRequested(scan.control))
+        trap.at(150, [&] { deeper = listDepth(found, true, messages, scan, &foundRead); });
     qsizetype appended = 0;
     trap.at(152, [&] {
         list.reserve(list.size() + found.size());
@@ -169,7 +170,6 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
         for (qsizetype k = 0; k < found.size(); ++k) {
             const bool wasRead = k < qsizetype(foundRead.size()) && foundRead[k];
             if (k >= own || wasRead || IsDirectory(found.at(k))) {
-                tick(pacer);
                 list.append(found.at(k));
                 ++appended;
             }
@@ -180,19 +180,19 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, Scan
 
 } // namespace
 
-void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages, ScanPacer *pacer,
-                           FolderCache *cache, ScanOmissions *omissions)
+void listSubfolders(QStringList &list, bool recurse, MessageSink &messages, FolderCache *cache,
+                    ScanOmissions *omissions, const ScanControl *control)
 {
-    listDepth(list, recurse, messages, pacer, cache, omissions);
+    listDepth(list, recurse, messages, TreeScan{cache, omissions, control});
 }
 
-QString ScannedFilePath(const QString &scanFolder, const QString &name)
+QString scannedFilePath(const QString &scanFolder, const QString &name)
 {
     return NormPath(scanFolder.left(scanFolder.size() - 1) + u'/' + name);
 }
 
-void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
-                       ScanPacer *pacer, FolderCache *cache, ScanOmissions *omissions)
+void appendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
+                       FolderCache *cache, ScanOmissions *omissions, const ScanControl *control)
 {
     FolderEntries listed;
     if (!cache || !cache->take(scanFolder, listed)) {
@@ -201,9 +201,10 @@ void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
             readFolder(QFile::encodeName(scanFolder.left(scanFolder.size() - 1) + u'/'), &status);
     }
     // Names hold no "/", so the folder part is normalised once for all of them.
-    const QString folderPart = ScannedFilePath(scanFolder, QString());
-    for (const ListedEntry &file : matchingFiles(listed, pattern, pacer)) {
-        tick(pacer);
+    const QString folderPart = scannedFilePath(scanFolder, QString());
+    for (const ListedEntry &file : matchingFiles(listed, pattern)) {
+        if (stopRequested(control))
+            return;
         // Lock files of office programs and editors. The second open test looks
         // again only at links and entries of unknown type: a plain file is taken
         // on the listing's word, as a status read per file would cost more than
@@ -226,21 +227,31 @@ void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
     // Only the files the scan would otherwise have added: the undecodable bytes
     // read as U+FFFD still show whether the name matches.
     for (const UndecodableEntry &file : listed.undecodable) {
-        tick(pacer);
-        if (MatchesWildcard(QString::fromUtf8(file.name), pattern) && isOpenableEntry(listed, file))
+        if (matchesWildcard(QString::fromUtf8(file.name), pattern) && isOpenableEntry(listed, file))
             omissions->addUndecodable(listed.base + file.name, false);
     }
 }
 
-QStringList ScanFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
-                           ScanPacer *pacer, ScanOmissions *omissions)
+void appendFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
+                      QStringList &rows, ScanOmissions *omissions, ScanControl *control)
 {
     QStringList folders{folder + u'/'};
     FolderCache cache;
-    GetSubDirectories2016(folders, true, messages, pacer, &cache, omissions);
+    listSubfolders(folders, true, messages, &cache, omissions, control);
+    for (const QString &scanFolder : std::as_const(folders)) {
+        if (stopRequested(control))
+            return;
+        appendFolderFiles(scanFolder, pattern, rows, &cache, omissions, control);
+        if (control)
+            control->rowsFound(rows);
+    }
+}
+
+QStringList scanFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
+                           ScanOmissions *omissions, ScanControl *control)
+{
     QStringList rows;
-    for (const QString &scanFolder : std::as_const(folders))
-        AppendFolderFiles(scanFolder, pattern, rows, pacer, &cache, omissions);
+    appendFolderTree(folder, pattern, messages, rows, omissions, control);
     return rows;
 }
 
@@ -251,7 +262,7 @@ void ScanOmissions::addUndecodable(const QByteArray &path, bool folder)
         firstPaths.append(path);
 }
 
-QString OmissionsMessage(const ScanOmissions &omissions)
+QString omissionsMessage(const ScanOmissions &omissions)
 {
     const auto counted = [](qsizetype n, const char *one, const char *many) -> QString {
         return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
@@ -283,7 +294,7 @@ QString OmissionsMessage(const ScanOmissions &omissions)
 QStringList flacFilesInFolder(const QString &folder, MessageSink &messages,
                               ScanOmissions *omissions)
 {
-    return ScanFolderTree(folder, QStringLiteral("*.flac"), messages, nullptr, omissions);
+    return scanFolderTree(folder, QStringLiteral("*.flac"), messages, omissions);
 }
 
 } // namespace tessaline

@@ -11,7 +11,7 @@ namespace tessaline {
 
 class FolderCache;
 class MessageSink;
-class ScanPacer;
+class ScanControl;
 
 // The folder scan behind "Add All FLAC File(s) In Folder", dropped folders and
 // the command line. Folder lists hold paths that end in "/". Listings come in
@@ -19,13 +19,13 @@ class ScanPacer;
 
 // True for a regular file (links followed) whose status can be read; folders,
 // devices, pipes and missing paths give false.
-bool FileIsOpenable(const QString &path);
+bool isOpenableFile(const QString &path);
 
 // Names that cannot be represented as text: bytes that are not valid UTF-8 (or
 // a string that has no UTF-8 form). "?", "*", ":" and control characters are
 // ordinary name characters here.
-bool HasOddCharacters(QStringView name);
-bool HasOddCharacters(const QByteArray &encodedName);
+bool hasOddCharacters(QStringView name);
+bool hasOddCharacters(const QByteArray &encodedName);
 
 // What a scan left out, for the one message after it: files and folders whose
 // names are not valid UTF-8, and the files of the "~" rule.
@@ -41,17 +41,16 @@ struct ScanOmissions
 };
 
 // The message that tells what `omissions` left out; "" when nothing was.
-QString OmissionsMessage(const ScanOmissions &omissions);
+QString omissionsMessage(const ScanOmissions &omissions);
 
 // File-name wildcards: case-insensitive, "*" any run, "?" any one character;
 // "*.*" matches every name, with or without a dot.
-bool MatchesWildcard(QStringView name, QStringView pattern);
+bool matchesWildcard(QStringView name, QStringView pattern);
 
 // Bare names of the files directly in `folder` (with or without a trailing
-// "/") that match `pattern` and pass FileIsOpenable, hidden ones included,
+// "/") that match `pattern` and pass isOpenableFile, hidden ones included,
 // folders never; sorted. Empty when none matches.
-QStringList FilesInFolder(const QString &folder, const QString &pattern,
-                          ScanPacer *pacer = nullptr);
+QStringList filesInFolder(const QString &folder, const QString &pattern);
 
 // Appends to `list` every sub-folder of its entries at every depth (with
 // `recurse`), breadth first: all depth-1 folders grouped by parent, then all
@@ -60,27 +59,35 @@ QStringList FilesInFolder(const QString &folder, const QString &pattern,
 // with odd names are skipped with everything below them (and counted in
 // `omissions`), and a link back to a folder on its own path is not entered,
 // so the scan always ends. With a `cache`, the files seen on the way are kept
-// for AppendFolderFiles.
-void GetSubDirectories2016(QStringList &list, bool recurse, MessageSink &messages,
-                           ScanPacer *pacer = nullptr, FolderCache *cache = nullptr,
-                           ScanOmissions *omissions = nullptr);
+// for appendFolderFiles. A `control` that asks to stop ends the listing where
+// it is.
+void listSubfolders(QStringList &list, bool recurse, MessageSink &messages,
+                    FolderCache *cache = nullptr, ScanOmissions *omissions = nullptr,
+                    const ScanControl *control = nullptr);
 
 // The row a scanned file becomes: the scan folder (ending in "/") without its
 // last character, "/", the name, through NormPath.
-QString ScannedFilePath(const QString &scanFolder, const QString &name);
+QString scannedFilePath(const QString &scanFolder, const QString &name);
 
 // The per-folder file rule: the matching files of one scan folder, less names
-// beginning with "~" and files that fail a second FileIsOpenable, appended to
-// `rows` as ScannedFilePath gives them. The "~" files and the matching files
+// beginning with "~" and files that fail a second isOpenableFile, appended to
+// `rows` as scannedFilePath gives them. The "~" files and the matching files
 // with odd names are counted in `omissions`.
-void AppendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
-                       ScanPacer *pacer = nullptr, FolderCache *cache = nullptr,
-                       ScanOmissions *omissions = nullptr);
+void appendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
+                       FolderCache *cache = nullptr, ScanOmissions *omissions = nullptr,
+                       const ScanControl *control = nullptr);
 
 // Every file matching `pattern` in `folder` and all its sub-folders, the
 // folder's own files first, then those of the sub-folders in scan order.
-QStringList ScanFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
-                           ScanPacer *pacer = nullptr, ScanOmissions *omissions = nullptr);
+// With a `control`, rows may be handed on through it while the scan goes on
+// (the returned rows are the rest), and a stop ends the scan early.
+QStringList scanFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
+                           ScanOmissions *omissions = nullptr, ScanControl *control = nullptr);
+// The same rows appended to `rows`, which `control` sees whole: rows before
+// the folder's are handed on before them.
+void appendFolderTree(const QString &folder, const QString &pattern, MessageSink &messages,
+                      QStringList &rows, ScanOmissions *omissions = nullptr,
+                      ScanControl *control = nullptr);
 
 // What "Add All FLAC File(s) In Folder" adds for `folder`, in the same order;
 // for the command line's folder arguments.

@@ -1,7 +1,5 @@
 #include "core/list/listing_order.h"
 
-#include "core/list/scan_pacer.h"
-
 #include <QCollator>
 
 #include <algorithm>
@@ -13,21 +11,23 @@ namespace tessaline {
 
 namespace {
 
-// One collator for the whole program: building an ICU collator per folder
-// would cost more than the listing itself. The "C" locale compares code units
-// and knows no numbers, so it gives way to plain English rules.
+// One collator per thread: building an ICU collator per folder would cost
+// more than the listing itself, and scans run away from the window while the
+// window may sort too. Copies of a QCollator share its state, so each thread
+// builds its own. The "C" locale compares code units and knows no numbers, so
+// it gives way to plain English rules.
 const QCollator &listingCollator()
 {
-    static const QCollator *collator = [] {
+    thread_local const QCollator collator = [] {
         const QLocale system;
-        auto *made = new QCollator(system.language() == QLocale::C
-                                       ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                       : system);
-        made->setNumericMode(true);
-        made->setCaseSensitivity(Qt::CaseInsensitive);
+        QCollator made(system.language() == QLocale::C
+                           ? QLocale(QLocale::English, QLocale::UnitedStates)
+                           : system);
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
         return made;
     }();
-    return *collator;
+    return collator;
 }
 
 // The collator's order for names of printable ASCII, which nearly all music
@@ -202,7 +202,7 @@ const AsciiOrder &asciiOrder()
 
 } // namespace
 
-std::vector<int> listingOrder(const std::vector<QStringView> &names, ScanPacer *pacer)
+std::vector<int> listingOrder(const std::vector<QStringView> &names)
 {
     std::vector<int> order(names.size());
     std::iota(order.begin(), order.end(), 0);
@@ -236,10 +236,9 @@ std::vector<int> listingOrder(const std::vector<QStringView> &names, ScanPacer *
     // Sorting by keys made once per name costs far less than collating pairs.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
-    for (const QStringView name : names) {
-        tick(pacer);
-        keys.push_back(listingCollator().sortKey(name.toString()));
-    }
+    const QCollator &collator = listingCollator();
+    for (const QStringView name : names)
+        keys.push_back(collator.sortKey(name.toString()));
     std::sort(order.begin(), order.end(), [&](int a, int b) {
         const int byKey = keys[a].compare(keys[b]);
         return byKey != 0 ? byKey < 0 : byName(a, b);

@@ -83,7 +83,7 @@ QString sampleSnapshotText(const QString &folder)
     if (!prefix.endsWith(u'/'))
         prefix += u'/';
     QStringList paths;
-    for (const QString &name : FilesInFolder(folder, QStringLiteral("*.*")))
+    for (const QString &name : filesInFolder(folder, QStringLiteral("*.*")))
         paths << prefix + name;
     return paths.join(u'|');
 }

@@ -1,12 +1,9 @@
 #include "gui/list/file_list_view.h"
 
-#include "core/services/busy_pointer.h"
-#include "core/services/message_sink.h"
 #include "core/list/drop_rows.h"
-#include "core/list/file_list.h"
-#include "core/list/scan_pacer.h"
-#include "gui/services/command_context.h"
+#include "core/services/busy_pointer.h"
 #include "core/settings/data_paths.h"
+#include "gui/services/command_context.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
@@ -15,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QScrollBar>
 
 namespace tessaline {
@@ -28,10 +24,8 @@ constexpr int ColumnWidthTwips = 7000;
 } // namespace
 
 FileListView::FileListView(QWidget *parent)
-    : QTreeView(parent), m_list(new FileList(this)),
-      m_dragPointerFile(dataPath(QStringLiteral("drag.ico")))
+    : QTreeView(parent), m_dragPointerFile(dataPath(QStringLiteral("drag.ico")))
 {
-    setModel(m_list);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -65,7 +59,7 @@ void FileListView::setUpColumn()
 void FileListView::paintEvent(QPaintEvent *event)
 {
     QTreeView::paintEvent(event);
-    if (!hasFocus() || m_list->count() > 0)
+    if (!hasFocus() || rowTotal() > 0)
         return;
     QPainter painter(viewport());
     QPen pen(palette().color(QPalette::Highlight));
@@ -79,23 +73,24 @@ bool FileListView::isBusy() const
     return m_context && m_context->pointer && m_context->pointer->isBusy();
 }
 
-MessageSink &FileListView::messages() const
+int FileListView::rowTotal() const
 {
-    // Drops made before the window has handed over its context still scan folders.
-    static SilentMessages silent;
-    if (m_context && m_context->services.messages)
-        return *m_context->services.messages;
-    return silent;
+    return model() ? model()->rowCount() : 0;
+}
+
+QString FileListView::rowText(int row) const
+{
+    return model() ? model()->index(row, 0).data().toString() : QString();
 }
 
 void FileListView::removeSelectedRow()
 {
-    if (isBusy() || m_list->count() == 0)
+    if (isBusy() || rowTotal() == 0 || !selectionModel())
         return;
     const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    m_list->removeRow0(selected.first().row());
+    Q_EMIT rowRemovalRequested(selected.first().row());
     // The view would select the next row; holding Delete must not empty the list.
     selectionModel()->clearSelection();
 }
@@ -170,10 +165,10 @@ void FileListView::dragOver(const QPoint &position)
         return;
     const int from = m_dragItem.row();
     const int to = hover.row();
-    if (m_list->pathAt(from + 1) == m_list->pathAt(to + 1))
+    if (rowText(from) == rowText(to))
         return;
-    m_list->swapTexts(from, to);
-    const QModelIndex target = m_list->index(to);
+    Q_EMIT rowTextsSwapRequested(from, to);
+    const QModelIndex target = model()->index(to, 0);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
                                                   QItemSelectionModel::Rows);
     m_dragItem = target;
@@ -184,11 +179,11 @@ void FileListView::dragOver(const QPoint &position)
 // next row into view, wherever the list sits on the screen.
 void FileListView::scrollNearEdge(int row, int y)
 {
-    const int band = qMax(rowHeight(m_list->index(row)), 4);
+    const int band = qMax(rowHeight(model()->index(row, 0)), 4);
     if (y < band && row > 0)
-        scrollTo(m_list->index(row - 1));
-    else if (y >= viewport()->height() - band && row + 1 < m_list->count())
-        scrollTo(m_list->index(row + 1));
+        scrollTo(model()->index(row - 1, 0));
+    else if (y >= viewport()->height() - band && row + 1 < rowTotal())
+        scrollTo(model()->index(row + 1, 0));
 }
 
 // The list only reads the dropped paths, so it takes them as a copy or a link.
@@ -200,7 +195,7 @@ bool FileListView::takeDrop(QDropEvent *event)
     const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
                                   : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
                                                                      : Qt::IgnoreAction;
-    if (action == Qt::IgnoreAction || !HasLocalFiles(event->mimeData())) {
+    if (action == Qt::IgnoreAction || !hasLocalFiles(event->mimeData())) {
         event->ignore();
         return false;
     }
@@ -223,16 +218,9 @@ void FileListView::dropEvent(QDropEvent *event)
 {
     if (!takeDrop(event))
         return;
-    const QList<QUrl> urls = event->mimeData()->urls();
-    // The scan lets the window handle events; the list may be gone at its end.
-    const QPointer<FileListView> self(this);
-    ScanPacer pacer;
-    ++m_dropsUnderWay;
-    const QStringList rows = DroppedRows(urls, messages(), &pacer);
-    if (!self)
-        return;
-    --m_dropsUnderWay;
-    m_list->addPaths(rows);
+    // The window scans the folders while it goes on handling events; the
+    // list may be gone once the signal returns.
+    Q_EMIT filesDropped(event->mimeData()->urls());
 }
 
 } // namespace tessaline

@@ -1,44 +1,52 @@
 #pragma once
 
+#include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QTreeView>
+#include <QUrl>
 
 namespace tessaline {
 
-class FileList;
-class MessageSink;
 struct CommandContext;
 
-// The window's file list: the details view of the input list with its single column. Its
-// own events: double-click and Delete remove the selected row, a held button
-// drags a row's path up and down, and files and folders dropped from a file
-// manager become rows.
+// The window's file list: the details view of the input list with its single column. It
+// shows the rows of a model that its owner sets, one path per row, and asks
+// for changes through its signals: double-click and Delete ask to remove the
+// selected row, a held button drags a row's path up and down, and files and
+// folders dropped from a file manager are handed on.
 class FileListView : public QTreeView
 {
     Q_OBJECT
 public:
     explicit FileListView(QWidget *parent = nullptr);
 
-    FileList *fileList() const { return m_list; }
-    // The window's context: its busy pointer, messages and services.
+    // The window's context: its busy pointer and the window whose pointer the
+    // list resets.
     void setCommandContext(CommandContext *context) { m_context = context; }
     // The start-up set-up of the single column "FLAC File(s)".
     void setUpColumn();
 
-    // FileList.RemoveSelected, behind the busy and empty-list tests of
-    // double-click and Delete.
+    // The removal of double-click and Delete: asks to remove the selected row
+    // unless the window is busy or the list empty.
     void removeSelectedRow();
     // The row that carries the dragged path; invalid when none or when its row
     // was removed.
     QPersistentModelIndex dragItem() const { return m_dragItem; }
     bool isDragActive() const { return m_dragActive; }
-    // A drop is being taken (its folders scanned): for the window, a command
-    // under way.
-    bool isTakingDrop() const { return m_dropsUnderWay > 0; }
     // The image shown on the list from a row press on; "drag.ico" beside the
     // program unless set.
     void setDragPointerFile(const QString &file) { m_dragPointerFile = file; }
+
+Q_SIGNALS:
+    // The user asks to remove the row `row` (0-based).
+    void rowRemovalRequested(int row);
+    // The dragged path of row `from` meets row `to`: the two rows exchange
+    // their texts, the rows themselves staying put. The view moves its
+    // selection along once the signal has returned.
+    void rowTextsSwapRequested(int from, int to);
+    // Local files and folders were dropped on the list, in the order given.
+    void filesDropped(const QList<QUrl> &urls);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -53,18 +61,17 @@ protected:
 
 private:
     bool isBusy() const;
-    MessageSink &messages() const;
+    int rowTotal() const;
+    QString rowText(int row) const;
     bool takeDrop(QDropEvent *event);
     void takeRowForDragging(const QModelIndex &row);
     void dragOver(const QPoint &position);
     void scrollNearEdge(int row, int y);
 
-    FileList *m_list;
     CommandContext *m_context = nullptr;
     bool m_dragActive = false;
     QPersistentModelIndex m_dragItem;
     QString m_dragPointerFile;
-    int m_dropsUnderWay = 0;
 };
 
 } // namespace tessaline

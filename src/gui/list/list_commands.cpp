@@ -1,8 +1,10 @@
 #include "gui/list/list_commands.h"
 
+#include "core/list/drop_rows.h"
 #include "core/list/file_list.h"
 #include "core/list/folder_scan.h"
-#include "core/list/scan_pacer.h"
+#include "core/list/scan_control.h"
+#include "core/list/scan_runner.h"
 #include "core/services/busy_pointer.h"
 #include "core/services/error_report.h"
 #include "core/settings/settings_store.h"
@@ -14,6 +16,29 @@
 #include <QPointer>
 
 namespace tessaline {
+
+namespace {
+
+// Runs `scan` away from the window's thread while the window goes on; its rows
+// go into the context's list as they are found, the rest is returned (nothing
+// when the window closed meanwhile).
+std::optional<QStringList> runScan(CommandContext &context, MessageSink &messages,
+                                   const ScanRunner::Scan &scan)
+{
+    // The window handles events during the scan; the list may be gone by the
+    // time a batch arrives.
+    const QPointer<FileList> list(context.fileList);
+    const auto addRows = [&list](const QStringList &rows) {
+        if (list)
+            list->addPaths(rows);
+    };
+    if (context.scans)
+        return context.scans->run(scan, messages, addRows);
+    ScanRunner scans;
+    return scans.run(scan, messages, addRows);
+}
+
+} // namespace
 
 void addFilesByDialog(CommandContext &context)
 {
@@ -68,20 +93,36 @@ void addFolderByChooser(CommandContext &context)
         context.pointer->setBusy(true);
     // The scan lets the window handle events; the window may be gone at its end.
     const QPointer<FileList> list(context.fileList);
-    QStringList rows;
-    ScanPacer pacer;
+    std::optional<QStringList> rows;
     ScanOmissions omissions;
     trap.at(110, [&] {
-        rows =
-            ScanFolderTree(folder, QStringLiteral("*.") + extension, messages, &pacer, &omissions);
+        const QString pattern = QStringLiteral("*.") + extension;
+        rows = runScan(context, messages, [&](MessageSink &scanMessages, ScanControl &control) {
+            return scanFolderTree(folder, pattern, scanMessages, &omissions, &control);
+        });
     });
-    if (list)
-        list->addPaths(rows);
+    if (list && rows)
+        list->addPaths(*rows);
     if (context.pointer)
         context.pointer->setBusy(wasBusy);
     // After the rows are in, so that the list behind the message is complete.
-    if (list && !omissions.isEmpty())
-        trap.at(116, [&] { messages.information(OmissionsMessage(omissions)); });
+    if (list && rows && !omissions.isEmpty())
+        trap.at(116, [&] { messages.information(omissionsMessage(omissions)); });
+}
+
+void addDroppedFiles(CommandContext &context, const QList<QUrl> &urls)
+{
+    // A context without messages (no window around the list) still scans.
+    SilentMessages silent;
+    MessageSink &messages =
+        context.services.messages ? *context.services.messages : static_cast<MessageSink &>(silent);
+    const QPointer<FileList> list(context.fileList);
+    const std::optional<QStringList> rows =
+        runScan(context, messages, [&urls](MessageSink &scanMessages, ScanControl &control) {
+            return droppedRows(urls, scanMessages, &control);
+        });
+    if (list && rows)
+        list->addPaths(*rows);
 }
 
 void clearList(CommandContext &context)

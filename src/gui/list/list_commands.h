@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+
+class QUrl;
+
 namespace tessaline {
 
 struct CommandContext;
@@ -10,6 +14,9 @@ void addFilesByDialog(CommandContext &context);
 // "Add All FLAC File(s) In Folder": every FLAC file of the chosen folder's tree,
 // the folder's own files first; the hourglass shows while the tree is scanned.
 void addFolderByChooser(CommandContext &context);
+// Files and folders dropped on the list: a file as dropped, a folder as every
+// file of its tree. Works during a split run too, and shows no hourglass.
+void addDroppedFiles(CommandContext &context, const QList<QUrl> &urls);
 // "Clear List"; nothing while the window is busy.
 void clearList(CommandContext &context);
 

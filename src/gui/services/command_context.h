@@ -11,6 +11,7 @@ namespace tessaline {
 class BusyPointer;
 class FileList;
 class FileListView;
+class ScanRunner;
 class SettingsStore;
 
 // What the window's commands work on: the window's controls and services. The
@@ -23,6 +24,7 @@ struct CommandContext
     BusyPointer *pointer = nullptr;
     FileListView *listView = nullptr;
     FileList *fileList = nullptr; // the rows of listView
+    ScanRunner *scans = nullptr;  // folder scans away from the window's thread
     QComboBox *intervalMenu = nullptr;
     QLineEdit *outputFolder = nullptr;
 };

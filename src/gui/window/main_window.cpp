@@ -1,6 +1,7 @@
 #include "gui/window/main_window.h"
 
 #include "core/list/file_list.h"
+#include "core/list/scan_runner.h"
 #include "core/run/split_job.h"
 #include "core/samples/sample_snapshot.h"
 #include "core/services/error_report.h"
@@ -41,6 +42,7 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     : QWidget(parent), m_files(files)
 {
     createControls();
+    connectFileList();
     m_pointerFeedback = new PointerFeedback(this, *this, this);
     for (QPushButton *button : {addFilesButton, splitButton, clearListButton, addFolderButton,
                                 loadSamplesButton, chooseFolderButton})
@@ -54,13 +56,14 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     m_context.services = services;
     m_context.pointer = this;
     m_context.listView = fileListView;
-    m_context.fileList = fileListView->fileList();
+    m_context.fileList = m_fileList;
+    m_context.scans = m_scans;
     m_context.intervalMenu = intervalMenu;
     m_context.outputFolder = outputFolderEdit;
 
     m_progress = std::make_unique<ProgressBarSink>(progressBar);
     SplitJobIo io;
-    io.files = fileListView->fileList();
+    io.files = m_fileList;
     // The menu's entries carry their seconds (-1: asked for each file).
     io.interval = [this] {
         const QVariant seconds = intervalMenu->currentData();
@@ -207,14 +210,16 @@ void MainWindow::throwSaveFailure()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    const bool working = m_runningCommands > 0 || isSplitting() || fileListView->isTakingDrop();
+    const bool working = m_runningCommands > 0 || isSplitting() || m_scans->isScanning();
     if (!working || m_closing)
         return;
     // Closing ends the program even in the middle of a command. A split run is
     // stopped first (its tool killed, its half-written piece removed); the
-    // program ends as soon as the run has returned.
+    // program ends as soon as the run has returned. A folder scan is told to
+    // stop, so that nothing waits for the rest of a large tree.
     m_closing = true;
     dismissDialogs();
+    m_scans->stopAll();
     if (m_job->isBusy())
         m_job->cancel();
     else if (m_endProgram)

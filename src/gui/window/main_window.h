@@ -21,11 +21,13 @@ namespace tessaline {
 // The maker's home page, opened now and then at start-up.
 extern const char *const HomePageAddress;
 
+class FileList;
 class FileListView;
 class PointerFeedback;
 class ProgressBar;
 class ProgressBarSink;
 class ReturnPressesButtons;
+class ScanRunner;
 class SplitJob;
 struct SplitResult;
 
@@ -61,6 +63,8 @@ public:
     void setBusy(bool busy) override;
 
     CommandContext &context() { return m_context; }
+    // The rows of the input list, shown by fileListView.
+    FileList *fileList() const { return m_fileList; }
 
     FileListView *fileListView = nullptr;      // "ListView1"
     ProgressBar *progressBar = nullptr;        // "ProgressBar1"
@@ -86,6 +90,7 @@ protected:
 private:
     void createControls();
     void connectCommands();
+    void connectFileList();
     void runCommand(const std::function<void(CommandContext &)> &command);
     void fillIntervalMenu();
     void intervalChosen();
@@ -99,6 +104,8 @@ private:
 
     SettingsStore m_settings;
     CommandContext m_context;
+    FileList *m_fileList = nullptr;
+    ScanRunner *m_scans = nullptr;
     AppearanceFiles m_files;
     PointerFeedback *m_pointerFeedback = nullptr;
     std::unique_ptr<ProgressBarSink> m_progress;

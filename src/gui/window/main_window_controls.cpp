@@ -1,3 +1,5 @@
+#include "core/list/file_list.h"
+#include "core/list/scan_runner.h"
 #include "gui/appearance/window_palette.h"
 #include "gui/list/file_list_view.h"
 #include "gui/list/list_commands.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 namespace tessaline {
 
@@ -121,6 +124,21 @@ void MainWindow::createControls()
         frameRect.moveCenter(screen->availableGeometry().center());
         move(frameRect.topLeft());
     }
+}
+
+// The window keeps the rows; the list shows them and asks for changes. A drop
+// is a command like the buttons' commands: closing the window during its scan
+// ends the program.
+void MainWindow::connectFileList()
+{
+    m_fileList = new FileList(this);
+    m_scans = new ScanRunner(this);
+    fileListView->setModel(m_fileList);
+    connect(fileListView, &FileListView::rowRemovalRequested, m_fileList, &FileList::removeAt);
+    connect(fileListView, &FileListView::rowTextsSwapRequested, m_fileList, &FileList::swapTexts);
+    connect(fileListView, &FileListView::filesDropped, this, [this](const QList<QUrl> &urls) {
+        runCommand([&urls](CommandContext &context) { addDroppedFiles(context, urls); });
+    });
 }
 
 void MainWindow::connectCommands()

@@ -1,6 +1,8 @@
-#include "core/services/message_sink.h"
+#include "core/list/drop_rows.h"
 #include "core/list/folder_listing.h"
 #include "core/list/folder_scan.h"
+#include "core/list/scan_control.h"
+#include "core/services/message_sink.h"
 #include "recording_sink.h"
 #include "tree_maker.h"
 
@@ -9,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +40,60 @@ private:
 bool link(const QString &target, const QString &path)
 {
     return QFile::link(target, path);
+}
+
+// Takes every row it is offered, as a window does whose batch is due, and
+// asks the scan to stop once it has taken `stopAfter` batches (never when -1).
+class TakingControl : public ScanControl
+{
+public:
+    explicit TakingControl(int stopAfter = -1) : m_stopAfter(stopAfter) {}
+    void rowsFound(QStringList &rows) override
+    {
+        QVERIFY2(!stopRequested(), "rows offered after the stop");
+        if (rows.isEmpty())
+            return;
+        batches.append(rows);
+        rows.clear();
+        if (m_stopAfter >= 0 && batches.size() >= m_stopAfter)
+            requestStop();
+    }
+    QStringList taken() const
+    {
+        QStringList all;
+        for (const QStringList &batch : batches)
+            all += batch;
+        return all;
+    }
+    QList<QStringList> batches;
+
+private:
+    int m_stopAfter;
+};
+
+// The rows of `kind` ("tree": the add-folder scan of root/F; "drop": a drop
+// of files and folders in a mixed order) scanned under `control`.
+QStringList scanOf(const QString &kind, const QString &root, MessageSink &messages,
+                   ScanControl *control)
+{
+    if (kind == "tree")
+        return scanFolderTree(root + "/F", "*.flac", messages, nullptr, control);
+    const QList<QUrl> urls{QUrl::fromLocalFile(root + "/x.flac"), QUrl::fromLocalFile(root + "/F"),
+                           QUrl::fromLocalFile(root + "/y.wav"), QUrl::fromLocalFile(root + "/G"),
+                           QUrl::fromLocalFile(root + "/x.flac")};
+    return droppedRows(urls, messages, control);
+}
+
+QStringList sampleTree()
+{
+    QStringList tree{"x.flac", "y.wav", "G/~lock.flac", "G/g.flac"};
+    for (int folder = 1; folder <= 12; ++folder) {
+        for (int file = 1; file <= 4; ++file) {
+            tree << QStringLiteral("F/Disc %1/Track %2.flac").arg(folder).arg(file)
+                 << QStringLiteral("F/Disc %1/deep/%2.FLAC").arg(folder).arg(file);
+        }
+    }
+    return tree;
 }
 
 } // namespace
@@ -111,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(makeTree(root, tree));
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         QCOMPARE(list, QStringList{root + u'/'} + under(root, expected));
         QVERIFY(sink.reports.isEmpty());
     }
@@ -125,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(makeTree(root, {"good/"}));
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         // The temporary folder cannot remove a name it cannot decode.
         QCOMPARE(rmdir(QByteArray(bad + "/below").constData()), 0);
         QCOMPARE(rmdir(bad.constData()), 0);
@@ -139,7 +196,7 @@ private Q_SLOTS:
         RecordingSink sink;
         // A folder given twice is entered twice; a non-folder entry stays put.
         QStringList list{root + u'/', root + "/missing/", root + "/file.txt/", root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         QCOMPARE(list, (QStringList{root + u'/', root + "/missing/", root + "/file.txt/",
                                     root + u'/', root + "/A/", root + "/A/"}));
     }
@@ -150,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(makeTree(root, {"A/C/", "B/"}));
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, false, sink);
+        listSubfolders(list, false, sink);
         QCOMPARE(list, (QStringList{root + u'/', root + "/A/", root + "/B/"}));
     }
 
@@ -183,7 +240,7 @@ private Q_SLOTS:
         }
         RecordingSink sink;
         QStringList list{root + u'/'};
-        GetSubDirectories2016(list, true, sink);
+        listSubfolders(list, true, sink);
         QCOMPARE(list, QStringList{root + u'/'} + under(root, expected));
     }
 
@@ -212,7 +269,7 @@ private Q_SLOTS:
         QStringList list{root + u'/'};
         {
             WithoutPrivileges nobody;
-            GetSubDirectories2016(list, true, sink);
+            listSubfolders(list, true, sink);
         }
         chmod(closedPath.constData(), 0755);
         QCOMPARE(list, under(base, expected));
@@ -231,8 +288,8 @@ private Q_SLOTS:
         QStringList files, rows;
         {
             WithoutPrivileges nobody;
-            files = FilesInFolder(root + "/Locked", "*.*");
-            rows = ScanFolderTree(root, "*.flac", sink);
+            files = tessaline::filesInFolder(root + "/Locked", "*.*");
+            rows = scanFolderTree(root, "*.flac", sink);
         }
         chmod(locked.constData(), 0755);
         QVERIFY(files.isEmpty());
@@ -244,12 +301,12 @@ private Q_SLOTS:
         // The chooser gives "/" for the root; the scan list then starts with "//".
         RecordingSink sink;
         QStringList list{"//"};
-        GetSubDirectories2016(list, false, sink);
+        listSubfolders(list, false, sink);
         QVERIFY(list.contains("//tmp/"));
-        QCOMPARE(ScannedFilePath("//", "x.flac"), QString("/x.flac"));
-        QCOMPARE(ScannedFilePath("//tmp/", "x.flac"), QString("/tmp/x.flac"));
-        QCOMPARE(ScannedFilePath("/music//deep/", "a.flac"), QString("/music/deep/a.flac"));
-        QCOMPARE(ScannedFilePath("/music/", "a.flac"), QString("/music/a.flac"));
+        QCOMPARE(scannedFilePath("//", "x.flac"), QString("/x.flac"));
+        QCOMPARE(scannedFilePath("//tmp/", "x.flac"), QString("/tmp/x.flac"));
+        QCOMPARE(scannedFilePath("/music//deep/", "a.flac"), QString("/music/deep/a.flac"));
+        QCOMPARE(scannedFilePath("/music/", "a.flac"), QString("/music/a.flac"));
     }
 
     void filesInFolder_data()
@@ -286,8 +343,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         const QString root = fresh("files");
         QVERIFY(makeTree(root, tree));
-        QCOMPARE(FilesInFolder(root, pattern), expected);
-        QCOMPARE(FilesInFolder(root + u'/', pattern), expected);
+        QCOMPARE(tessaline::filesInFolder(root, pattern), expected);
+        QCOMPARE(tessaline::filesInFolder(root + u'/', pattern), expected);
     }
 
     void fileIsOpenable_data()
@@ -317,10 +374,10 @@ private Q_SLOTS:
         QVERIFY(link(root + "/gone", root + "/broken"));
         QCOMPARE(mkfifo(QFile::encodeName(root + "/fifo").constData(), 0644), 0);
         const QString path = kind.isEmpty() ? QString() : root + u'/' + kind;
-        QCOMPARE(FileIsOpenable(path), openable);
+        QCOMPARE(isOpenableFile(path), openable);
         // The listing applies the same test.
         if (!kind.isEmpty())
-            QCOMPARE(FilesInFolder(root, "*.*").contains(kind), openable);
+            QCOMPARE(tessaline::filesInFolder(root, "*.*").contains(kind), openable);
     }
 
     void oddCharacters_data()
@@ -346,16 +403,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, odd);
-        QCOMPARE(HasOddCharacters(name), odd);
+        QCOMPARE(hasOddCharacters(name), odd);
         if (name.isValidUtf16())
-            QCOMPARE(HasOddCharacters(QFile::encodeName(name)), odd);
+            QCOMPARE(hasOddCharacters(QFile::encodeName(name)), odd);
     }
 
     void oddBytes()
     {
-        QVERIFY(HasOddCharacters(QByteArray("bad\xff")));
-        QVERIFY(HasOddCharacters(QByteArray("\xc3")));
-        QVERIFY(!HasOddCharacters(QByteArray("caf\xc3\xa9")));
+        QVERIFY(hasOddCharacters(QByteArray("bad\xff")));
+        QVERIFY(hasOddCharacters(QByteArray("\xc3")));
+        QVERIFY(!hasOddCharacters(QByteArray("caf\xc3\xa9")));
     }
 
     void wildcards_data()
@@ -404,7 +461,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, pattern);
         QFETCH(bool, match);
-        QCOMPARE(MatchesWildcard(name, pattern), match);
+        QCOMPARE(matchesWildcard(name, pattern), match);
     }
 
     void flacFilesOfTree_data()
@@ -515,9 +572,73 @@ private Q_SLOTS:
         // The temporary folder cannot remove names it cannot decode.
         QCOMPARE(QProcess::execute("rm", {"-rf", root}), 0);
         QCOMPARE(found, under(root, rows));
-        QCOMPARE(OmissionsMessage(omissions), QString(message).replace("ROOT", root));
+        QCOMPARE(omissionsMessage(omissions), QString(message).replace("ROOT", root));
         QCOMPARE(omissions.isEmpty(), message.isEmpty());
         QVERIFY(sink.reports.isEmpty());
+    }
+
+    // Rows handed on during a scan, followed by the rows it returns, are the
+    // rows of the same scan without a control, in the same order: also when a
+    // drop mixes files with folders.
+    void rowsHandedOnKeepTheScanOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("add-folder scan") << "tree";
+        QTest::newRow("drop of files and folders") << "drop";
+    }
+    void rowsHandedOnKeepTheScanOrder()
+    {
+        QFETCH(QString, kind);
+        const QString root = fresh("handed");
+        QVERIFY(makeTree(root, sampleTree()));
+        RecordingSink plain, controlled;
+        const QStringList whole = scanOf(kind, root, plain, nullptr);
+        TakingControl control;
+        const QStringList rest = scanOf(kind, root, controlled, &control);
+        QCOMPARE(control.taken() + rest, whole);
+        QVERIFY(control.batches.size() > 10); // a batch per folder
+        QCOMPARE(controlled.infos, plain.infos);
+    }
+
+    // A stop ends the scan in the middle: what it found before is a start of
+    // the whole, and a drop says nothing of what it left out.
+    void stopEndsTheScan_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("add-folder scan") << "tree";
+        QTest::newRow("drop of files and folders") << "drop";
+    }
+    void stopEndsTheScan()
+    {
+        QFETCH(QString, kind);
+        const QString root = fresh("stopped");
+        QVERIFY(makeTree(root, sampleTree()));
+        RecordingSink plain, stopped;
+        const QStringList whole = scanOf(kind, root, plain, nullptr);
+        TakingControl control(2);
+        const QStringList rest = scanOf(kind, root, stopped, &control);
+        const QStringList found = control.taken() + rest;
+        QCOMPARE(control.batches.size(), 2);
+        QVERIFY(found.size() < whole.size() / 2);
+        QCOMPARE(found, whole.mid(0, found.size()));
+        QVERIFY(stopped.infos.isEmpty());
+        QVERIFY(stopped.reports.isEmpty());
+    }
+
+    void stoppedScanEntersNothing()
+    {
+        const QString root = fresh("nolisting");
+        QVERIFY(makeTree(root, {"a.flac", "A/B/", "C/"}));
+        RecordingSink sink;
+        TakingControl control;
+        control.requestStop();
+        QStringList list{root + u'/'};
+        FolderCache cache;
+        listSubfolders(list, true, sink, &cache, nullptr, &control);
+        QCOMPARE(list, QStringList{root + u'/'});
+        QStringList rows;
+        appendFolderFiles(root + u'/', "*.*", rows, &cache, nullptr, &control);
+        QVERIFY(rows.isEmpty());
     }
 
     void relativeFolderArgument()
@@ -537,7 +658,7 @@ private Q_SLOTS:
         const QString root = fresh("all");
         QVERIFY(makeTree(root, {"cover.jpg", "a.flac", "sub/notes", "~tmp.txt"}));
         RecordingSink sink;
-        QCOMPARE(ScanFolderTree(root, "*.*", sink),
+        QCOMPARE(scanFolderTree(root, "*.*", sink),
                  under(root, {"a.flac", "cover.jpg", "sub/notes"}));
     }
     // Plain ASCII names are ordered without the collator's keys; the order

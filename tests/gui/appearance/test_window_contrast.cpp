@@ -146,7 +146,7 @@ QRect textBox(MainWindow &form, const QString &control)
                                           .adjusted(margin, 0, -margin, 0));
         } else {
             on = list->viewport();
-            box = list->visualRect(list->fileList()->index(0)).adjusted(2, 1, -2, -1);
+            box = list->visualRect(list->model()->index(0, 0)).adjusted(2, 1, -2, -1);
         }
     }
     return QRect(on->mapTo(&form, box.topLeft()), box.size()).adjusted(-1, -1, 1, 1);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         form.startUp();
         if (afterStart)
             QApplication::setPalette(desktopPalette(palette.chopped(12)));
-        form.fileListView->fileList()->add(QStringLiteral("/music/Album/01 Opening.flac"));
+        form.fileList()->add(QStringLiteral("/music/Album/01 Opening.flac"));
         if (disabled)
             form.findChild<QWidget *>(control.section(u' ', 0, 0))->setEnabled(false);
         form.show();

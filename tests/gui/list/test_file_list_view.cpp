@@ -19,13 +19,13 @@ namespace {
 
 QPoint rowPoint(const FileListView &view, int row)
 {
-    return QPoint(10, view.visualRect(view.fileList()->index(row)).center().y());
+    return QPoint(10, view.visualRect(view.model()->index(row, 0)).center().y());
 }
 
 QPoint belowRows(const FileListView &view)
 {
-    const int last = view.fileList()->count() - 1;
-    return QPoint(10, view.visualRect(view.fileList()->index(last)).bottom() + 20);
+    const int last = view.model()->rowCount() - 1;
+    return QPoint(10, view.visualRect(view.model()->index(last, 0)).bottom() + 20);
 }
 
 int selectedRow(const FileListView &view)
@@ -36,7 +36,7 @@ int selectedRow(const FileListView &view)
 
 void select(FileListView &view, int row)
 {
-    view.selectionModel()->setCurrentIndex(view.fileList()->index(row),
+    view.selectionModel()->setCurrentIndex(view.model()->index(row, 0),
                                            QItemSelectionModel::ClearAndSelect);
 }
 
@@ -56,7 +56,7 @@ class TestFileListView : public QObject
 private:
     void show(ListFixture &f, const QStringList &rows, int height = 200)
     {
-        f.view.fileList()->addPaths(rows);
+        f.list.addPaths(rows);
         f.view.resize(300, height);
         f.view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.view));
@@ -80,12 +80,12 @@ private Q_SLOTS:
         QVERIFY(list.contains("/m/b.flac"));
         QVERIFY(!list.contains("/m/B.flac"));
         QVERIFY(!list.contains("/m/b.flac "));
-        list.removeRow0(0);
+        list.removeAt(0);
         QVERIFY(list.contains("/m/b.flac")); // the second copy is still there
         list.clear();
         QCOMPARE(list.count(), 0);
         list.clear();
-        list.removeRow0(0);
+        list.removeAt(0);
         QCOMPARE(list.count(), 0);
     }
 
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::keyClick(&f.view, Qt::Key_Delete);
         doubleClick(f.view, QPoint(20, 20));
         clearList(f.context);
-        QCOMPARE(f.view.fileList()->count(), 0);
+        QCOMPARE(f.list.count(), 0);
         QVERIFY(f.messages.all().isEmpty());
     }
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(f.view.dragItem().isValid());
         clearList(f.context);
         QVERIFY(!f.view.dragItem().isValid());
-        f.view.fileList()->addPaths({"X", "Y"});
+        f.list.addPaths({"X", "Y"});
         QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, belowRows(f.view));
         QTest::mouseMove(f.view.viewport(), rowPoint(f.view, 0));
         QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, rowPoint(f.view, 0));
@@ -463,7 +463,7 @@ private Q_SLOTS:
         f.view.setParent(&window);
         f.context.owner = &window;
         f.busy.busy = busy;
-        f.view.fileList()->addPaths({"A", "B"});
+        f.list.addPaths({"A", "B"});
         f.view.setGeometry(0, 0, 300, 200);
         window.resize(320, 220);
         window.show();
@@ -548,7 +548,7 @@ private Q_SLOTS:
         show(f, rows, 200);
         QWidget *viewport = f.view.viewport();
         QScrollBar *bar = f.view.verticalScrollBar();
-        const int height = f.view.visualRect(f.view.fileList()->index(0)).height();
+        const int height = f.view.visualRect(f.list.index(0)).height();
         const int visible = viewport->height() / height;
         QVERIFY(visible >= 5);
 
@@ -565,9 +565,9 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
         QTest::mouseMove(viewport, rowPoint(f.view, ++row));
         QVERIFY(bar->value() > 0);
-        const QRect next = f.view.visualRect(f.view.fileList()->index(row + 1));
+        const QRect next = f.view.visualRect(f.list.index(row + 1));
         QVERIFY(next.top() >= 0 && next.bottom() < viewport->height());
-        QCOMPARE(f.view.fileList()->pathAt(row + 1), QString("row 000"));
+        QCOMPARE(f.list.pathAt(row + 1), QString("row 000"));
 
         // Up into the top band: the row above comes into view.
         const int scrolled = bar->value();

@@ -1,7 +1,7 @@
-#include "list_fakes.h"
 #include "gui/list/folder_chooser.h"
 #include "gui/list/list_commands.h"
 #include "gui/services/qt_file_dialogs.h"
+#include "list_fakes.h"
 #include "settings_file.h"
 #include "tree_maker.h"
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QStringList, picked);
         QFETCH(QStringList, expected);
         ListFixture f;
-        f.view.fileList()->add("/earlier.flac");
+        f.list.add("/earlier.flac");
         f.busy.busy = true; // also during a split run
         f.dialogs.files = picked;
         addFilesByDialog(f.context);
@@ -109,7 +109,7 @@ private Q_SLOTS:
         ListFixture f;
         f.dialogs.failure = "The dialog could not open";
         addFilesByDialog(f.context);
-        QCOMPARE(f.view.fileList()->count(), 0);
+        QCOMPARE(f.list.count(), 0);
         QCOMPARE(f.messages.reports.size(), 1);
         QVERIFY(f.messages.reports.first().startsWith(
             "The dialog could not open\r\nin Quorvel2021/08/31.Form1.PushButton1_Click at line "));
@@ -305,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.startFolders, QStringList{"/old/place"});
         QCOMPARE(f.settings.get("LastFolder", "?"), QString("/old/place"));
         QCOMPARE(f.settings.get("Extension", "?"), QString("flac"));
-        QCOMPARE(f.view.fileList()->count(), 0);
+        QCOMPARE(f.list.count(), 0);
         QVERIFY(f.busy.changes.isEmpty());
         QVERIFY(f.messages.all().isEmpty());
     }
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(makeTree(root, {"Disc 10/1.flac", "Disc 2/deep/2.FLAC", "Disc 2/1.flac", "top.flac",
                                 "~top.flac", "cover.jpg", "Disc 2/notes.txt"}));
         ListFixture f;
-        f.view.fileList()->add("/earlier.flac");
+        f.list.add("/earlier.flac");
         f.busy.busy = runGoingOn;
         f.dialogs.folder = root;
         addFolderByChooser(f.context);
@@ -359,7 +359,7 @@ private Q_SLOTS:
         ListFixture f;
         f.dialogs.folder = root;
         int rowsAtMessage = -1;
-        f.messages.onInformation = [&] { rowsAtMessage = f.view.fileList()->count(); };
+        f.messages.onInformation = [&] { rowsAtMessage = f.list.count(); };
         addFolderByChooser(f.context);
         QCOMPARE(QProcess::execute("rm", {"-rf", root}), 0);
         QCOMPARE(f.rows(),
@@ -393,9 +393,9 @@ private Q_SLOTS:
     void clearListEmptiesList()
     {
         ListFixture f;
-        f.view.fileList()->addPaths({"A", "B", "A"});
+        f.list.addPaths({"A", "B", "A"});
         clearList(f.context);
-        QCOMPARE(f.view.fileList()->count(), 0);
+        QCOMPARE(f.list.count(), 0);
         QCOMPARE(f.view.model()->headerData(0, Qt::Horizontal).toString(), QString("FLAC File(s)"));
         QVERIFY(f.messages.all().isEmpty());
     }

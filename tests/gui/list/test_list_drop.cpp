@@ -103,7 +103,7 @@ private Q_SLOTS:
         const auto data = dragData(kind, root);
         QCOMPARE(enterAndMove(f.view, data.get()), accepted);
         drop(f.view, data.get());
-        QCOMPARE(f.view.fileList()->count() > 0, accepted);
+        QCOMPARE(f.list.count() > 0, accepted);
     }
 
     void dropAddsRows_data()
@@ -161,7 +161,7 @@ private Q_SLOTS:
         data.setUrls(urls);
 
         ListFixture f;
-        f.view.fileList()->add("/earlier.flac");
+        f.list.add("/earlier.flac");
         f.view.show();
         QVERIFY(enterAndMove(f.view, &data));
         drop(f.view, &data);

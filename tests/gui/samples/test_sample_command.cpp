@@ -173,7 +173,7 @@ private Q_SLOTS:
         window.show();
         QTest::mouseClick(window.loadSamplesButton, Qt::LeftButton);
 
-        QCOMPARE(rows(*window.fileListView->fileList()), shipped);
+        QCOMPARE(rows(*window.fileList()), shipped);
         QCOMPARE(window.intervalMenu->currentText(), QStringLiteral(" Split Every 0:10"));
         QCOMPARE(storedValue(QStringLiteral("Combo1")).toString(), QStringLiteral("1"));
         QCOMPARE(fakes.messages.questions, QStringList{SampleQuestion});
@@ -194,7 +194,7 @@ private Q_SLOTS:
         window.startUp();
         window.show();
         QTest::mouseClick(window.loadSamplesButton, Qt::LeftButton);
-        const QStringList samples = rows(*window.fileListView->fileList());
+        const QStringList samples = rows(*window.fileList());
         QVERIFY(samples.size() >= 3);
         QMap<QString, QByteArray> before;
         for (const QString &sample : samples)

@@ -61,7 +61,7 @@ struct Window
         s.input = &time;
         return s;
     }
-    void add(const QString &path) { form.fileListView->fileList()->add(path); }
+    void add(const QString &path) { form.fileList()->add(path); }
     // Presses "Start Splitting" and waits for the run, which goes on in the
     // background, to end.
     void press()

@@ -2,6 +2,7 @@
 #include "tree_maker.h"
 
 #include "core/list/file_list.h"
+#include "core/list/scan_runner.h"
 #include "core/settings/application_title.h"
 #include "core/settings/settings_store.h"
 #include "gui/list/file_list_view.h"
@@ -431,7 +432,7 @@ private Q_SLOTS:
         window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        FileList *list = window.fileListView->fileList();
+        FileList *list = window.fileList();
 
         // The first start recorded the samples shipped beside the program.
         QVERIFY(!storedValue("Snapshot").toString().isEmpty());
@@ -532,7 +533,7 @@ private Q_SLOTS:
             QTest::mouseClick(window.addFilesButton, Qt::LeftButton);
             dialogs.files.clear(); // cancelled
             QTest::mouseClick(window.addFilesButton, Qt::LeftButton);
-            QCOMPARE(window.fileListView->fileList()->count(), 2);
+            QCOMPARE(window.fileList()->count(), 2);
             QCOMPARE(fakes.messages.reports, QStringList());
         }
         Fakes fakes;
@@ -589,7 +590,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         bool closedDuringDrop = false;
         QTimer::singleShot(0, &window, [&] {
-            closedDuringDrop = window.fileListView->isTakingDrop();
+            closedDuringDrop = window.context().scans->isScanning();
             window.close();
         });
         QMimeData data;

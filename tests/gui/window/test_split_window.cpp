@@ -156,7 +156,7 @@ private Q_SLOTS:
             // Commands that remove rows wait for the run: a press on the
             // disabled Clear List does nothing.
             QTest::mouseClick(window.form.clearListButton, Qt::LeftButton);
-            rowsDuringRun = window.form.fileListView->fileList()->count();
+            rowsDuringRun = window.form.fileList()->count();
         };
         window.press();
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
         int ends = 0;
         form.setEndProgram([&] { ++ends; });
         closeOnStopSignals(form);
-        form.fileListView->fileList()->add(m_media.filePath("short.flac"));
+        form.fileList()->add(m_media.filePath("short.flac"));
         form.intervalMenu->setCurrentIndex(interval);
         form.outputFolderEdit->setText(out.path() + u'/');
 

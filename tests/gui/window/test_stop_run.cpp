@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(window.form.splitButton->text(), QString("Start Splitting"));
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(window.form.progressBar->text(), QString("Progress Bar"));
-        QCOMPARE(window.form.fileListView->fileList()->count(), 3);
+        QCOMPARE(window.form.fileList()->count(), 3);
     }
 
     // During a run the controls it would ignore are disabled and "Start
@@ -206,7 +206,7 @@ private Q_SLOTS:
 
         // The button starts the next run as before.
         window.form.intervalMenu->setCurrentIndex(1); // " Split Every 0:10"
-        window.form.fileListView->fileList()->clear();
+        window.form.fileList()->clear();
         window.add(m_media.filePath("short.flac"));
         window.press();
         QVERIFY(fixtures::filesIn(out.path()).contains("short-0001.flac"));

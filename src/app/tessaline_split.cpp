@@ -56,13 +56,13 @@ void writeRawErr(const QString &text)
 // "x\e]0;...\a\e[2J.flac" must not retitle or clear the user's terminal.
 void writeErr(const QString &text)
 {
-    writeRawErr(EscapedControls(text));
+    writeRawErr(escapedControls(text));
 }
 
 // False when the text did not reach its reader (a full device, a closed pipe).
 bool writeOut(const QString &text)
 {
-    std::fputs(EscapedControls(text).toUtf8().constData(), stdout);
+    std::fputs(escapedControls(text).toUtf8().constData(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
@@ -224,7 +224,7 @@ QStringList collectInputs(const QStringList &arguments, MessageSink &messages)
     QStringList files;
     ScanOmissions omissions;
     for (const QString &argument : arguments) {
-        if (IsDirectory(argument))
+        if (isDirectory(argument))
             files << flacFilesInFolder(argument, messages, &omissions);
         else
             files << argument;
@@ -285,7 +285,7 @@ int checkCutInputs(const QStringList &inputs, const SplitInterval &interval, con
     // A dry run writes nothing, so its folder need not exist yet.
     if (cut.dryRun)
         return printPlans(inputs, interval.seconds(), cut, folder) == 0 ? ExitDone : ExitFailed;
-    if (!IsDirectory(folder)) {
+    if (!isDirectory(folder)) {
         writeErr(QStringLiteral("tessaline-split: ") + folder +
                  QStringLiteral(": Folder does not exist. Please select another folder.\n"));
         return ExitNotStarted;

@@ -153,7 +153,7 @@ private Q_SLOTS:
     void intervalsAreTheMenus()
     {
         QStringList menu;
-        for (const QString &entry : tessaline::IntervalMenu())
+        for (const QString &entry : tessaline::intervalMenuTexts())
             if (!entry.endsWith(u'X'))
                 menu << entry.mid(13);
         menu.sort();

@@ -33,7 +33,7 @@ int sequenceLength(unsigned char lead)
 
 } // namespace
 
-QString EscapedControls(const QString &text)
+QString escapedControls(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -46,12 +46,12 @@ QString EscapedControls(const QString &text)
     return out;
 }
 
-QString OneLine(const QString &text)
+QString oneLine(const QString &text)
 {
-    return EscapedBytes(text.toUtf8());
+    return escapedBytes(text.toUtf8());
 }
 
-QString EscapedBytes(const QByteArray &bytes)
+QString escapedBytes(const QByteArray &bytes)
 {
     QString out;
     for (qsizetype i = 0; i < bytes.size();) {

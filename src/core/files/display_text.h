@@ -11,14 +11,14 @@ namespace tessaline {
 
 // `text` with every control character (C0, DEL, C1) but the line break shown as
 // "\xHH", so that nothing in it acts on a terminal.
-QString EscapedControls(const QString &text);
+QString escapedControls(const QString &text);
 
 // `text` as one line: every control character, the line break too, as "\xHH".
 // For a name inside a message, so that it cannot start a line of its own.
-QString OneLine(const QString &text);
+QString oneLine(const QString &text);
 
 // `bytes` as text: valid UTF-8 as its letters, every other byte and every
 // control character as "\xHH".
-QString EscapedBytes(const QByteArray &bytes);
+QString escapedBytes(const QByteArray &bytes);
 
 } // namespace tessaline

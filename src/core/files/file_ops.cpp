@@ -13,21 +13,21 @@
 
 namespace tessaline {
 
-bool IsDirectory(const QString &path)
+bool isDirectory(const QString &path)
 {
     struct stat status;
     return !path.isEmpty() && stat(QFile::encodeName(path).constData(), &status) == 0 &&
            S_ISDIR(status.st_mode);
 }
 
-bool FileExists(const QString &path)
+bool fileExists(const QString &path)
 {
     // A dangling link is a name that exists too: the tool could not create it.
     const QFileInfo info(path);
     return !path.isEmpty() && (info.exists() || info.isSymLink());
 }
 
-bool RemoveFile(const QString &path)
+bool removeFile(const QString &path)
 {
     QCoreApplication::processEvents();
     if (path.isEmpty())
@@ -36,10 +36,10 @@ bool RemoveFile(const QString &path)
         return true;
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner | QFile::ReadOwner);
     QFile::remove(path);
-    return !FileExists(path);
+    return !fileExists(path);
 }
 
-bool PublishWithoutReplacing(const QString &temporaryPath, const QString &finalPath, QString *error)
+bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalPath, QString *error)
 {
     const QByteArray from = QFile::encodeName(temporaryPath);
     const QByteArray to = QFile::encodeName(finalPath);
@@ -67,7 +67,7 @@ bool PublishWithoutReplacing(const QString &temporaryPath, const QString &finalP
     return false;
 }
 
-QString PartialPathFor(const QString &finalPath)
+QString partialPathFor(const QString &finalPath)
 {
     const QFileInfo info(finalPath);
     const QString name = info.fileName();
@@ -78,7 +78,7 @@ QString PartialPathFor(const QString &finalPath)
     for (int n = 1;; ++n) {
         const QString candidate = folder + u'.' + stem + QStringLiteral(".partial") +
                                   (n > 1 ? u'-' + QString::number(n) : QString()) + extension;
-        if (!FileExists(candidate))
+        if (!fileExists(candidate))
             return candidate;
     }
 }

@@ -5,22 +5,22 @@
 namespace tessaline {
 
 // True for an existing file or folder.
-bool FileExists(const QString &path);
+bool fileExists(const QString &path);
 // True only for an existing folder (links followed).
-bool IsDirectory(const QString &path);
+bool isDirectory(const QString &path);
 // Deletes a file, also a read-only one; never fails loudly. Returns whether
 // the path is gone afterwards.
-bool RemoveFile(const QString &path);
+bool removeFile(const QString &path);
 
 // Gives a finished file in `temporaryPath` its final name without replacing
 // anything: a file already at `finalPath` stays as it is and the call fails,
 // with the reason in `error`.
-bool PublishWithoutReplacing(const QString &temporaryPath, const QString &finalPath,
+bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalPath,
                              QString *error);
 
 // A hidden name beside `finalPath` that says the file is not complete, with
 // the same extension (a tool may choose the format by it), not in use yet:
 // "/out/.Album-0001.partial.wav".
-QString PartialPathFor(const QString &finalPath);
+QString partialPathFor(const QString &finalPath);
 
 } // namespace tessaline

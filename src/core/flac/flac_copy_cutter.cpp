@@ -152,7 +152,7 @@ private:
                 return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
             });
         m_numbered.reset(numberedComment(comment != blocks.end() ? *comment : nullptr, m_number,
-                                         m_expected, StripExtension(FileNamePart(m_path))));
+                                         m_expected, stripExtension(fileNamePart(m_path))));
         if (!m_numbered)
             return false;
         if (comment != blocks.end())
@@ -222,7 +222,7 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
         result.fileError =
             QStringLiteral("decoding failed in piece %1 at %2: %3")
                 .arg(planned.plan.pieceAt(decoded) + 1)
-                .arg(FormatSeconds(qint64(decoded / info.sampleRate)), reader.error());
+                .arg(formatSeconds(qint64(decoded / info.sampleRate)), reader.error());
         break;
     case FlacCopyReader::End::Complete:
         if (stop && stop->load()) {

@@ -250,7 +250,7 @@ bool FlacCopyPiece::commit()
     if (::close(fd) < 0)
         return fail(ioReason("write", errno));
     QString error;
-    if (!PublishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
+    if (!publishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
         return fail(error);
     m_tempPath.clear();
     return true;

@@ -115,8 +115,8 @@ FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
         const unsigned rate = m_header.info.sampleRate;
         m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
                                      "the file may be cut short")
-                          .arg(FormatSeconds(qint64(m_decoded / rate)),
-                               FormatSeconds(qint64((announced + rate - 1) / rate)));
+                          .arg(formatSeconds(qint64(m_decoded / rate)),
+                               formatSeconds(qint64((announced + rate - 1) / rate)));
     }
     return End::Complete;
 }

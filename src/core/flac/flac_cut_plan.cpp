@@ -90,7 +90,7 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
         return result;
     }
     for (const QString &name : names.names)
-        result.paths.push_back(NormPath(options.outputFolder + u'/' + name));
+        result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
     return result;
 }
 

@@ -198,7 +198,7 @@ private:
             });
         FLAC__StreamMetadata *block =
             numberedComment(comment != blocks.end() ? *comment : nullptr, number, m_expected,
-                            StripExtension(FileNamePart(path)));
+                            stripExtension(fileNamePart(path)));
         if (!block)
             return nullptr;
         if (comment != blocks.end())

@@ -122,7 +122,7 @@ void FlacInputDecoder::failAt(const QString &what)
     const qint64 seconds = qint64(m_decoded / m_header.info.sampleRate);
     m_error = QStringLiteral("decoding failed in piece %1 at %2: %3")
                   .arg(piece)
-                  .arg(FormatSeconds(seconds), what);
+                  .arg(formatSeconds(seconds), what);
     // A piece that got all its samples before the failure is whole: keep it.
     endCurrentPiece(m_currentPiece >= 0 && m_decoded >= m_plan.pieceEnd(m_currentPiece));
     m_queue.finish();
@@ -169,8 +169,8 @@ FlacInputDecoder::End FlacInputDecoder::decodeAll()
         const unsigned rate = m_header.info.sampleRate;
         m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
                                      "the file may be cut short")
-                          .arg(FormatSeconds(qint64(m_decoded / rate)),
-                               FormatSeconds(qint64((announced + rate - 1) / rate)));
+                          .arg(formatSeconds(qint64(m_decoded / rate)),
+                               formatSeconds(qint64((announced + rate - 1) / rate)));
     }
     return End::Complete;
 }

@@ -181,7 +181,7 @@ bool FlacPieceWriter::commit()
 bool FlacPieceWriter::moveIntoPlace()
 {
     QString error;
-    if (!PublishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
+    if (!publishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
         return fail(error);
     m_tempPath.clear();
     return true;

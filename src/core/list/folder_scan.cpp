@@ -169,7 +169,7 @@ qsizetype listDepth(QStringList &list, bool recurse, MessageSink &messages, cons
         const qsizetype own = found.size() - deeper;
         for (qsizetype k = 0; k < found.size(); ++k) {
             const bool wasRead = k < qsizetype(foundRead.size()) && foundRead[k];
-            if (k >= own || wasRead || IsDirectory(found.at(k))) {
+            if (k >= own || wasRead || isDirectory(found.at(k))) {
                 list.append(found.at(k));
                 ++appended;
             }
@@ -188,7 +188,7 @@ void listSubfolders(QStringList &list, bool recurse, MessageSink &messages, Fold
 
 QString scannedFilePath(const QString &scanFolder, const QString &name)
 {
-    return NormPath(scanFolder.left(scanFolder.size() - 1) + u'/' + name);
+    return normalizedPath(scanFolder.left(scanFolder.size() - 1) + u'/' + name);
 }
 
 void appendFolderFiles(const QString &scanFolder, const QString &pattern, QStringList &rows,
@@ -201,7 +201,7 @@ void appendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
             readFolder(QFile::encodeName(scanFolder.left(scanFolder.size() - 1) + u'/'), &status);
     }
     // Names hold no "/", so the folder part is normalised once for all of them.
-    const QString folderPart = scannedFilePath(scanFolder, QString());
+    const QString folderPrefix = scannedFilePath(scanFolder, QString());
     for (const ListedEntry &file : matchingFiles(listed, pattern)) {
         if (stopRequested(control))
             return;
@@ -218,8 +218,8 @@ void appendFolderFiles(const QString &scanFolder, const QString &pattern, QStrin
             continue;
         // One allocation per row: 100,000 of them add up.
         QString row;
-        row.reserve(folderPart.size() + file.name.size());
-        row.append(folderPart).append(file.name);
+        row.reserve(folderPrefix.size() + file.name.size());
+        row.append(folderPrefix).append(file.name);
         rows.append(std::move(row));
     }
     if (!omissions)
@@ -275,7 +275,7 @@ QString omissionsMessage(const ScanOmissions &omissions)
                QStringLiteral(" were left out: their names are not valid UTF-8, so they cannot "
                               "be shown or passed on as text. Rename them to add them.");
         for (const QByteArray &path : omissions.firstPaths)
-            text += u'\n' + EscapedBytes(path);
+            text += u'\n' + escapedBytes(path);
         if (undecodable > omissions.firstPaths.size())
             text += QStringLiteral("\n… and ") +
                     QString::number(undecodable - omissions.firstPaths.size()) +

@@ -66,7 +66,7 @@ void listSubfolders(QStringList &list, bool recurse, MessageSink &messages,
                     const ScanControl *control = nullptr);
 
 // The row a scanned file becomes: the scan folder (ending in "/") without its
-// last character, "/", the name, through NormPath.
+// last character, "/", the name, through normalizedPath.
 QString scannedFilePath(const QString &scanFolder, const QString &name);
 
 // The per-folder file rule: the matching files of one scan folder, less names

@@ -19,7 +19,7 @@ namespace {
 QString seconds(quint64 samples, unsigned rate)
 {
     const quint64 millis = rate ? samples * 1000 / rate : 0;
-    return FormatSeconds(qint64(millis / 1000)) + u'.' +
+    return formatSeconds(qint64(millis / 1000)) + u'.' +
            QString::number(millis % 1000).rightJustified(3, u'0');
 }
 
@@ -204,7 +204,7 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
         request.options.outputFolder = outputFolder;
         request.options.planAhead = true;
         request.piecePath = [&](qint64 number) {
-            return NormPath(outputFolder + u'/' + FileNamePart(PieceName(file, number)));
+            return normalizedPath(outputFolder + u'/' + fileNamePart(defaultPieceName(file, number)));
         };
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (!plan.error.isEmpty()) {

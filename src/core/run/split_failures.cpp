@@ -91,14 +91,14 @@ QString SplitFailures::summary(int fileCount) const
         const Entry &entry = m_entries.at(i);
         // A name may hold a line break or a terminal command: each failure
         // stays one line of plain text.
-        text += u'\n' + OneLine(entry.file);
+        text += u'\n' + oneLine(entry.file);
         if (entry.piece > 0)
             text +=
                 QStringLiteral(", piece ") + QString::number(entry.piece) + QStringLiteral(" (") +
-                OneLine(entry.pieceName.isEmpty() ? FileNamePart(PieceName(entry.file, entry.piece))
+                oneLine(entry.pieceName.isEmpty() ? fileNamePart(defaultPieceName(entry.file, entry.piece))
                                                   : entry.pieceName) +
                 u')';
-        text += QStringLiteral(": ") + OneLine(entry.reason);
+        text += QStringLiteral(": ") + oneLine(entry.reason);
     }
     if (m_entries.size() > NamedFailures)
         text += QStringLiteral("\n… and ") +

@@ -12,7 +12,7 @@ class SplitFailures
 {
 public:
     void addFile(const QString &file, const QString &reason);
-    // `pieceName` when the piece is not named PieceName(file, piece) (a file
+    // `pieceName` when the piece is not named defaultPieceName(file, piece) (a file
     // without an extension).
     void addPiece(const QString &file, qint64 piece, const QString &reason,
                   const QString &pieceName = QString());

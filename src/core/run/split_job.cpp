@@ -32,14 +32,14 @@ namespace {
 // Why `path` cannot be read at all; "" when it can.
 QString openProblem(const QString &path)
 {
-    if (!FileExists(path)) {
+    if (!fileExists(path)) {
         // What cannot be decoded stands as U+FFFD in the name, so no file has it.
         if (path.contains(QChar::ReplacementCharacter) && !QFile::exists(path))
             return QStringLiteral("its name is not valid UTF-8, so the file cannot be opened by "
                                   "that name");
         return QStringLiteral("the file does not exist");
     }
-    if (IsDirectory(path))
+    if (isDirectory(path))
         return QStringLiteral("it is a folder, not a file");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -141,7 +141,7 @@ void SplitJob::Private::begin()
         return;
     }
     bool folderExists = false;
-    trap->at(108, [&] { folderExists = IsDirectory(io.outputFolder()); });
+    trap->at(108, [&] { folderExists = isDirectory(io.outputFolder()); });
     if (!folderExists) {
         result.summary = QStringLiteral("Folder does not exist. Please select another folder.");
         trap->at(200, [&] { messages->information(result.summary); });
@@ -165,7 +165,7 @@ void SplitJob::Private::begin()
                 needsTool = true;
             // A FLAC header without a length: MediaInfo's estimate will do for the bar.
             if (seconds <= 0 && QFileInfo(path).isFile())
-                seconds = DurationProbe(path);
+                seconds = probeDuration(path);
             weights << seconds;
         }
     });
@@ -206,7 +206,7 @@ void SplitJob::Private::reportProgress(double fileSeconds)
     const double weight = weights.value(index - 1);
     const double done = doneSeconds + qBound(0.0, fileSeconds, weight);
     const double fraction = totalSeconds > 0 ? done / totalSeconds : 0;
-    trap->at(128, [&] { bar->setValue(int(RoundHalfEven(fraction * 100))); });
+    trap->at(128, [&] { bar->setValue(int(roundHalfEven(fraction * 100))); });
     Q_EMIT q->progressChanged(fraction, done);
 }
 
@@ -233,11 +233,11 @@ SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *rep
     }
     SplitInterval typed;
     trap->at(146, [&] {
-        const double value = TimeToDouble(timeText, *messages);
+        const double value = minutesSecondsValue(timeText, *messages);
         bool overflow = false;
-        typed = SplitInterval::every(SecondsOf(value, &overflow));
+        typed = SplitInterval::every(secondsOf(value, &overflow));
         if (overflow)
-            DoubleToTime(value, messages);
+            minutesSecondsText(value, messages);
     });
     *reported = typed.seconds() <= 0;
     if (*reported && !cancelled)
@@ -257,7 +257,7 @@ void SplitJob::Private::nextFile()
     trap->at(124, [&] { pointer->setBusy(true); });
     trap->at(126, [&] { input = io.files->pathAt(index); });
     reportProgress(0);
-    trap->at(130, [&] { bar->setText(QStringLiteral("Processing: ") + FileNamePart(input)); });
+    trap->at(130, [&] { bar->setText(QStringLiteral("Processing: ") + fileNamePart(input)); });
     Q_EMIT q->fileStarted(index, count, input);
     // The count was fixed at the start; a row removed since then is skipped.
     if (input.isEmpty()) {
@@ -328,7 +328,7 @@ void SplitJob::Private::nextFile()
         return;
     }
     duration = audio.seconds;
-    pieceExtension = UsualExtension(audio);
+    pieceExtension = usualExtension(audio);
     startToolPieces(chosen.seconds());
 }
 

@@ -11,9 +11,9 @@ namespace tessaline {
 
 QString SplitJob::Private::piecePath(const QString &folder, qint64 number) const
 {
-    const bool bare = !FileNamePart(input).contains(u'.') && !pieceExtension.isEmpty();
-    return NormPath(folder + u'/' +
-                    FileNamePart(PieceName(bare ? input + u'.' + pieceExtension : input, number)));
+    const bool bare = !fileNamePart(input).contains(u'.') && !pieceExtension.isEmpty();
+    return normalizedPath(folder + u'/' +
+                    fileNamePart(defaultPieceName(bare ? input + u'.' + pieceExtension : input, number)));
 }
 
 QString SplitJob::Private::sameNameClash(const QString &folder) const
@@ -26,7 +26,7 @@ QString SplitJob::Private::sameNameClash(const QString &folder) const
             const auto earlier = madeFrom.constFind(key);
             if (earlier != madeFrom.constEnd() && *earlier != self)
                 return QStringLiteral("not split: its piece ") +
-                       FileNamePart(piecePath(folder, number)) +
+                       fileNamePart(piecePath(folder, number)) +
                        QStringLiteral(" would replace the piece made from ") + *earlier +
                        QStringLiteral(" (a file of the same name from another folder), so "
                                       "none of its pieces were written");

@@ -85,7 +85,7 @@ bool SplitJob::Private::removeOwnPiece(const QString &path)
 void SplitJob::Private::startToolPieces(qint64 intervalSeconds)
 {
     interval = intervalSeconds;
-    pieceCount = PieceCount(interval, duration);
+    pieceCount = countPieces(interval, duration);
     piece = 0;
     nextToolPiece();
 }
@@ -121,15 +121,15 @@ void SplitJob::Private::nextToolPiece()
     removeOwnPiece(finalPath);
     // A file already there was not written by this run: it is kept, and the
     // piece is not made for nothing.
-    if (reason.isEmpty() && FileExists(finalPath))
-        reason = FileNamePart(finalPath) +
+    if (reason.isEmpty() && fileExists(finalPath))
+        reason = fileNamePart(finalPath) +
                  QStringLiteral(" already exists in the output folder; it was not replaced");
     if (!reason.isEmpty()) {
-        failures.addPiece(input, piece + 1, reason, FileNamePart(finalPath));
+        failures.addPiece(input, piece + 1, reason, fileNamePart(finalPath));
         toolPieceEnded(EncoderTool::StartFailed - 1);
         return;
     }
-    partialPath = PartialPathFor(finalPath);
+    partialPath = partialPathFor(finalPath);
     barText = bar->text();
     barValue = bar->value();
     // Only what holds a picture asks for one: a piece without must never fail
@@ -137,8 +137,8 @@ void SplitJob::Private::nextToolPiece()
     // and keeps any picture there is.
     pictureDropped = !audio.hasPicture && !EncoderTool::seeksBeforeInput(input);
     encoder.start(tool,
-                  EncoderTool::pieceArguments(input, FormatSeconds(interval),
-                                              FormatSeconds(piece * interval), partialPath,
+                  EncoderTool::pieceArguments(input, formatSeconds(interval),
+                                              formatSeconds(piece * interval), partialPath,
                                               !pictureDropped, audioCodec),
                   bar, barText, barValue, count);
 }
@@ -159,8 +159,8 @@ void SplitJob::Private::toolPieceEnded(int code)
             QFile::remove(partialPath);
             pictureDropped = true;
             encoder.start(tool,
-                          EncoderTool::pieceArguments(input, FormatSeconds(interval),
-                                                      FormatSeconds(piece * interval), partialPath,
+                          EncoderTool::pieceArguments(input, formatSeconds(interval),
+                                                      formatSeconds(piece * interval), partialPath,
                                                       false, audioCodec),
                           bar, barText, barValue, count);
             return;
@@ -180,11 +180,11 @@ void SplitJob::Private::toolPieceEnded(int code)
             // writing no audio at all: only a piece read back counts.
             error = pieceCheck(&nothingToWrite);
             if (nothingToWrite || !error.isEmpty() ||
-                !PublishWithoutReplacing(partialPath, finalPath, &error))
+                !publishWithoutReplacing(partialPath, finalPath, &error))
                 QFile::remove(partialPath);
         }
         if (!error.isEmpty())
-            failures.addPiece(input, piece + 1, error, FileNamePart(finalPath));
+            failures.addPiece(input, piece + 1, error, fileNamePart(finalPath));
         else if (!nothingToWrite)
             remember(finalPath, piece + 1);
     }
@@ -213,9 +213,9 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     request.options.outputFolder = folder;
     // Called on the cutter's threads: it holds copies, not the run's state.
     const QString named =
-        FileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;
+        fileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;
     request.piecePath = [folder, named](qint64 number) {
-        return NormPath(folder + u'/' + FileNamePart(PieceName(named, number)));
+        return normalizedPath(folder + u'/' + fileNamePart(defaultPieceName(named, number)));
     };
     // None of a file's pieces may join the set of another file of its name.
     if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
@@ -274,7 +274,7 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
             if (!other.isEmpty())
                 reason = other;
         }
-        failures.addPiece(input, made.number, reason, FileNamePart(made.path));
+        failures.addPiece(input, made.number, reason, fileNamePart(made.path));
     }
     if (cut.stopped || cancelled) {
         finishRun();
@@ -294,11 +294,11 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
     }
     switch (cut.check) {
     case FlacCutResult::Check::Verified:
-        checks << OneLine(input) +
+        checks << oneLine(input) +
                       QStringLiteral(": verified, its audio matches the MD5 in its header");
         break;
     case FlacCutResult::Check::NotSet:
-        checks << OneLine(input) + QStringLiteral(": not verified, its header carries no MD5");
+        checks << oneLine(input) + QStringLiteral(": not verified, its header carries no MD5");
         break;
     case FlacCutResult::Check::Mismatch:
         failures.addDamaged(input, QStringLiteral("its audio does not match the MD5 in its "
@@ -309,7 +309,7 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
         break;
     }
     if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
-        checks << OneLine(input) +
+        checks << oneLine(input) +
                       QStringLiteral(": its pieces were copied without an MD5 of their audio "
                                      "(--no-md5); their headers leave it unset");
     fileDone();

@@ -109,7 +109,7 @@ void loadSampleFiles(FileList &list, const SettingsStore &settings, MessageBoxes
     // Recorded paths are added exactly as recorded; a sample deleted since is
     // skipped without a word.
     for (const QString &path : recordedSamples(settings)) {
-        if (FileExists(path) && !list.contains(path))
+        if (fileExists(path) && !list.contains(path))
             list.add(path);
     }
     if (messages.question(QStringLiteral(

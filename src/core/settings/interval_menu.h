@@ -10,11 +10,11 @@ namespace tessaline {
 // the window offers exactly the times the run can read.
 inline QStringList intervalMenuEntries()
 {
-    return IntervalMenu();
+    return intervalMenuTexts();
 }
 
 // The menu index 11 (" Split Every 5:00") is the first-start choice.
-constexpr int DefaultIntervalIndex = IntervalMenuDefaultIndex;
+constexpr int DefaultIntervalIndex = DefaultIntervalMenuIndex;
 
 // The stored interval selection text as a selection index: rounded to the nearest whole
 // number (halves to even), -1 for no selection. Throws StepError for a text that

@@ -55,7 +55,7 @@ NamePattern::NamePattern(const QString &pattern)
 QString NamePattern::pieceName(const QString &inputPath, qint64 number, qint64 count,
                                qint64 startSeconds) const
 {
-    const QString file = FileNamePart(inputPath);
+    const QString file = fileNamePart(inputPath);
     QString name;
     for (const Part &part : m_parts) {
         switch (part.kind) {
@@ -63,20 +63,20 @@ QString NamePattern::pieceName(const QString &inputPath, qint64 number, qint64 c
             name += part.text;
             break;
         case Part::Name:
-            name += StripExtension(file);
+            name += stripExtension(file);
             break;
         case Part::Number:
-            name += ZeroPad(number, part.width);
+            name += zeroPad(number, part.width);
             break;
         case Part::Count:
             name += QString::number(count);
             break;
         case Part::Start:
-            name += FormatSeconds(startSeconds).replace(u':', u'-');
+            name += formatSeconds(startSeconds).replace(u':', u'-');
             break;
         }
     }
-    return name + u'.' + ExtensionPart(file);
+    return name + u'.' + extensionPart(file);
 }
 
 NamePattern::Names NamePattern::allNames(const QString &inputPath,

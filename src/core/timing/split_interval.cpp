@@ -11,11 +11,11 @@ SplitInterval SplitInterval::fromMenuEntry(const QString &entry, MessageSink &me
     const QString time = entry.mid(IntervalTextStart);
     if (time == QLatin1String("X"))
         return askEachFile();
-    const double value = TimeToDouble(time, messages);
+    const double value = minutesSecondsValue(time, messages);
     bool overflow = false;
-    const qint64 seconds = SecondsOf(value, &overflow);
+    const qint64 seconds = secondsOf(value, &overflow);
     if (overflow)
-        DoubleToTime(value, &messages);
+        minutesSecondsText(value, &messages);
     return every(seconds);
 }
 

@@ -19,7 +19,7 @@ constexpr double MaxSeconds = 1e12;
 
 } // namespace
 
-QStringList IntervalMenu()
+QStringList intervalMenuTexts()
 {
     static const char *const times[] = {"0:05",  "0:10",  "0:30",  "1:00",  "1:30",  "2:00",
                                         "2:30",  "3:00",  "3:30",  "4:00",  "4:30",  "5:00",
@@ -31,7 +31,7 @@ QStringList IntervalMenu()
     return menu;
 }
 
-qint64 RoundHalfEven(double value)
+qint64 roundHalfEven(double value)
 {
     const double down = std::floor(value);
     const double diff = value - down;
@@ -41,7 +41,7 @@ qint64 RoundHalfEven(double value)
     return qint64(result);
 }
 
-double TimeToDouble(const QString &text, MessageSink &messages)
+double minutesSecondsValue(const QString &text, MessageSink &messages)
 {
     Trap trap(messages, TimeReading);
     const qsizetype p = text.indexOf(u':') + 1;
@@ -66,7 +66,7 @@ double TimeToDouble(const QString &text, MessageSink &messages)
     return result;
 }
 
-qint64 SecondsOf(double value, bool *overflow)
+qint64 secondsOf(double value, bool *overflow)
 {
     if (overflow)
         *overflow = false;
@@ -76,7 +76,7 @@ qint64 SecondsOf(double value, bool *overflow)
         return 0;
     }
     if (value < 0)
-        return -SecondsOf(-value);
+        return -secondsOf(-value);
     // The value as its shortest decimal text of at most 15 significant digits:
     // the digits after the point are read as hundredths of a minute.
     QString text = QString::number(value, 'g', 15);
@@ -89,32 +89,32 @@ qint64 SecondsOf(double value, bool *overflow)
     }
     const qsizetype dot = text.indexOf(u'.');
     if (dot < 0)
-        return RoundHalfEven(value * 60);
+        return roundHalfEven(value * 60);
     const double whole = QLocale::c().toDouble(text.left(dot));
     const double fraction = QLocale::c().toDouble(text.mid(dot));
-    return RoundHalfEven(whole * 60 + fraction * 100);
+    return roundHalfEven(whole * 60 + fraction * 100);
 }
 
-QString FormatSeconds(qint64 seconds)
+QString formatSeconds(qint64 seconds)
 {
     if (seconds < 0)
         seconds = 0;
     const qint64 ss = seconds % 60;
     const qint64 mm = (seconds / 60) % 60;
     const qint64 hh = seconds / 3600;
-    return ZeroPad(hh, 2) + u':' + ZeroPad(mm, 2) + u':' + ZeroPad(ss, 2);
+    return zeroPad(hh, 2) + u':' + zeroPad(mm, 2) + u':' + zeroPad(ss, 2);
 }
 
-QString DoubleToTime(double value, MessageSink *messages)
+QString minutesSecondsText(double value, MessageSink *messages)
 {
     bool overflow = false;
-    const qint64 seconds = SecondsOf(value, &overflow);
+    const qint64 seconds = secondsOf(value, &overflow);
     if (overflow && messages)
         Trap(*messages, TimeFormatting).report(110, QStringLiteral("Overflow"));
-    return FormatSeconds(seconds);
+    return formatSeconds(seconds);
 }
 
-qint64 PieceCount(qint64 intervalSeconds, double durationSeconds)
+qint64 countPieces(qint64 intervalSeconds, double durationSeconds)
 {
     if (intervalSeconds <= 0)
         return 0;
@@ -125,40 +125,40 @@ qint64 PieceCount(qint64 intervalSeconds, double durationSeconds)
     return qint64(std::ceil(durationSeconds / double(intervalSeconds)));
 }
 
-QString FileNamePart(const QString &path)
+QString fileNamePart(const QString &path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString FolderPart(const QString &path)
+QString folderPart(const QString &path)
 {
     return path.left(path.lastIndexOf(u'/') + 1);
 }
 
-QString StripExtension(const QString &name)
+QString stripExtension(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot >= 1 ? name.left(dot) : name;
 }
 
-QString ExtensionPart(const QString &name)
+QString extensionPart(const QString &name)
 {
     return name.mid(name.lastIndexOf(u'.') + 1);
 }
 
-QString ZeroPad(qint64 number, int width)
+QString zeroPad(qint64 number, int width)
 {
     return QString::number(number).rightJustified(width, u'0');
 }
 
-QString PieceName(const QString &path, qint64 number)
+QString defaultPieceName(const QString &path, qint64 number)
 {
-    const QString name = FileNamePart(path);
-    return FolderPart(path) + StripExtension(name) + u'-' + ZeroPad(number, 4) + u'.' +
-           ExtensionPart(name);
+    const QString name = fileNamePart(path);
+    return folderPart(path) + stripExtension(name) + u'-' + zeroPad(number, 4) + u'.' +
+           extensionPart(name);
 }
 
-QString NormPath(const QString &path)
+QString normalizedPath(const QString &path)
 {
     if (!path.startsWith(u'/')) {
         QString result = path;
@@ -167,7 +167,7 @@ QString NormPath(const QString &path)
     qsizetype start = 0;
     while (start < path.size() && path.at(start) == u'/')
         ++start;
-    return u'/' + NormPath(path.mid(start));
+    return u'/' + normalizedPath(path.mid(start));
 }
 
 } // namespace tessaline

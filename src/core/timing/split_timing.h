@@ -9,8 +9,8 @@ class MessageSink;
 
 // The interval menu: every entry begins " Split Every " (13 characters), so its
 // time text starts at the 14th character.
-QStringList IntervalMenu();
-constexpr int IntervalMenuDefaultIndex = 11; // " Split Every 5:00"
+QStringList intervalMenuTexts();
+constexpr int DefaultIntervalMenuIndex = 11; // " Split Every 5:00"
 constexpr int IntervalTextStart = 13;        // 0-based index of the 14th character
 // The menu entry whose time is asked for each file.
 extern const char *const CustomIntervalEntry; // " Split Every X"
@@ -18,34 +18,34 @@ extern const char *const CustomTimePrompt;    // "Enter Time (Default = 2 hours)
 extern const char *const CustomTimeDefault;   // "120:00"
 
 // Rounds to the nearest whole number, a half to the even neighbour.
-qint64 RoundHalfEven(double value);
+qint64 roundHalfEven(double value);
 
 // "5:30" -> 5.3 (minutes.seconds). Unreadable text is reported through
 // `messages` with the step's line number and gives 0 (or the part it could read).
-double TimeToDouble(const QString &text, MessageSink &messages);
+double minutesSecondsValue(const QString &text, MessageSink &messages);
 
 // Seconds of a minutes.seconds value: 5.3 -> 330, 0.125 -> 12. Any size a
 // recording can have is fine; `overflow` is set (and 0 returned) only for
 // values that no clock could show.
-qint64 SecondsOf(double value, bool *overflow = nullptr);
+qint64 secondsOf(double value, bool *overflow = nullptr);
 // HH:MM:SS, hours with as many digits as they need (at least two).
-QString FormatSeconds(qint64 seconds);
-// FormatSeconds(SecondsOf(value)); an overflow is reported when `messages` is given.
-QString DoubleToTime(double value, MessageSink *messages = nullptr);
+QString formatSeconds(qint64 seconds);
+// formatSeconds(secondsOf(value)); an overflow is reported when `messages` is given.
+QString minutesSecondsText(double value, MessageSink *messages = nullptr);
 
 // Pieces of a file of `durationSeconds` split every `intervalSeconds` (> 0):
 // pieces start at k * interval while there is audio left; at least one.
-qint64 PieceCount(qint64 intervalSeconds, double durationSeconds);
+qint64 countPieces(qint64 intervalSeconds, double durationSeconds);
 
-QString FileNamePart(const QString &path);
-QString FolderPart(const QString &path);
-QString StripExtension(const QString &name);
-QString ExtensionPart(const QString &name);
-QString ZeroPad(qint64 number, int width);
+QString fileNamePart(const QString &path);
+QString folderPart(const QString &path);
+QString stripExtension(const QString &name);
+QString extensionPart(const QString &name);
+QString zeroPad(qint64 number, int width);
 // Folder of the input, base name, "-", four-digit number, ".", extension.
-QString PieceName(const QString &path, qint64 number);
+QString defaultPieceName(const QString &path, qint64 number);
 // Collapses doubled "/" (left to right, without overlap); a leading run of "/"
 // becomes exactly one.
-QString NormPath(const QString &path);
+QString normalizedPath(const QString &path);
 
 } // namespace tessaline

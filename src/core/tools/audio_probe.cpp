@@ -115,7 +115,7 @@ AudioProbe probeAudio(const QString &ffprobe, const QString &path)
     return probe;
 }
 
-QString UsualExtension(const AudioProbe &probe)
+QString usualExtension(const AudioProbe &probe)
 {
     const QString format = probe.format.section(u',', 0, 0);
     if (format == QLatin1String("mov"))

@@ -33,6 +33,6 @@ AudioProbe probeAudio(const QString &ffprobe, const QString &path);
 
 // The extension that files of the probed content usually have, without the
 // dot: "wav", "m4a", "mp3", ...; "mka" (Matroska holds any codec) when unsure.
-QString UsualExtension(const AudioProbe &probe);
+QString usualExtension(const AudioProbe &probe);
 
 } // namespace tessaline

@@ -12,7 +12,7 @@
 
 namespace tessaline {
 
-double DurationFromMilliseconds(const QString &text)
+double durationFromMilliseconds(const QString &text)
 {
     static const QRegularExpression leading(QStringLiteral("^\\d+(\\.\\d+)?"));
     const QRegularExpressionMatch match = leading.match(text);
@@ -22,7 +22,7 @@ double DurationFromMilliseconds(const QString &text)
     return milliseconds > 0 ? milliseconds / 1000 : 0;
 }
 
-double DurationProbe(const QString &path)
+double probeDuration(const QString &path)
 {
     // Without UNICODE the C interface takes and gives UTF-8 texts.
     void *handle = MediaInfo_New();
@@ -35,7 +35,7 @@ double DurationProbe(const QString &path)
     const QString text = duration ? QString::fromUtf8(duration) : QString();
     MediaInfo_Close(handle);
     MediaInfo_Delete(handle);
-    return DurationFromMilliseconds(text);
+    return durationFromMilliseconds(text);
 }
 
 void ensureUtf8Locale()

@@ -5,11 +5,11 @@
 namespace tessaline {
 
 // Duration of an audio file in seconds, from libmediainfo; 0 when it cannot be read.
-double DurationProbe(const QString &path);
+double probeDuration(const QString &path);
 
 // Reads libmediainfo's "Duration" text (milliseconds, maybe "742500.000") as
 // seconds; 0 unless it starts with a number above 0.
-double DurationFromMilliseconds(const QString &text);
+double durationFromMilliseconds(const QString &text);
 
 // libmediainfo opens non-ASCII paths only under a UTF-8 character type; a Qt
 // program started without LANG runs under "C". Call after creating the

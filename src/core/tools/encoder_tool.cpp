@@ -57,8 +57,8 @@ QString EncoderTool::findTool(QString *problem)
 
 bool EncoderTool::seeksBeforeInput(const QString &inputPath)
 {
-    return ExtensionPart(FileNamePart(inputPath)).compare(u"flac", Qt::CaseInsensitive) == 0 &&
-           FileNamePart(inputPath).contains(u'.');
+    return extensionPart(fileNamePart(inputPath)).compare(u"flac", Qt::CaseInsensitive) == 0 &&
+           fileNamePart(inputPath).contains(u'.');
 }
 
 QStringList EncoderTool::pieceArguments(const QString &inputPath, const QString &length,
@@ -121,10 +121,10 @@ QString EncoderTool::codecForPieces(const QString &probedCodec, QString *problem
 int EncoderTool::creepingValue(int waited, int value, int fileCount)
 {
     const int count = fileCount > 0 ? fileCount : 1;
-    const qint64 step = RoundHalfEven(100.0 / count / 10);
-    const qint64 limit = RoundHalfEven(100.0 / count + value - step);
+    const qint64 step = roundHalfEven(100.0 / count / 10);
+    const qint64 limit = roundHalfEven(100.0 / count + value - step);
     const double estimate = double(waited) * double(step) + value;
-    return int(estimate >= double(limit) ? limit : RoundHalfEven(estimate));
+    return int(estimate >= double(limit) ? limit : roundHalfEven(estimate));
 }
 
 EncoderTool::EncoderTool(QObject *parent) : QObject(parent) {}

@@ -65,7 +65,7 @@ void addFilesByDialog(CommandContext &context)
     QStringList rows;
     rows.reserve(picked.size());
     for (const QString &path : std::as_const(picked))
-        rows.append(NormPath(path));
+        rows.append(normalizedPath(path));
     context.fileList->addPaths(rows);
 }
 

@@ -25,15 +25,15 @@ const char *const UnusableTimeMessage =
 bool isUsableTypedTime(const QString &text)
 {
     ReportCounter counter;
-    const double value = TimeToDouble(text, counter);
+    const double value = minutesSecondsValue(text, counter);
     bool overflow = false;
-    const qint64 seconds = SecondsOf(value, &overflow);
+    const qint64 seconds = secondsOf(value, &overflow);
     return counter.reports == 0 && !overflow && seconds > 0;
 }
 
 QString typedTimeTitle(const QString &path)
 {
-    const QString name = FileNamePart(path);
+    const QString name = fileNamePart(path);
     return name.isEmpty() ? applicationTitle() : name + QStringLiteral(" - ") + applicationTitle();
 }
 

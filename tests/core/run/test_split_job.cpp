@@ -666,9 +666,9 @@ private Q_SLOTS:
     void durationOfANonAsciiPathNeedsTheUtf8Locale()
     {
         std::setlocale(LC_CTYPE, "C");
-        QCOMPARE(DurationProbe(m_unicode), 0.0);
+        QCOMPARE(probeDuration(m_unicode), 0.0);
         ensureUtf8Locale();
-        QCOMPARE(DurationProbe(m_unicode), 7.0);
+        QCOMPARE(probeDuration(m_unicode), 7.0);
     }
 
     void secondStartIsIgnoredWhileRunning()

@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFETCH(QString, input);
         const NamePattern pattern;
         for (const qint64 n : {1, 12, 12345})
-            QCOMPARE(pattern.pieceName(input, n, 0, 0), FileNamePart(PieceName(input, n)));
+            QCOMPARE(pattern.pieceName(input, n, 0, 0), fileNamePart(defaultPieceName(input, n)));
     }
 };
 

@@ -52,13 +52,13 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(qint64, seconds);
         QFETCH(QString, stamp);
-        const QStringList menu = IntervalMenu();
+        const QStringList menu = intervalMenuTexts();
         QCOMPARE(menu.size(), 24);
         QCOMPARE(menu.at(index), entry);
         RecordingSink sink;
-        const double value = TimeToDouble(entry.mid(IntervalTextStart), sink);
-        QCOMPARE(SecondsOf(value), seconds);
-        QCOMPARE(DoubleToTime(value, &sink), stamp);
+        const double value = minutesSecondsValue(entry.mid(IntervalTextStart), sink);
+        QCOMPARE(secondsOf(value), seconds);
+        QCOMPARE(minutesSecondsText(value, &sink), stamp);
         // The interval the run gets from the entry is the same time.
         const SplitInterval interval = SplitInterval::fromMenuEntry(entry, sink);
         QVERIFY(!interval.asksEachFile());
@@ -68,10 +68,10 @@ private Q_SLOTS:
 
     void menuHasTheCustomEntryLastAndFiveMinutesAsDefault()
     {
-        const QStringList menu = IntervalMenu();
+        const QStringList menu = intervalMenuTexts();
         QCOMPARE(menu.last(), QString(CustomIntervalEntry));
         QCOMPARE(menu.last().mid(IntervalTextStart), QString("X"));
-        QCOMPARE(menu.at(IntervalMenuDefaultIndex), QString(" Split Every 5:00"));
+        QCOMPARE(menu.at(DefaultIntervalMenuIndex), QString(" Split Every 5:00"));
         RecordingSink sink;
         QVERIFY(SplitInterval::fromMenuEntry(menu.last(), sink).asksEachFile());
         QVERIFY(sink.reports.isEmpty());
@@ -138,9 +138,9 @@ private Q_SLOTS:
         QFETCH(qint64, seconds);
         QFETCH(QList<int>, reportLines);
         RecordingSink sink;
-        const double result = TimeToDouble(text, sink);
+        const double result = minutesSecondsValue(text, sink);
         QCOMPARE(result, value);
-        QCOMPARE(SecondsOf(result), seconds);
+        QCOMPARE(secondsOf(result), seconds);
         QCOMPARE(sink.reports.size(), reportLines.size());
         for (int i = 0; i < reportLines.size(); ++i) {
             const QString expected =
@@ -158,10 +158,10 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const char *previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
         RecordingSink sink;
-        const double value = TimeToDouble(QStringLiteral("5:30"), sink);
+        const double value = minutesSecondsValue(QStringLiteral("5:30"), sink);
         QCOMPARE(value, 5.3);
-        QCOMPARE(SecondsOf(value), qint64(330));
-        QCOMPARE(DoubleToTime(0.05), QString("00:00:05"));
+        QCOMPARE(secondsOf(value), qint64(330));
+        QCOMPARE(minutesSecondsText(0.05), QString("00:00:05"));
         QVERIFY(sink.reports.isEmpty());
         QLocale::setDefault(before);
         if (previous)
@@ -194,11 +194,11 @@ private Q_SLOTS:
         QFETCH(qint64, seconds);
         QFETCH(QString, stamp);
         bool overflow = true;
-        QCOMPARE(SecondsOf(value, &overflow), seconds);
+        QCOMPARE(secondsOf(value, &overflow), seconds);
         QVERIFY(!overflow);
         RecordingSink sink;
-        QCOMPARE(DoubleToTime(value, &sink), stamp);
-        QCOMPARE(FormatSeconds(seconds), stamp);
+        QCOMPARE(minutesSecondsText(value, &sink), stamp);
+        QCOMPARE(formatSeconds(seconds), stamp);
         QVERIFY(sink.reports.isEmpty());
     }
 
@@ -206,9 +206,9 @@ private Q_SLOTS:
     {
         RecordingSink sink;
         bool overflow = false;
-        QCOMPARE(SecondsOf(1e300, &overflow), qint64(0));
+        QCOMPARE(secondsOf(1e300, &overflow), qint64(0));
         QVERIFY(overflow);
-        QCOMPARE(DoubleToTime(1e300, &sink), QString("00:00:00"));
+        QCOMPARE(minutesSecondsText(1e300, &sink), QString("00:00:00"));
         QCOMPARE(sink.reports.size(), 1);
         QVERIFY(sink.reports.first().startsWith(
             "Overflow\r\nin Quorvel2021/08/31.Split1.DoubleToTime at line 110\r\r"));
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QFETCH(qint64, interval);
         QFETCH(double, duration);
         QFETCH(qint64, pieces);
-        QCOMPARE(PieceCount(interval, duration), pieces);
+        QCOMPARE(countPieces(interval, duration), pieces);
     }
 
     void names_data()
@@ -297,14 +297,14 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, stripped);
         QFETCH(QString, extension);
-        QCOMPARE(PieceName(path, number), piece);
-        QCOMPARE(FolderPart(path), folder);
-        QCOMPARE(FileNamePart(path), name);
-        QCOMPARE(StripExtension(name), stripped);
-        QCOMPARE(ExtensionPart(name), extension);
+        QCOMPARE(defaultPieceName(path, number), piece);
+        QCOMPARE(folderPart(path), folder);
+        QCOMPARE(fileNamePart(path), name);
+        QCOMPARE(stripExtension(name), stripped);
+        QCOMPARE(extensionPart(name), extension);
     }
 
-    void zeroPad_data()
+    void zeroPadding_data()
     {
         QTest::addColumn<qint64>("number");
         QTest::addColumn<int>("width");
@@ -315,12 +315,12 @@ private Q_SLOTS:
         QTest::newRow("hours") << qint64(5) << 2 << "05";
     }
 
-    void zeroPad()
+    void zeroPadding()
     {
         QFETCH(qint64, number);
         QFETCH(int, width);
         QFETCH(QString, text);
-        QCOMPARE(ZeroPad(number, width), text);
+        QCOMPARE(zeroPad(number, width), text);
     }
 
     void normPath_data()
@@ -347,7 +347,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(QString, normal);
-        QCOMPARE(NormPath(path), normal);
+        QCOMPARE(normalizedPath(path), normal);
     }
 };
 

@@ -92,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(m_wav, m_flac));
         QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=100:cl=mono", "-t", "36000",
                                   "-c:a", "pcm_s16le", "-f", "wav", m_long}));
-        QCOMPARE(DurationProbe(m_long), 36000.0);
+        QCOMPARE(probeDuration(m_long), 36000.0);
     }
 
     void init()
@@ -127,7 +127,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(double, seconds);
-        QCOMPARE(DurationFromMilliseconds(text), seconds);
+        QCOMPARE(durationFromMilliseconds(text), seconds);
     }
 
     void findTool_data()

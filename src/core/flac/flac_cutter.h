@@ -85,10 +85,11 @@ public:
 struct FlacCutResult
 {
     enum class Check {
-        Verified,  // the decoded audio matches the MD5 in the input's header
-        NotSet,    // the header carries no MD5: nothing to compare with
-        Mismatch,  // the audio does not match: damaged input (pieces kept)
-        NotChecked // the cut did not reach the end (stopped or failed)
+        Verified,   // the decoded audio matches the MD5 in the input's header
+        NotSet,     // the header carries no MD5: nothing to compare with
+        Mismatch,   // the audio does not match: damaged input (pieces kept)
+        NotChecked, // the cut did not reach the end (stopped or failed)
+        FramesOnly  // a copy without MD5s: every frame's CRCs checked, the audio not decoded
     };
     bool stopped = false;
     QString fileError; // non-empty: the file failed (unreadable, decoding error, ...)

@@ -288,7 +288,9 @@ private Q_SLOTS:
         const FlacCutResult result =
             cutFlac(copyRequest(input, out, parts ? 0 : 1, parts, md5), nullptr, &stop);
         QCOMPARE(result.fileError, QString());
-        QCOMPARE(result.check, FlacCutResult::Check::Verified);
+        // Without MD5s the audio is not decoded: the input's MD5 stays unchecked.
+        QCOMPARE(result.check,
+                 md5 ? FlacCutResult::Check::Verified : FlacCutResult::Check::FramesOnly);
         const qint64 expected = parts ? parts : qint64((frames + rate - 1) / rate);
         QCOMPARE(result.pieces.size(), expected);
         QCOMPARE(result.piecesWritten(), int(expected));

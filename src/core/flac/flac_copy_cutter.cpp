@@ -63,8 +63,11 @@ public:
         if (m_hashes && !m_hashes->add(bytes, size, samples))
             return false;
         m_decodedFrame = false;
-        if (checkByDecoding && !decode(bytes, size, first, samples))
+        if (checkByDecoding && !decode(bytes, size, first, samples)) {
+            // Its end was a guess: what is left is no whole frame.
+            m_failure = QStringLiteral("the file ends in the middle of a frame (cut short)");
             return false;
+        }
         unsigned done = 0;
         while (done < samples) {
             const quint64 at = first + done;

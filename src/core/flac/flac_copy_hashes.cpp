@@ -7,13 +7,13 @@ namespace tessaline {
 
 namespace {
 
-// A run is decoded at once: about 1.5 s of CD audio, so that a worker's
+// A run is decoded at once: about 0.75 s of CD audio, so that a worker's
 // decoder is set up rarely and the window stays small.
-constexpr quint64 RunSamples = quint64(1) << 16;
+constexpr quint64 RunSamples = quint64(1) << 15;
 constexpr std::size_t RunBytes = std::size_t(1) << 20;
 // Runs held at most, decoded or not: with 2 bytes a sample of stereo, a few
 // megabytes.
-constexpr std::size_t MaxRuns = 12;
+constexpr std::size_t MaxRuns = 8;
 
 template <unsigned Width>
 void interleave(const FLAC__int32 *const planes[], unsigned channels, unsigned samples,

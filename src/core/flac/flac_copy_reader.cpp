@@ -69,38 +69,82 @@ bool FlacCopyReader::open(const QString &path)
         m_error = QStringLiteral("cannot be read: ") + systemReason();
         return false;
     }
-    return readMetadata(path);
+    return readMetadata(input.position);
 }
 
-bool FlacCopyReader::readMetadata(const QString &path)
+namespace {
+
+// The file seen from its "fLaC" on: libFLAC's own search for it takes an ID3v2
+// footer for damage.
+struct StreamFrom
 {
-    FLAC__Metadata_SimpleIterator *blocks = FLAC__metadata_simple_iterator_new();
-    if (!blocks) {
-        m_error = QStringLiteral("out of memory");
-        return false;
-    }
-    bool ok = FLAC__metadata_simple_iterator_init(blocks, QFile::encodeName(path).constData(), true,
-                                                  false);
-    while (ok) {
-        const FLAC__MetadataType type = FLAC__metadata_simple_iterator_get_block_type(blocks);
-        if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT || type == FLAC__METADATA_TYPE_PICTURE ||
-            type == FLAC__METADATA_TYPE_APPLICATION) {
-            FLAC__StreamMetadata *block = FLAC__metadata_simple_iterator_get_block(blocks);
+    int fd;
+    qint64 base;
+    qint64 at = 0;
+};
+
+size_t readStream(void *ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    auto *stream = static_cast<StreamFrom *>(handle);
+    ssize_t got;
+    do
+        got = ::pread(stream->fd, ptr, size * count, stream->base + stream->at);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0 || size == 0)
+        return 0;
+    stream->at += got;
+    return std::size_t(got) / size;
+}
+
+int seekStream(FLAC__IOHandle handle, FLAC__int64 offset, int whence)
+{
+    auto *stream = static_cast<StreamFrom *>(handle);
+    if (whence == SEEK_SET)
+        stream->at = offset;
+    else if (whence == SEEK_CUR)
+        stream->at += offset;
+    else
+        return -1;
+    return 0;
+}
+
+FLAC__int64 tellStream(FLAC__IOHandle handle)
+{
+    return static_cast<StreamFrom *>(handle)->at;
+}
+
+} // namespace
+
+bool FlacCopyReader::readMetadata(qint64 streamStart)
+{
+    FLAC__Metadata_Chain *chain = FLAC__metadata_chain_new();
+    FLAC__Metadata_Iterator *blocks = FLAC__metadata_iterator_new();
+    StreamFrom stream{m_fd, streamStart};
+    FLAC__IOCallbacks callbacks{};
+    callbacks.read = readStream;
+    callbacks.seek = seekStream;
+    callbacks.tell = tellStream;
+    bool ok =
+        chain && blocks && FLAC__metadata_chain_read_with_callbacks(chain, &stream, callbacks);
+    const bool read = ok;
+    if (ok) {
+        FLAC__metadata_iterator_init(blocks, chain);
+        do {
+            const FLAC__StreamMetadata *block = FLAC__metadata_iterator_get_block(blocks);
             ok = block && keepForEveryPiece(block, m_copied);
-            if (block)
-                FLAC__metadata_object_delete(block);
-        }
-        if (ok && !FLAC__metadata_simple_iterator_next(blocks))
-            break;
+        } while (ok && FLAC__metadata_iterator_next(blocks));
     }
-    const FLAC__Metadata_SimpleIteratorStatus status =
-        FLAC__metadata_simple_iterator_status(blocks);
-    FLAC__metadata_simple_iterator_delete(blocks);
-    if (!ok || status != FLAC__METADATA_SIMPLE_ITERATOR_STATUS_OK) {
-        m_error = status == FLAC__METADATA_SIMPLE_ITERATOR_STATUS_MEMORY_ALLOCATION_ERROR
-                      ? QStringLiteral("out of memory")
-                      : QStringLiteral("its metadata cannot be read: %1")
-                            .arg(QLatin1String(FLAC__Metadata_SimpleIteratorStatusString[status]));
+    const QString reason =
+        !chain || !blocks || read
+            ? QString()
+            : QLatin1String(FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain)]);
+    if (blocks)
+        FLAC__metadata_iterator_delete(blocks);
+    if (chain)
+        FLAC__metadata_chain_delete(chain);
+    if (!ok) {
+        m_error = reason.isEmpty() ? QStringLiteral("out of memory")
+                                   : QStringLiteral("its metadata cannot be read: %1").arg(reason);
         return false;
     }
     return true;

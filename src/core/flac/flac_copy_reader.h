@@ -48,7 +48,7 @@ public:
     QString shortfall() const { return m_shortfall; }
 
 private:
-    bool readMetadata(const QString &path);
+    bool readMetadata(qint64 streamStart);
     bool stopRequested() const;
 
     FlacHeader m_header;

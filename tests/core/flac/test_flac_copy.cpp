@@ -401,6 +401,35 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(out).size(), int(expected));
     }
 
+    // An ID3v2 tag in front (with the footer that libFLAC's own search
+    // stumbles on): the stream after it is cut as any other.
+    void inputAfterAnId3v2Tag()
+    {
+        QTemporaryDir dir;
+        const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 3 * 44100 + 50, true));
+        QVERIFY(QFile::copy(original, input) && fixtures::prependId3v2(input));
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, true), nullptr, &stop);
+        QCOMPARE(result.fileError, QString());
+        QCOMPARE(result.check, FlacCutResult::Check::Verified);
+        QCOMPARE(result.piecesWritten(), 4);
+        const fixtures::Decoded whole = fixtures::decodeFlac(original);
+        quint64 offset = 0;
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+            QVERIFY(decoded.ok && decoded.md5Ok && decoded.md5Set);
+            QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
+                               whole.samples.begin() + qsizetype(offset * 2)));
+            offset += decoded.frames();
+            QCOMPARE(fixtures::blocksOfType(piece.path, 4), fixtures::blocksOfType(original, 4));
+            QCOMPARE(fixtures::blocksOfType(piece.path, 6), fixtures::blocksOfType(original, 6));
+        }
+        QCOMPARE(offset, whole.frames());
+    }
+
     // Samples stored as they are (full-scale noise) that spell a valid frame
     // header of the stream inside a frame: a reader that took every sync code
     // with a good CRC-8 for a frame would cut the frame there.

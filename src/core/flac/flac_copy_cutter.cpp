@@ -57,17 +57,11 @@ public:
     // A whole frame starting at sample `first`: copied into the piece that
     // holds it all, or decoded and its samples encoded again on either side
     // of a cut. False when the cut cannot go on (failure(), or the hashes').
-    bool take(const uint8_t *bytes, std::size_t size, quint64 first, unsigned samples,
-              bool checkByDecoding)
+    bool take(const uint8_t *bytes, std::size_t size, quint64 first, unsigned samples)
     {
         if (m_hashes && !m_hashes->add(bytes, size, samples))
             return false;
         m_decodedFrame = false;
-        if (checkByDecoding && !decode(bytes, size, first, samples)) {
-            // Its end was a guess: what is left is no whole frame.
-            m_failure = QStringLiteral("the file ends in the middle of a frame (cut short)");
-            return false;
-        }
         unsigned done = 0;
         while (done < samples) {
             const quint64 at = first + done;
@@ -323,10 +317,8 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
     CopyPieces pieces(request, planned, format, reader.copiedBlocks(), reporter, edges,
                       hashes.get());
     const FlacCopyReader::End end =
-        reader.readAll([&](const uint8_t *bytes, std::size_t size, quint64 first, unsigned samples,
-                           bool checkByDecoding) {
-            return pieces.take(bytes, size, first, samples, checkByDecoding);
-        });
+        reader.readAll([&](const uint8_t *bytes, std::size_t size, quint64 first,
+                           unsigned samples) { return pieces.take(bytes, size, first, samples); });
 
     // Where the cut failed, if it did.
     quint64 failedAt = reader.samplesRead();

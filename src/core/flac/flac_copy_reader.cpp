@@ -160,7 +160,17 @@ QList<const FLAC__StreamMetadata *> FlacCopyReader::copiedBlocks() const
 
 FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
 {
-    FlacFrameScanner scanner(m_fd, m_audioStart, m_logicalEnd, m_header.info);
+    FlacRunDecoder lastFrame(m_streamInfo);
+    const auto decodes = [&lastFrame](const uint8_t *frame, std::size_t size, unsigned samples) {
+        unsigned decoded = 0;
+        return lastFrame.decode(frame, size,
+                                [&decoded](const FLAC__int32 *const[], unsigned count) {
+                                    decoded += count;
+                                    return true;
+                                }) &&
+               decoded == samples;
+    };
+    FlacFrameScanner scanner(m_fd, m_audioStart, m_logicalEnd, m_header.info, decodes);
     FlacFrameScanner::Frame frame;
     for (;;) {
         if (stopRequested())
@@ -174,7 +184,7 @@ FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
             m_error = scanner.error();
             return End::Failed;
         }
-        if (!sink(frame.bytes, frame.size, frame.first, frame.samples, frame.checkByDecoding))
+        if (!sink(frame.bytes, frame.size, frame.first, frame.samples))
             return stopRequested() ? End::Stopped : End::Halted;
     }
     const quint64 announced = m_header.info.totalSamples;

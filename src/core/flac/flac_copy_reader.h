@@ -21,10 +21,9 @@ class FlacCopyReader
 {
 public:
     // `bytes` is the whole frame as stored; `first` its first sample in the
-    // stream; `checkByDecoding` as FlacFrameScanner::Frame says. False stops
-    // the reading.
+    // stream. False stops the reading.
     using FrameSink = std::function<bool(const uint8_t *bytes, std::size_t size, quint64 first,
-                                         unsigned samples, bool checkByDecoding)>;
+                                         unsigned samples)>;
 
     FlacCopyReader(const FlacHeader &header, const std::atomic<bool> *stop);
     ~FlacCopyReader();

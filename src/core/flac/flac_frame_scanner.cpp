@@ -20,8 +20,9 @@ QString cutShort()
 
 } // namespace
 
-FlacFrameScanner::FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info)
-    : m_fd(fd), m_end(end), m_readTo(start), m_info(info)
+FlacFrameScanner::FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info,
+                                   FrameCheck decodes)
+    : m_fd(fd), m_end(end), m_readTo(start), m_info(info), m_decodes(std::move(decodes))
 {}
 
 FlacFrameScanner::Next FlacFrameScanner::fail(const QString &reason)
@@ -80,24 +81,71 @@ std::size_t FlacFrameScanner::longestFrame(const FlacFrameInfo &header) const
     return header.length + 2 * verbatim + 1024;
 }
 
-// The end of a frame that the file's end or trailing bytes follow: the first
-// place where its CRC-16 comes out right, or 0.
+// The end of a frame that only the file's end (or bytes that are no frame)
+// follows: the first place where its CRC-16 comes out right and, short of
+// the file's end, where it decodes to a whole frame. 0 when there is none.
 std::size_t FlacFrameScanner::endOfLastFrame(const FlacFrameInfo &header) const
 {
     const uint8_t *frame = m_buffer.data() + m_at;
     const std::size_t size = available();
-    if (flacCrc16(frame, size) == 0)
-        return size;
+    // Bytes after the last frame only when the header says it is the last.
     const quint64 announced = m_info.totalSamples;
-    if (announced == 0 || m_samples + header.blockSize < announced)
-        return 0;
+    const bool mayBeFollowed = announced > 0 && m_samples + header.blockSize >= announced;
     uint16_t crc = flacCrc16(frame, header.length + 1);
     for (std::size_t at = header.length + 1; at < size; ++at) {
         crc = flacCrc16(frame + at, 1, crc);
-        if (crc == 0)
+        if (crc != 0)
+            continue;
+        if (at + 1 == size)
+            return size;
+        if (mayBeFollowed && m_decodes && m_decodes(frame, at + 1, header.blockSize))
             return at + 1;
     }
     return 0;
+}
+
+// Zero bytes after a frame leave its CRC-16 right: a frame that seems to end
+// in zeros may end before them, which only decoding tells (a frame whose CRC
+// ends in a zero byte is right both ways by its CRC).
+std::size_t FlacFrameScanner::withoutTrailingZeros(const FlacFrameInfo &header,
+                                                   std::size_t size) const
+{
+    const uint8_t *frame = m_buffer.data() + m_at;
+    const std::size_t shortest = header.length + 2;
+    if (!m_decodes || frame[size - 1] != 0)
+        return size;
+    std::size_t zeros = size - 1;
+    while (zeros > shortest && frame[zeros - 1] == 0)
+        --zeros;
+    uint16_t crc = flacCrc16(frame, zeros);
+    for (std::size_t end = zeros; end < size; ++end) {
+        if (crc == 0 && end >= shortest && m_decodes(frame, end, header.blockSize))
+            return end;
+        crc = flacCrc16(frame + end, 1, crc);
+    }
+    return size;
+}
+
+bool FlacFrameScanner::framesFollow()
+{
+    for (;;) {
+        if (!fill(MaxFlacFrameHeader + 1))
+            return false;
+        const bool last = m_readTo >= m_end;
+        if (available() < 2)
+            return false;
+        const uint8_t *at = m_buffer.data() + m_at;
+        const std::size_t searched = last ? available() - 1 : available() - MaxFlacFrameHeader;
+        for (std::size_t i = 0; i < searched; ++i) {
+            FlacFrameInfo header;
+            if (at[i] == 0xFF && readFlacFrameHeader(at + i, available() - i, &header) &&
+                fits(header))
+                return true;
+        }
+        m_at += searched;
+        if (last)
+            return false;
+    }
 }
 
 FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
@@ -111,8 +159,12 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
     if (!readFlacFrameHeader(start, available(), &header) || (m_started && !fits(header))) {
         // Bytes after all the audio the header announces (an unknown tag,
         // zeros) end the stream; anywhere else the frames are damaged.
-        if (m_info.totalSamples > 0 && m_samples >= m_info.totalSamples)
-            return Next::End;
+        if (m_info.totalSamples > 0 && m_samples >= m_info.totalSamples) {
+            if (!framesFollow())
+                return m_error.isEmpty() ? Next::End : Next::Failed;
+            // Audio after them: the sync was lost on damaged data, not on junk.
+            return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+        }
         const bool sync = available() >= 2 && start[0] == 0xFF && (start[1] & 0xFE) == 0xF8;
         return fail(describeDecoderError(sync ? FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER
                                               : FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
@@ -154,11 +206,10 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
         }
         ++at;
     }
-    bool checkByDecoding = false;
-    if (size == 0 && limit == available() && m_readTo >= m_end) {
+    if (size == 0 && limit == available() && m_readTo >= m_end)
         size = endOfLastFrame(header);
-        checkByDecoding = size > 0 && size < available();
-    }
+    if (size > 0)
+        size = withoutTrailingZeros(header, size);
     if (size == 0) {
         if (expectedSeen)
             return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH));
@@ -172,7 +223,6 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
     frame->size = size;
     frame->first = m_samples;
     frame->samples = header.blockSize;
-    frame->checkByDecoding = checkByDecoding;
     m_samples += header.blockSize;
     m_at += size;
     return Next::Frame;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaline {
@@ -18,8 +19,14 @@ namespace tessaline {
 class FlacFrameScanner
 {
 public:
+    // Whether `size` bytes decode to one whole frame of `samples` samples and
+    // nothing else: asked only of a last frame that bytes follow.
+    using FrameCheck =
+        std::function<bool(const uint8_t *frame, std::size_t size, unsigned samples)>;
+
     // Reads `fd` from `start` (the first frame) to `end`.
-    FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info);
+    FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info,
+                     FrameCheck decodes);
 
     struct Frame
     {
@@ -27,9 +34,6 @@ public:
         std::size_t size = 0;
         quint64 first = 0; // its first sample in the stream
         unsigned samples = 0;
-        // Its end was found by its CRC-16 alone, with bytes after it that are
-        // not a frame: only decoding it shows that the end is right.
-        bool checkByDecoding = false;
     };
     enum class Next { Frame, End, Failed };
     Next next(Frame *frame);
@@ -44,12 +48,17 @@ private:
     bool fits(const FlacFrameInfo &header) const;
     std::size_t longestFrame(const FlacFrameInfo &header) const;
     std::size_t endOfLastFrame(const FlacFrameInfo &header) const;
+    std::size_t withoutTrailingZeros(const FlacFrameInfo &header, std::size_t size) const;
+    // After the stream's announced end: whether a frame header of the stream
+    // lies in the bytes left.
+    bool framesFollow();
     Next fail(const QString &reason);
 
     int m_fd;
     qint64 m_end;
     qint64 m_readTo; // file offset of m_buffer[m_filled]
     FlacStreamInfo m_info;
+    FrameCheck m_decodes;
     std::vector<uint8_t> m_buffer;
     std::size_t m_at = 0;     // where the next frame starts in m_buffer
     std::size_t m_filled = 0; // bytes read into m_buffer

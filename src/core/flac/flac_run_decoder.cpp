@@ -56,10 +56,13 @@ bool FlacRunDecoder::start()
 
 bool FlacRunDecoder::decode(const uint8_t *bytes, std::size_t size, const FrameSink &sink)
 {
-    if (!m_decoder && !start())
+    if (!m_decoder && !start()) {
+        if (m_decoder)
+            FLAC__stream_decoder_delete(m_decoder);
+        m_decoder = nullptr;
         return false;
-    if (!m_error.isEmpty())
-        return false;
+    }
+    m_error.clear();
     // A flush forgets the frame before: nothing between two runs is made up.
     if (!FLAC__stream_decoder_flush(m_decoder)) {
         m_error = QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder));

@@ -28,7 +28,7 @@ public:
     // Decodes whole frames that follow each other in the stream: true when
     // every byte made frames without an error.
     bool decode(const uint8_t *bytes, std::size_t size, const FrameSink &sink);
-    // Why decode() failed.
+    // Why the last decode() failed.
     QString error() const { return m_error; }
 
 private:

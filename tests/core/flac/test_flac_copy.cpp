@@ -401,6 +401,64 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(out).size(), int(expected));
     }
 
+    // Bytes after all the audio the header announces: junk ends the stream,
+    // a frame found after it means the sync was lost on damaged data.
+    void bytesAfterTheStream_data()
+    {
+        QTest::addColumn<bool>("frameAfter");
+        QTest::addColumn<bool>("md5");
+        QTest::newRow("zeros") << false << true;
+        QTest::newRow("zeros, no MD5") << false << false;
+        QTest::newRow("zeros, then a frame") << true << true;
+        QTest::newRow("zeros, then a frame, no MD5") << true << false;
+    }
+
+    void bytesAfterTheStream()
+    {
+        QFETCH(bool, frameAfter);
+        QFETCH(bool, md5);
+        QTemporaryDir dir;
+        const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 2 * 44100 + 10, false));
+        QByteArray bytes = fixtures::readAll(original);
+        const Layout layout = layoutOf(original);
+        QVERIFY(layout.ok);
+        const Layout::Frame &frame = layout.frames.at(3);
+        const QByteArray frameBytes =
+            bytes.mid(audioStart(bytes) + qsizetype(frame.offset), qsizetype(frame.bytes));
+        bytes += QByteArray(700, '\0');
+        if (frameAfter)
+            bytes += frameBytes;
+        QVERIFY(fixtures::writeAll(input, bytes));
+
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
+        // A failure before the last piece's planned end drops that piece.
+        QCOMPARE(result.piecesWritten(), frameAfter ? 2 : 3);
+        if (frameAfter) {
+            QVERIFY2(result.fileError.endsWith(": the frames lose their sync (damaged data)"),
+                     qPrintable(result.fileError));
+            QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
+        } else {
+            QCOMPARE(result.fileError, QString());
+            QCOMPARE(result.check,
+                     md5 ? FlacCutResult::Check::Verified : FlacCutResult::Check::FramesOnly);
+        }
+        const fixtures::Decoded whole = fixtures::decodeFlac(original);
+        quint64 offset = 0;
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QVERIFY(flacTestPasses(piece.path));
+            const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+            QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
+                               whole.samples.begin() + qsizetype(offset * 2)));
+            offset += decoded.frames();
+        }
+        QCOMPARE(offset, frameAfter ? quint64(2 * 44100) : whole.frames());
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), frameAfter ? 2 : 3);
+    }
+
     // An ID3v2 tag in front (with the footer that libFLAC's own search
     // stumbles on): the stream after it is cut as any other.
     void inputAfterAnId3v2Tag()

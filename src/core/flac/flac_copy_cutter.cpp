@@ -304,7 +304,6 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
     if (reader.maxBlockSize() == 0)
         format.blockSize = 4096;
     format.plannedSamples = planned.samples;
-    format.computeMd5 = request.computeMd5;
 
     // The frames at the cuts are decoded here; with MD5s, every frame is
     // decoded again on the workers, one per core.

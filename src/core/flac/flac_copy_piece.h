@@ -16,7 +16,6 @@ struct FlacCopyFormat
     unsigned bitsPerSample = 0;
     unsigned blockSize = 4096;  // for the frames encoded again at the edges
     quint64 plannedSamples = 0; // the seek table is laid out for this length
-    bool computeMd5 = true;     // the pieces' MD5 is worked out (else left unset)
 };
 
 // One piece made of the input's frames: each copied frame gets a

@@ -1,10 +1,9 @@
 #include "core/flac/flac_copy_piece.h"
 
 #include "core/files/file_ops.h"
-#include "core/flac/flac_copy_blocks.h"
-#include "core/flac/flac_copy_md5.h"
-#include "core/flac/flac_frame.h"
 #include "core/files/partial_file.h"
+#include "core/flac/flac_copy_blocks.h"
+#include "core/flac/flac_frame.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,26 +96,18 @@ bool FlacCopyPiece::writeHeader()
     return flush();
 }
 
-void FlacCopyPiece::hash(const int32_t *const planes[], unsigned from, unsigned count)
+bool FlacCopyPiece::needsSamples() const
 {
-    if (!m_format.computeMd5)
-        return;
-    if (!m_md5)
-        m_md5 = std::make_unique<FlacPieceMd5>(m_format.channels, m_format.bitsPerSample);
-    m_md5->add(planes, from, count);
+    // A head shorter than a block may only end a stream.
+    return !m_pending.empty() && m_pending.size() < std::size_t(ShortestBlock) * m_format.channels;
 }
 
-bool FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, const int32_t *const planes[],
-                             unsigned samples)
+bool FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, unsigned samples)
 {
     if (m_fd < 0)
         return false;
-    // A head shorter than a block may only end a stream: the frame joins it.
-    if (!m_pending.empty() && m_pending.size() < std::size_t(ShortestBlock) * m_format.channels)
-        return addSamples(planes, 0, samples);
     if (!m_pending.empty() && !encodePending())
         return false;
-    hash(planes, 0, samples);
     return appendFrame(frame, size, samples);
 }
 
@@ -124,7 +115,6 @@ bool FlacCopyPiece::addSamples(const int32_t *const planes[], unsigned from, uns
 {
     if (m_fd < 0)
         return false;
-    hash(planes, from, count);
     for (unsigned i = from; i < from + count; ++i) {
         for (unsigned c = 0; c < m_format.channels; ++c)
             m_pending.push_back(planes[c][i]);
@@ -204,7 +194,7 @@ bool FlacCopyPiece::encodePending()
     return true;
 }
 
-std::vector<uint8_t> FlacCopyPiece::streamInfo() const
+std::vector<uint8_t> FlacCopyPiece::streamInfo(const QByteArray &md5) const
 {
     std::vector<uint8_t> out;
     const unsigned minBlock = m_minBlock ? std::min(m_minBlock, m_maxBlock) : m_lastBlock;
@@ -216,9 +206,7 @@ std::vector<uint8_t> FlacCopyPiece::streamInfo() const
         (uint64_t(m_format.sampleRate) << 44) | (uint64_t(m_format.channels - 1) << 41) |
         (uint64_t(m_format.bitsPerSample - 1) << 36) | (m_samples & ((uint64_t(1) << 36) - 1));
     putBigEndian(packed, 8, out);
-    QByteArray digest(16, '\0');
-    if (m_md5)
-        digest = m_md5->finish();
+    const QByteArray digest = md5.size() == 16 ? md5 : QByteArray(16, '\0');
     out.insert(out.end(), digest.cbegin(), digest.cend());
     return out;
 }
@@ -235,13 +223,14 @@ std::vector<uint8_t> FlacCopyPiece::seekTable() const
     return out;
 }
 
-bool FlacCopyPiece::commit()
+bool FlacCopyPiece::commit(const QByteArray &md5)
 {
     if (m_fd < 0)
         return false;
     if (!encodePending() || !flush())
         return false;
-    if (!writeAt(8, streamInfo()) || (m_seekTableAt >= 0 && !writeAt(m_seekTableAt, seekTable())))
+    if (!writeAt(8, streamInfo(md5)) ||
+        (m_seekTableAt >= 0 && !writeAt(m_seekTableAt, seekTable())))
         return fail(ioReason("write", errno));
     if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0)
         return fail(ioReason("write", errno));
@@ -267,7 +256,6 @@ void FlacCopyPiece::discard()
         m_tempPath.clear();
     }
     m_pending.clear();
-    m_md5.reset();
 }
 
 bool FlacCopyPiece::flush()

@@ -5,12 +5,9 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace tessaline {
-
-class FlacPieceMd5;
 
 struct FlacCopyFormat
 {
@@ -19,7 +16,6 @@ struct FlacCopyFormat
     unsigned bitsPerSample = 0;
     unsigned blockSize = 4096;  // for the frames encoded again at the edges
     quint64 plannedSamples = 0; // the seek table is laid out for this length
-    bool computeMd5 = true;
 };
 
 // One piece made of the input's frames: each copied frame gets a
@@ -38,12 +34,16 @@ public:
     FlacCopyPiece &operator=(const FlacCopyPiece &) = delete;
 
     bool open();
-    // A whole input frame and its decoded samples.
-    bool addFrame(const uint8_t *frame, std::size_t size, const int32_t *const planes[],
-                  unsigned samples);
+    // True while the samples encoded again at the piece's start are fewer than
+    // a block may hold: the next frame joins them (addSamples), not copied.
+    bool needsSamples() const;
+    // A whole input frame, copied.
+    bool addFrame(const uint8_t *frame, std::size_t size, unsigned samples);
     // Samples [from, from + count) of a frame that the piece holds only in part.
     bool addSamples(const int32_t *const planes[], unsigned from, unsigned count);
-    bool commit();
+    // Writes what is left and gives the piece its name; `md5` is the digest
+    // of its audio (empty: left unset).
+    bool commit(const QByteArray &md5);
     void discard();
     QString reason() const { return m_reason; }
 
@@ -54,10 +54,9 @@ private:
     bool writeHeader();
     bool encodePending();
     bool appendFrame(const uint8_t *frame, std::size_t size, unsigned samples);
-    void hash(const int32_t *const planes[], unsigned from, unsigned count);
     bool flush();
     bool writeAt(qint64 offset, const std::vector<uint8_t> &bytes);
-    std::vector<uint8_t> streamInfo() const;
+    std::vector<uint8_t> streamInfo(const QByteArray &md5) const;
     std::vector<uint8_t> seekTable() const;
     bool fail(const QString &reason);
     QString ioReason(const char *what, int error) const;
@@ -68,13 +67,12 @@ private:
     FlacCopyFormat m_format;
     QList<const FLAC__StreamMetadata *> m_copied;
     int m_fd = -1;
-    std::vector<uint8_t> m_out;          // bytes not yet written
-    qint64 m_written = 0;                // bytes in the file
-    qint64 m_firstFrameAt = 0;           // offset of the audio
-    qint64 m_seekTableAt = -1;           // offset of the seek table's data
-    std::vector<int32_t> m_pending;      // interleaved samples to encode again
-    std::unique_ptr<FlacPieceMd5> m_md5; // null: no MD5 asked for
-    quint64 m_samples = 0;               // per channel, in frames written
+    std::vector<uint8_t> m_out;     // bytes not yet written
+    qint64 m_written = 0;           // bytes in the file
+    qint64 m_firstFrameAt = 0;      // offset of the audio
+    qint64 m_seekTableAt = -1;      // offset of the seek table's data
+    std::vector<int32_t> m_pending; // interleaved samples to encode again
+    quint64 m_samples = 0;          // per channel, in frames written
     unsigned m_minBlock = 0, m_maxBlock = 0, m_lastBlock = 0;
     unsigned m_minFrame = 0, m_maxFrame = 0;
     quint64 m_frames = 0;

@@ -5,19 +5,18 @@
 
 #include <FLAC/metadata.h>
 #include <QFile>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaline {
 
 namespace {
 
-// Bytes already handed on are dropped once this many have gathered.
-constexpr std::size_t DropAfterBytes = std::size_t(1) << 20;
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 } // namespace
 
@@ -27,8 +26,6 @@ FlacCopyReader::FlacCopyReader(const FlacHeader &header, const std::atomic<bool>
 
 FlacCopyReader::~FlacCopyReader()
 {
-    if (m_decoder)
-        FLAC__stream_decoder_delete(m_decoder);
     if (m_fd >= 0)
         ::close(m_fd);
     for (FLAC__StreamMetadata *block : std::as_const(m_copied))
@@ -44,44 +41,112 @@ bool FlacCopyReader::open(const QString &path)
 {
     const FlacInputFile input = openFlacInput(path, m_header);
     m_fd = input.fd;
-    m_position = input.position;
-    m_keptFrom = m_position;
     m_logicalEnd = input.logicalEnd;
     if (!input.error.isEmpty()) {
         m_error = input.error;
         return false;
     }
+    if (::pread(m_fd, m_streamInfo.data(), m_streamInfo.size(), m_header.streamInfoOffset) !=
+        ssize_t(m_streamInfo.size())) {
+        m_error = QStringLiteral("cannot be read: ") + systemReason();
+        return false;
+    }
+    m_maxBlockSize = (unsigned(m_streamInfo[2]) << 8) | m_streamInfo[3];
+    // The block headers lead to the first frame.
+    qint64 at = input.position + 4;
+    for (bool last = false; !last;) {
+        uint8_t block[4];
+        if (at + 4 > m_logicalEnd || ::pread(m_fd, block, 4, at) != 4) {
+            m_error = QStringLiteral("its metadata cannot be read: %1")
+                          .arg(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+            return false;
+        }
+        last = block[0] & 0x80;
+        at += 4 + ((qint64(block[1]) << 16) | (qint64(block[2]) << 8) | block[3]);
+    }
+    m_audioStart = std::min(at, m_logicalEnd);
+    if (::lseek(m_fd, m_audioStart, SEEK_SET) < 0) {
+        m_error = QStringLiteral("cannot be read: ") + systemReason();
+        return false;
+    }
+    return readMetadata(input.position);
+}
 
-    m_decoder = FLAC__stream_decoder_new();
-    if (!m_decoder) {
-        m_error = QStringLiteral("out of memory");
+namespace {
+
+// The file seen from its "fLaC" on: libFLAC's own search for it takes an ID3v2
+// footer for damage.
+struct StreamFrom
+{
+    int fd;
+    qint64 base;
+    qint64 at = 0;
+};
+
+size_t readStream(void *ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    auto *stream = static_cast<StreamFrom *>(handle);
+    ssize_t got;
+    do
+        got = ::pread(stream->fd, ptr, size * count, stream->base + stream->at);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0 || size == 0)
+        return 0;
+    stream->at += got;
+    return std::size_t(got) / size;
+}
+
+int seekStream(FLAC__IOHandle handle, FLAC__int64 offset, int whence)
+{
+    auto *stream = static_cast<StreamFrom *>(handle);
+    if (whence == SEEK_SET)
+        stream->at = offset;
+    else if (whence == SEEK_CUR)
+        stream->at += offset;
+    else
+        return -1;
+    return 0;
+}
+
+FLAC__int64 tellStream(FLAC__IOHandle handle)
+{
+    return static_cast<StreamFrom *>(handle)->at;
+}
+
+} // namespace
+
+bool FlacCopyReader::readMetadata(qint64 streamStart)
+{
+    FLAC__Metadata_Chain *chain = FLAC__metadata_chain_new();
+    FLAC__Metadata_Iterator *blocks = FLAC__metadata_iterator_new();
+    StreamFrom stream{m_fd, streamStart};
+    FLAC__IOCallbacks callbacks{};
+    callbacks.read = readStream;
+    callbacks.seek = seekStream;
+    callbacks.tell = tellStream;
+    bool ok =
+        chain && blocks && FLAC__metadata_chain_read_with_callbacks(chain, &stream, callbacks);
+    const bool read = ok;
+    if (ok) {
+        FLAC__metadata_iterator_init(blocks, chain);
+        do {
+            const FLAC__StreamMetadata *block = FLAC__metadata_iterator_get_block(blocks);
+            ok = block && keepForEveryPiece(block, m_copied);
+        } while (ok && FLAC__metadata_iterator_next(blocks));
+    }
+    const QString reason =
+        !chain || !blocks || read
+            ? QString()
+            : QLatin1String(FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain)]);
+    if (blocks)
+        FLAC__metadata_iterator_delete(blocks);
+    if (chain)
+        FLAC__metadata_chain_delete(chain);
+    if (!ok) {
+        m_error = reason.isEmpty() ? QStringLiteral("out of memory")
+                                   : QStringLiteral("its metadata cannot be read: %1").arg(reason);
         return false;
     }
-    FLAC__stream_decoder_set_md5_checking(m_decoder, true);
-    FLAC__stream_decoder_set_metadata_respond_all(m_decoder);
-    const FLAC__StreamDecoderInitStatus init = FLAC__stream_decoder_init_stream(
-        m_decoder, readCallback, nullptr, tellCallback, nullptr, eofCallback, writeCallback,
-        metadataCallback, errorCallback, this);
-    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        m_error = QStringLiteral("cannot be decoded: %1")
-                      .arg(QLatin1String(FLAC__StreamDecoderInitStatusString[init]));
-        return false;
-    }
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
-        !m_pendingError.isEmpty()) {
-        m_error =
-            QStringLiteral("its metadata cannot be read: %1")
-                .arg(m_pendingError.isEmpty()
-                         ? QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder))
-                         : m_pendingError);
-        return false;
-    }
-    FLAC__uint64 position = 0;
-    if (!FLAC__stream_decoder_get_decode_position(m_decoder, &position)) {
-        m_error = QStringLiteral("cannot be read: the position of its audio is unknown");
-        return false;
-    }
-    m_frameStart = qint64(position);
     return true;
 }
 
@@ -95,152 +160,42 @@ QList<const FLAC__StreamMetadata *> FlacCopyReader::copiedBlocks() const
 
 FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
 {
-    m_sink = &sink;
-    const bool read = FLAC__stream_decoder_process_until_end_of_stream(m_decoder);
-    m_sink = nullptr;
-    if (stopRequested())
-        return End::Stopped;
-    if (!m_pendingError.isEmpty() || !read) {
-        m_error = !m_pendingError.isEmpty()
-                      ? m_pendingError
-                      : QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder));
-        return End::Failed;
-    }
-    if (!m_pastAnnouncedEnd && m_frameStart < m_logicalEnd) {
-        m_error = QStringLiteral("the file ends in the middle of a frame (cut short)");
-        return End::Failed;
+    FlacRunDecoder lastFrame(m_streamInfo);
+    const auto decodes = [&lastFrame](const uint8_t *frame, std::size_t size, unsigned samples) {
+        unsigned decoded = 0;
+        return lastFrame.decode(frame, size,
+                                [&decoded](const FLAC__int32 *const[], unsigned count) {
+                                    decoded += count;
+                                    return true;
+                                }) &&
+               decoded == samples;
+    };
+    FlacFrameScanner scanner(m_fd, m_audioStart, m_logicalEnd, m_header.info, decodes);
+    FlacFrameScanner::Frame frame;
+    for (;;) {
+        if (stopRequested())
+            return End::Stopped;
+        const FlacFrameScanner::Next next = scanner.next(&frame);
+        m_read = scanner.samples();
+        if (next == FlacFrameScanner::Next::End)
+            break;
+        if (next == FlacFrameScanner::Next::Failed) {
+            m_read = scanner.samples();
+            m_error = scanner.error();
+            return End::Failed;
+        }
+        if (!sink(frame.bytes, frame.size, frame.first, frame.samples))
+            return stopRequested() ? End::Stopped : End::Halted;
     }
     const quint64 announced = m_header.info.totalSamples;
-    if (announced > 0 && m_decoded < announced) {
+    if (announced > 0 && m_read < announced) {
         const unsigned rate = m_header.info.sampleRate;
         m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
                                      "the file may be cut short")
-                          .arg(formatSeconds(qint64(m_decoded / rate)),
+                          .arg(formatSeconds(qint64(m_read / rate)),
                                formatSeconds(qint64((announced + rate - 1) / rate)));
     }
     return End::Complete;
-}
-
-bool FlacCopyReader::finishAndCheckMd5()
-{
-    const bool matches = FLAC__stream_decoder_finish(m_decoder);
-    FLAC__stream_decoder_delete(m_decoder);
-    m_decoder = nullptr;
-    return matches;
-}
-
-FLAC__StreamDecoderWriteStatus FlacCopyReader::takeFrame(const FLAC__Frame *frame,
-                                                         const FLAC__int32 *const buffer[])
-{
-    if (stopRequested() || !m_pendingError.isEmpty())
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    if (m_pastAnnouncedEnd) {
-        m_pendingError = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    }
-    if (frame->header.channels != m_header.info.channels ||
-        frame->header.bits_per_sample != m_header.info.bitsPerSample) {
-        m_pendingError = QStringLiteral("a frame's format differs from the stream's");
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    }
-    FLAC__uint64 end = 0;
-    if (!FLAC__stream_decoder_get_decode_position(m_decoder, &end) || qint64(end) <= m_frameStart ||
-        m_frameStart < m_keptFrom || qint64(end) > m_position) {
-        m_pendingError = QStringLiteral("a frame's position in the file is unknown");
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    }
-    const uint8_t *bytes = m_kept.data() + (m_frameStart - m_keptFrom);
-    (*m_sink)(bytes, std::size_t(qint64(end) - m_frameStart), m_decoded, buffer,
-              frame->header.blocksize);
-    m_decoded += frame->header.blocksize;
-    m_frameStart = qint64(end);
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-}
-
-FLAC__StreamDecoderWriteStatus FlacCopyReader::writeCallback(const FLAC__StreamDecoder *,
-                                                             const FLAC__Frame *frame,
-                                                             const FLAC__int32 *const buffer[],
-                                                             void *data)
-{
-    return static_cast<FlacCopyReader *>(data)->takeFrame(frame, buffer);
-}
-
-void FlacCopyReader::metadataCallback(const FLAC__StreamDecoder *,
-                                      const FLAC__StreamMetadata *block, void *data)
-{
-    auto *self = static_cast<FlacCopyReader *>(data);
-    if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
-        self->m_maxBlockSize = block->data.stream_info.max_blocksize;
-    if (!keepForEveryPiece(block, self->m_copied) && self->m_pendingError.isEmpty())
-        self->m_pendingError = QStringLiteral("out of memory");
-}
-
-void FlacCopyReader::errorCallback(const FLAC__StreamDecoder *,
-                                   FLAC__StreamDecoderErrorStatus status, void *data)
-{
-    auto *self = static_cast<FlacCopyReader *>(data);
-    if (!self->m_pendingError.isEmpty() || self->m_pastAnnouncedEnd)
-        return;
-    const quint64 announced = self->m_header.info.totalSamples;
-    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && announced > 0 &&
-        self->m_decoded >= announced) {
-        self->m_pastAnnouncedEnd = true;
-        return;
-    }
-    self->m_pendingError = describeDecoderError(status);
-}
-
-FLAC__StreamDecoderReadStatus FlacCopyReader::readCallback(const FLAC__StreamDecoder *,
-                                                           FLAC__byte buffer[], size_t *bytes,
-                                                           void *data)
-{
-    auto *self = static_cast<FlacCopyReader *>(data);
-    const qint64 wanted = std::min<qint64>(qint64(*bytes), self->m_logicalEnd - self->m_position);
-    if (wanted <= 0) {
-        *bytes = 0;
-        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-    }
-    // Bytes before the frame being decoded are no longer needed.
-    const qint64 unused = self->m_frameStart - self->m_keptFrom;
-    if (unused > 0 && std::size_t(unused) >= DropAfterBytes) {
-        self->m_kept.erase(self->m_kept.begin(), self->m_kept.begin() + unused);
-        self->m_keptFrom = self->m_frameStart;
-    }
-    const std::size_t at = self->m_kept.size();
-    self->m_kept.resize(at + std::size_t(wanted));
-    ssize_t got;
-    do
-        got = ::read(self->m_fd, self->m_kept.data() + at, std::size_t(wanted));
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        self->m_kept.resize(at);
-        *bytes = 0;
-        if (got == 0)
-            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-        if (self->m_pendingError.isEmpty())
-            self->m_pendingError = QStringLiteral("the file cannot be read: ") +
-                                   QString::fromLocal8Bit(strerror(errno));
-        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-    }
-    self->m_kept.resize(at + std::size_t(got));
-    std::memcpy(buffer, self->m_kept.data() + at, std::size_t(got));
-    hideAnnouncedLength(buffer, self->m_position, got, self->m_header);
-    self->m_position += got;
-    *bytes = size_t(got);
-    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-}
-
-FLAC__StreamDecoderTellStatus FlacCopyReader::tellCallback(const FLAC__StreamDecoder *,
-                                                           FLAC__uint64 *offset, void *data)
-{
-    *offset = FLAC__uint64(static_cast<FlacCopyReader *>(data)->m_position);
-    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
-}
-
-FLAC__bool FlacCopyReader::eofCallback(const FLAC__StreamDecoder *, void *data)
-{
-    auto *self = static_cast<FlacCopyReader *>(data);
-    return self->m_position >= self->m_logicalEnd;
 }
 
 } // namespace tessaline

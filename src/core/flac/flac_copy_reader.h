@@ -1,26 +1,29 @@
 #pragma once
 
+#include "core/flac/flac_frame_scanner.h"
 #include "core/flac/flac_header.h"
+#include "core/flac/flac_run_decoder.h"
 
-#include <FLAC/stream_decoder.h>
+#include <FLAC/format.h>
 #include <QList>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace tessaline {
 
-// Reads a FLAC file once, in order, and hands over every frame both as its
-// bytes and decoded: the frame's CRCs and the input's MD5 are checked as it
-// goes. Only the frame being decoded and the read-ahead are kept in memory.
+// Reads a FLAC file once, in order, and hands over every frame as its bytes,
+// without decoding it: each frame's CRC-8 and CRC-16 are checked on the way.
+// Only a read block and the frame being looked at are kept in memory.
 class FlacCopyReader
 {
 public:
-    // `bytes` is the whole frame as stored; `first` its first sample in the stream.
-    using FrameSink = std::function<void(const uint8_t *bytes, std::size_t size, quint64 first,
-                                         const FLAC__int32 *const planes[], unsigned samples)>;
+    // `bytes` is the whole frame as stored; `first` its first sample in the
+    // stream. False stops the reading.
+    using FrameSink = std::function<bool(const uint8_t *bytes, std::size_t size, quint64 first,
+                                         unsigned samples)>;
 
     FlacCopyReader(const FlacHeader &header, const std::atomic<bool> *stop);
     ~FlacCopyReader();
@@ -33,48 +36,28 @@ public:
     QList<const FLAC__StreamMetadata *> copiedBlocks() const;
     // The largest block size the header allows (0: not said).
     unsigned maxBlockSize() const { return m_maxBlockSize; }
+    // The STREAMINFO data as stored, for decoding frames on their own.
+    const FlacStreamInfoBytes &streamInfo() const { return m_streamInfo; }
 
-    enum class End { Complete, Failed, Stopped };
+    enum class End { Complete, Failed, Stopped, Halted };
     End readAll(const FrameSink &sink);
-    // After a complete read: true when the audio matched the header's MD5.
-    bool finishAndCheckMd5();
-    quint64 samplesDecoded() const { return m_decoded; }
+    quint64 samplesRead() const { return m_read; }
     // Why open() or readAll() failed.
     QString error() const { return m_error; }
     QString shortfall() const { return m_shortfall; }
 
 private:
-    static FLAC__StreamDecoderReadStatus
-    readCallback(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes, void *data);
-    static FLAC__StreamDecoderTellStatus tellCallback(const FLAC__StreamDecoder *,
-                                                      FLAC__uint64 *offset, void *data);
-    static FLAC__bool eofCallback(const FLAC__StreamDecoder *, void *data);
-    static FLAC__StreamDecoderWriteStatus writeCallback(const FLAC__StreamDecoder *,
-                                                        const FLAC__Frame *frame,
-                                                        const FLAC__int32 *const buffer[],
-                                                        void *data);
-    static void metadataCallback(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *block,
-                                 void *data);
-    static void errorCallback(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus status,
-                              void *data);
-    FLAC__StreamDecoderWriteStatus takeFrame(const FLAC__Frame *frame,
-                                             const FLAC__int32 *const buffer[]);
+    bool readMetadata(qint64 streamStart);
     bool stopRequested() const;
 
     FlacHeader m_header;
     const std::atomic<bool> *m_stop;
-    const FrameSink *m_sink = nullptr;
-    FLAC__StreamDecoder *m_decoder = nullptr;
     int m_fd = -1;
-    qint64 m_position = 0;       // bytes handed to the decoder
-    qint64 m_logicalEnd = 0;     // file size less a trailing ID3v1 tag
-    std::vector<uint8_t> m_kept; // bytes from m_keptFrom to m_position
-    qint64 m_keptFrom = 0;
-    qint64 m_frameStart = 0; // where the next frame begins
-    quint64 m_decoded = 0;
+    qint64 m_audioStart = 0;
+    qint64 m_logicalEnd = 0; // file size less a trailing ID3v1 tag
+    FlacStreamInfoBytes m_streamInfo{};
+    quint64 m_read = 0;
     unsigned m_maxBlockSize = 0;
-    bool m_pastAnnouncedEnd = false;
-    QString m_pendingError;
     QString m_error;
     QString m_shortfall;
     QList<FLAC__StreamMetadata *> m_copied;

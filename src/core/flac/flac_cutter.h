@@ -57,7 +57,9 @@ struct FlacCutRequest
     // only the frames cut in two encoded again; compressionLevel and workers
     // do not apply.
     bool copyFrames = false;
-    bool computeMd5 = true; // with copyFrames: each piece's MD5 (false: left unset)
+    // With copyFrames: each piece's MD5 and the input's checked (false: the
+    // pieces' left unset, the input's not checked, only the frames' CRCs).
+    bool computeMd5 = true;
     // The final path of piece `number` (1, 2, ...). Called from the cutter's
     // threads: it must be a pure function of its argument.
     std::function<QString(qint64 number)> piecePath;
@@ -85,10 +87,11 @@ public:
 struct FlacCutResult
 {
     enum class Check {
-        Verified,  // the decoded audio matches the MD5 in the input's header
-        NotSet,    // the header carries no MD5: nothing to compare with
-        Mismatch,  // the audio does not match: damaged input (pieces kept)
-        NotChecked // the cut did not reach the end (stopped or failed)
+        Verified,   // the decoded audio matches the MD5 in the input's header
+        NotSet,     // the header carries no MD5: nothing to compare with
+        Mismatch,   // the audio does not match: damaged input (pieces kept)
+        NotChecked, // the cut did not reach the end (stopped or failed)
+        FramesOnly  // a copy without MD5s: every frame's CRCs checked, the audio not decoded
     };
     bool stopped = false;
     QString fileError; // non-empty: the file failed (unreadable, decoding error, ...)

@@ -23,20 +23,31 @@ const std::array<uint8_t, 256> &crc8Table()
     return table;
 }
 
-const std::array<uint16_t, 256> &crc16Table()
+using Crc16Tables = std::array<std::array<uint16_t, 256>, 8>;
+
+// Table k holds the CRC of a byte followed by k zero bytes: eight bytes are
+// folded in at once, which keeps checking every frame of a file cheap.
+const Crc16Tables &crc16Tables()
 {
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
+    static const Crc16Tables tables = [] {
+        Crc16Tables t{};
         for (unsigned i = 0; i < 256; ++i) {
             unsigned crc = i << 8;
             for (int bit = 0; bit < 8; ++bit)
                 crc = (crc & 0x8000) ? ((crc << 1) ^ Crc16Polynomial) : (crc << 1);
-            t[i] = uint16_t(crc);
+            t[0][i] = uint16_t(crc);
         }
+        for (std::size_t k = 1; k < t.size(); ++k)
+            for (unsigned i = 0; i < 256; ++i)
+                t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
         return t;
     }();
-    return table;
+    return tables;
 }
+
+constexpr unsigned FixedRates[12] = {0,     88200, 176400, 192000, 8000,  16000,
+                                     22050, 24000, 32000,  44100,  48000, 96000};
+constexpr unsigned SampleSizes[8] = {0, 8, 12, 0, 16, 20, 24, 32};
 
 // a * b modulo x^16 + 0x8005, in GF(2)[x].
 uint16_t multiplyModulo(uint16_t a, uint16_t b)
@@ -65,9 +76,14 @@ uint8_t flacCrc8(const uint8_t *data, std::size_t size)
 
 uint16_t flacCrc16(const uint8_t *data, std::size_t size, uint16_t crc)
 {
-    const auto &table = crc16Table();
+    const Crc16Tables &t = crc16Tables();
+    for (; size >= 8; size -= 8, data += 8) {
+        crc =
+            uint16_t(t[7][data[0] ^ (crc >> 8)] ^ t[6][data[1] ^ (crc & 0xFF)] ^ t[5][data[2]] ^
+                     t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
+    }
     for (std::size_t i = 0; i < size; ++i)
-        crc = uint16_t((crc << 8) ^ table[(crc >> 8) ^ data[i]]);
+        crc = uint16_t((crc << 8) ^ t[0][(crc >> 8) ^ data[i]]);
     return crc;
 }
 
@@ -126,6 +142,72 @@ bool parseFlacFrameHeader(const uint8_t *frame, std::size_t size, FlacFrameHeade
     at += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
     header->length = at + 1;
     return header->length + 2 <= size && flacCrc8(frame, at) == frame[at];
+}
+
+bool readFlacFrameHeader(const uint8_t *frame, std::size_t size, FlacFrameInfo *info)
+{
+    if (size < 6 || frame[0] != 0xFF || (frame[1] & 0xFE) != 0xF8 || (frame[3] & 0x01))
+        return false;
+    const unsigned blockCode = frame[2] >> 4, rateCode = frame[2] & 0x0F;
+    const unsigned channelCode = frame[3] >> 4, sizeCode = (frame[3] >> 1) & 0x07;
+    if (blockCode == 0 || rateCode == 15 || channelCode > 10 || sizeCode == 3)
+        return false;
+    // The number: up to 36 bits coded like UTF-8.
+    std::size_t at = 4;
+    const uint8_t lead = frame[at++];
+    uint64_t number = lead;
+    if (lead & 0x80) {
+        std::size_t more = 0;
+        for (uint8_t mask = 0x40; lead & mask; mask >>= 1)
+            ++more;
+        if (more == 0 || more > 6)
+            return false;
+        number = lead & (0x3F >> more);
+        if (at + more > size)
+            return false;
+        for (std::size_t i = 0; i < more; ++i, ++at) {
+            if ((frame[at] & 0xC0) != 0x80)
+                return false;
+            number = (number << 6) | (frame[at] & 0x3F);
+        }
+    }
+    const std::size_t extra = (blockCode == 6   ? 1
+                               : blockCode == 7 ? 2
+                                                : 0) +
+                              (rateCode == 12  ? 1
+                               : rateCode > 12 ? 2
+                                               : 0);
+    if (at + extra + 1 > size)
+        return false;
+    unsigned blockSize = 0;
+    if (blockCode == 1)
+        blockSize = 192;
+    else if (blockCode <= 5)
+        blockSize = 576u << (blockCode - 2);
+    else if (blockCode == 6)
+        blockSize = frame[at++] + 1u;
+    else if (blockCode == 7) {
+        blockSize = ((unsigned(frame[at]) << 8) | frame[at + 1]) + 1u;
+        at += 2;
+    } else
+        blockSize = 256u << (blockCode - 8);
+    unsigned rate = FixedRates[rateCode < 12 ? rateCode : 0];
+    if (rateCode == 12)
+        rate = frame[at++] * 1000u;
+    else if (rateCode == 13 || rateCode == 14) {
+        rate = ((unsigned(frame[at]) << 8) | frame[at + 1]) * (rateCode == 13 ? 1u : 10u);
+        at += 2;
+    }
+    if (flacCrc8(frame, at) != frame[at])
+        return false;
+    info->length = at + 1;
+    info->sampleNumbered = frame[1] & 0x01;
+    info->number = number;
+    info->blockSize = blockSize;
+    info->channels = channelCode < 8 ? channelCode + 1 : 2;
+    info->bitsPerSample = SampleSizes[sizeCode];
+    info->sampleRate = rate;
+    return true;
 }
 
 bool appendVariableFrame(const uint8_t *frame, std::size_t size, uint64_t firstSample,

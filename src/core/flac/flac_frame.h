@@ -28,6 +28,24 @@ struct FlacFrameHeader
 // Reads the layout of the frame header at `frame`; false when it is not one.
 bool parseFlacFrameHeader(const uint8_t *frame, std::size_t size, FlacFrameHeader *header);
 
+// What a frame header says.
+struct FlacFrameInfo
+{
+    std::size_t length = 0;      // bytes, CRC-8 included
+    bool sampleNumbered = false; // variable block size: the number counts samples
+    uint64_t number = 0;         // first sample, or frame number
+    unsigned blockSize = 0;      // samples per channel
+    unsigned channels = 0;
+    unsigned bitsPerSample = 0; // 0: the stream's
+    unsigned sampleRate = 0;    // 0: the stream's
+};
+
+// Reads the frame header at `frame` (`size` bytes at hand): false unless it
+// starts with a sync code, holds no reserved value and its CRC-8 matches.
+bool readFlacFrameHeader(const uint8_t *frame, std::size_t size, FlacFrameInfo *info);
+// The longest header a frame can have, CRC-8 included.
+constexpr std::size_t MaxFlacFrameHeader = 16;
+
 // Appends `frame` (a whole frame, CRC-16 included) to `out` as a frame of a
 // variable-blocksize stream starting at sample `firstSample`: new header,
 // CRC-8 and CRC-16, the audio bytes untouched. False when the frame cannot

@@ -1,8 +1,8 @@
 #include "core/run/cut_options.h"
 
+#include "core/run/split_job.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
-#include "core/run/split_job.h"
 #include "core/timing/split_timing.h"
 
 #include <QCommandLineParser>
@@ -103,7 +103,9 @@ void addCutOptions(QCommandLineParser &parser)
                                      "streams, which some hardware players do not read.")});
     parser.addOption({QStringLiteral("no-md5"),
                       QStringLiteral("With --copy: leave the MD5 of each piece's audio unset "
-                                     "(faster; the input's own MD5 is still checked).")});
+                                     "and decode nothing but the frames at the cuts (fastest; "
+                                     "every frame's CRCs are checked, the input's MD5 is "
+                                     "not).")});
     parser.addOption({QStringLiteral("dry-run"),
                       QStringLiteral("FLAC files: print each piece's name, start and length; "
                                      "write nothing.")});

@@ -305,6 +305,10 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
                                                   "header: the file is damaged; the pieces "
                                                   "hold what it decodes to"));
         break;
+    case FlacCutResult::Check::FramesOnly:
+        checks << oneLine(input) +
+                      QStringLiteral(": not verified, --no-md5 checks the frames' CRCs only");
+        break;
     case FlacCutResult::Check::NotChecked:
         break;
     }

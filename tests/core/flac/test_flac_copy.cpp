@@ -112,7 +112,7 @@ bool makeInput(const QString &dir, const QString &path, int bps, int channels, i
 {
     QByteArray raw;
     const int width = bps / 8;
-    const double peak = double((1 << (bps - 1)) - 1);
+    const double peak = double((quint64(1) << (bps - 1)) - 1);
     quint32 noise = 99;
     for (quint64 i = 0; i < frames; ++i) {
         for (int c = 0; c < channels; ++c) {
@@ -258,6 +258,14 @@ private Q_SLOTS:
             << 24 << 2 << 96000 << 4000 << quint64(2 * 96000 + 777) << qint64(0) << false << true;
         QTest::newRow("24-bit mono 96 kHz, every second inside frames")
             << 24 << 1 << 96000 << 4608 << quint64(2 * 96000 + 500) << qint64(0) << false << true;
+        QTest::newRow("8-bit stereo 22.05 kHz, every second inside frames")
+            << 8 << 2 << 22050 << 4096 << quint64(3 * 22050 + 99) << qint64(0) << false << true;
+        QTest::newRow("32-bit stereo 48 kHz, cuts inside frames")
+            << 32 << 2 << 48000 << 4096 << quint64(100000) << qint64(3) << false << true;
+        QTest::newRow("6 channels 16-bit 48 kHz, cuts inside frames, cover")
+            << 16 << 6 << 48000 << 4096 << quint64(100000) << qint64(3) << true << true;
+        QTest::newRow("6 channels 24-bit 48 kHz, no MD5")
+            << 24 << 6 << 48000 << 4608 << quint64(100000) << qint64(3) << false << false;
         QTest::newRow("variable-blocksize input, every second")
             << 16 << 2 << 44100 << 0 << quint64(4096 * 20 + 60000) << qint64(0) << false << true;
     }
@@ -288,7 +296,9 @@ private Q_SLOTS:
         const FlacCutResult result =
             cutFlac(copyRequest(input, out, parts ? 0 : 1, parts, md5), nullptr, &stop);
         QCOMPARE(result.fileError, QString());
-        QCOMPARE(result.check, FlacCutResult::Check::Verified);
+        // Without MD5s the audio is not decoded: the input's MD5 stays unchecked.
+        QCOMPARE(result.check,
+                 md5 ? FlacCutResult::Check::Verified : FlacCutResult::Check::FramesOnly);
         const qint64 expected = parts ? parts : qint64((frames + rate - 1) / rate);
         QCOMPARE(result.pieces.size(), expected);
         QCOMPARE(result.piecesWritten(), int(expected));
@@ -391,30 +401,202 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(out).size(), int(expected));
     }
 
+    // Bytes after all the audio the header announces: junk ends the stream,
+    // a frame found after it means the sync was lost on damaged data.
+    void bytesAfterTheStream_data()
+    {
+        QTest::addColumn<bool>("frameAfter");
+        QTest::addColumn<bool>("md5");
+        QTest::newRow("zeros") << false << true;
+        QTest::newRow("zeros, no MD5") << false << false;
+        QTest::newRow("zeros, then a frame") << true << true;
+        QTest::newRow("zeros, then a frame, no MD5") << true << false;
+    }
+
+    void bytesAfterTheStream()
+    {
+        QFETCH(bool, frameAfter);
+        QFETCH(bool, md5);
+        QTemporaryDir dir;
+        const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 2 * 44100 + 10, false));
+        QByteArray bytes = fixtures::readAll(original);
+        const Layout layout = layoutOf(original);
+        QVERIFY(layout.ok);
+        const Layout::Frame &frame = layout.frames.at(3);
+        const QByteArray frameBytes =
+            bytes.mid(audioStart(bytes) + qsizetype(frame.offset), qsizetype(frame.bytes));
+        bytes += QByteArray(700, '\0');
+        if (frameAfter)
+            bytes += frameBytes;
+        QVERIFY(fixtures::writeAll(input, bytes));
+
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
+        // A failure before the last piece's planned end drops that piece.
+        QCOMPARE(result.piecesWritten(), frameAfter ? 2 : 3);
+        if (frameAfter) {
+            QVERIFY2(result.fileError.endsWith(": the frames lose their sync (damaged data)"),
+                     qPrintable(result.fileError));
+            QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
+        } else {
+            QCOMPARE(result.fileError, QString());
+            QCOMPARE(result.check,
+                     md5 ? FlacCutResult::Check::Verified : FlacCutResult::Check::FramesOnly);
+        }
+        const fixtures::Decoded whole = fixtures::decodeFlac(original);
+        quint64 offset = 0;
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QVERIFY(flacTestPasses(piece.path));
+            const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+            QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
+                               whole.samples.begin() + qsizetype(offset * 2)));
+            offset += decoded.frames();
+        }
+        QCOMPARE(offset, frameAfter ? quint64(2 * 44100) : whole.frames());
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), frameAfter ? 2 : 3);
+    }
+
+    // An ID3v2 tag in front (with the footer that libFLAC's own search
+    // stumbles on): the stream after it is cut as any other.
+    void inputAfterAnId3v2Tag()
+    {
+        QTemporaryDir dir;
+        const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 3 * 44100 + 50, true));
+        QVERIFY(QFile::copy(original, input) && fixtures::prependId3v2(input));
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, true), nullptr, &stop);
+        QCOMPARE(result.fileError, QString());
+        QCOMPARE(result.check, FlacCutResult::Check::Verified);
+        QCOMPARE(result.piecesWritten(), 4);
+        const fixtures::Decoded whole = fixtures::decodeFlac(original);
+        quint64 offset = 0;
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+            QVERIFY(decoded.ok && decoded.md5Ok && decoded.md5Set);
+            QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
+                               whole.samples.begin() + qsizetype(offset * 2)));
+            offset += decoded.frames();
+            QCOMPARE(fixtures::blocksOfType(piece.path, 4), fixtures::blocksOfType(original, 4));
+            QCOMPARE(fixtures::blocksOfType(piece.path, 6), fixtures::blocksOfType(original, 6));
+        }
+        QCOMPARE(offset, whole.frames());
+    }
+
+    // Samples stored as they are (full-scale noise) that spell a valid frame
+    // header of the stream inside a frame: a reader that took every sync code
+    // with a good CRC-8 for a frame would cut the frame there.
+    void falseSyncInsideFrames_data()
+    {
+        QTest::addColumn<bool>("md5");
+        QTest::newRow("with MD5s") << true;
+        QTest::newRow("no MD5") << false;
+    }
+
+    void falseSyncInsideFrames()
+    {
+        QFETCH(bool, md5);
+        QTemporaryDir dir;
+        const QString input = dir.path() + "/Album.flac", out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        // FF F8: sync; C9: 4096 samples at 44.1 kHz; 08: mono, 16-bit; 05: frame 5; CRC-8.
+        QByteArray fake = QByteArray::fromHex("fff8c90805");
+        fake.append(char(fixtures::detail::crc8(fake)));
+        FlacFrameInfo parsed;
+        QVERIFY(readFlacFrameHeader(reinterpret_cast<const uint8_t *>(fake.constData()),
+                                    std::size_t(fake.size()), &parsed));
+        const quint64 frames = 3 * 44100 + 333;
+        QByteArray raw;
+        quint32 noise = 7;
+        for (quint64 i = 0; i < frames; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            quint16 v = quint16(noise >> 15);
+            if (i % 1500 >= 700 && i % 1500 < 703) // big-endian in the frame, little in the raw
+                v = quint16((quint8(fake.at(int(i % 1500 - 700) * 2)) << 8) |
+                            quint8(fake.at(int(i % 1500 - 700) * 2 + 1)));
+            raw.append(char(v & 0xFF)).append(char(v >> 8));
+        }
+        QVERIFY(fixtures::writeAll(dir.path() + "/source.raw", raw));
+        QVERIFY(fixtures::rawToFlac(dir.path() + "/source.raw", input, 16, 1, 44100));
+        const QByteArray inputBytes = fixtures::readAll(input);
+        QVERIFY2(inputBytes.count(fake) > 10, "the fake headers are stored in the frames");
+
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
+        QCOMPARE(result.fileError, QString());
+        QCOMPARE(result.piecesWritten(), 4);
+        const fixtures::Decoded whole = fixtures::decodeFlac(input);
+        quint64 offset = 0;
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QVERIFY2(flacTestPasses(piece.path), qPrintable(piece.path));
+            const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+            QVERIFY(decoded.ok && decoded.md5Ok);
+            QCOMPARE(decoded.md5Set, md5);
+            QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
+                               whole.samples.begin() + qsizetype(offset)));
+            offset += decoded.frames();
+        }
+        QCOMPARE(offset, frames);
+    }
+
     void damagedFrameFailsTheFile_data()
     {
-        QTest::addColumn<int>("flipAt"); // per mille of the file
-        QTest::newRow("audio byte") << 700;
-        QTest::newRow("near the end") << 990;
+        QTest::addColumn<QString>("damage"); // "byte", "header" or "cut"
+        QTest::addColumn<int>("at");         // per mille of the file, or of the frames
+        QTest::addColumn<bool>("md5");
+        QTest::addColumn<QString>("reason"); // how the message ends
+        QTest::newRow("audio byte") << "byte" << 700 << true << ".+";
+        QTest::newRow("near the end") << "byte" << 990 << true << ".+";
+        // Without MD5s nothing but the frames' CRC-16 sees the damage.
+        QTest::newRow("audio byte, no MD5")
+            << "byte" << 700 << false << "the frame's checksum does not match \\(damaged data\\)";
+        QTest::newRow("a frame's header, no MD5")
+            << "header" << 600 << false << "a frame's header is damaged";
+        QTest::newRow("a frame's header")
+            << "header" << 300 << true << "a frame's header is damaged";
+        QTest::newRow("last frame cut short, no MD5")
+            << "cut" << 0 << false << "the file ends in the middle of a frame \\(cut short\\)";
+        QTest::newRow("last frame cut short")
+            << "cut" << 0 << true << "the file ends in the middle of a frame \\(cut short\\)";
     }
 
     void damagedFrameFailsTheFile()
     {
-        QFETCH(int, flipAt);
+        QFETCH(QString, damage);
+        QFETCH(int, at);
+        QFETCH(bool, md5);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
         const QString out = dir.path() + "/out";
         QVERIFY(QDir().mkpath(out));
         QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 6 * 44100, true));
         QByteArray bytes = fixtures::readAll(original);
-        const qsizetype at = bytes.size() * flipAt / 1000;
-        bytes[at] = char(bytes.at(at) ^ 0x10);
+        if (damage == "byte") {
+            const qsizetype flip = bytes.size() * at / 1000;
+            bytes[flip] = char(bytes.at(flip) ^ 0x10);
+        } else if (damage == "header") {
+            // The coded number of a frame: its header's CRC-8 no longer matches.
+            const Layout layout = layoutOf(original);
+            QVERIFY(layout.ok);
+            const Layout::Frame &frame = layout.frames.at(layout.frames.size() * at / 1000);
+            const qsizetype flip = audioStart(bytes) + qsizetype(frame.offset) + 4;
+            bytes[flip] = char(bytes.at(flip) ^ 0x01);
+        } else {
+            bytes.chop(100);
+        }
         QVERIFY(fixtures::writeAll(input, bytes));
 
         std::atomic<bool> stop{false};
-        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, true), nullptr, &stop);
+        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
         const QRegularExpressionMatch match =
-            QRegularExpression("^decoding failed in piece (\\d+) at \\d\\d:\\d\\d:\\d\\d: .+")
+            QRegularExpression(
+                "^decoding failed in piece (\\d+) at \\d\\d:\\d\\d:\\d\\d: " + reason + "$")
                 .match(result.fileError);
         QVERIFY2(match.hasMatch(), qPrintable(result.fileError));
         QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
@@ -488,6 +670,9 @@ private Q_SLOTS:
             << "Album.flac: its pieces were copied without an MD5 of their audio (--no-md5); "
                "their headers leave it unset"
             << 0;
+        QTest::newRow("--copy --no-md5, the input's MD5")
+            << QStringList{"--copy", "--no-md5"} << 0
+            << "Album.flac: not verified, --no-md5 checks the frames' CRCs only" << 0;
         QTest::newRow("--no-md5 alone")
             << QStringList{"--no-md5"} << 2 << "tessaline-split: --no-md5 goes with --copy only.\n"
             << -1;

@@ -1,0 +1,317 @@
+#include "core/flac/flac_copy_hashes.h"
+
+#include <QCryptographicHash>
+#include <algorithm>
+
+namespace tessaline {
+
+namespace {
+
+// A run is decoded at once: about 0.75 s of CD audio, so that a worker's
+// decoder is set up rarely and the window stays small.
+constexpr quint64 RunSamples = quint64(1) << 15;
+constexpr std::size_t RunBytes = std::size_t(1) << 20;
+// Runs held at most, decoded or not: with 2 bytes a sample of stereo, a few
+// megabytes.
+constexpr std::size_t MaxRuns = 8;
+
+template <unsigned Width>
+void interleave(const FLAC__int32 *const planes[], unsigned channels, unsigned samples,
+                uint8_t *out)
+{
+    for (unsigned i = 0; i < samples; ++i)
+        for (unsigned c = 0; c < channels; ++c) {
+            const uint32_t value = uint32_t(planes[c][i]);
+            for (unsigned b = 0; b < Width; ++b)
+                *out++ = uint8_t(value >> (8 * b));
+        }
+}
+
+// FLAC's MD5 covers the samples interleaved, little-endian, in whole bytes.
+void appendForMd5(const FLAC__int32 *const planes[], unsigned channels, unsigned samples,
+                  unsigned width, uint8_t *out)
+{
+    if (width == 2 && channels == 2) {
+        const FLAC__int32 *left = planes[0], *right = planes[1];
+        for (unsigned i = 0; i < samples; ++i, out += 4) {
+            out[0] = uint8_t(left[i]);
+            out[1] = uint8_t(left[i] >> 8);
+            out[2] = uint8_t(right[i]);
+            out[3] = uint8_t(right[i] >> 8);
+        }
+        return;
+    }
+    switch (width) {
+    case 1:
+        return interleave<1>(planes, channels, samples, out);
+    case 2:
+        return interleave<2>(planes, channels, samples, out);
+    case 3:
+        return interleave<3>(planes, channels, samples, out);
+    default:
+        return interleave<4>(planes, channels, samples, out);
+    }
+}
+
+} // namespace
+
+struct FlacCopyHashes::Run
+{
+    std::vector<uint8_t> frames; // as stored in the input
+    quint64 first = 0;
+    quint64 samples = 0;
+    std::vector<uint8_t> audio; // decoded: interleaved, little-endian, whole bytes
+    bool decoded = false;
+    bool ok = false;
+    QString error;
+    int hashersLeft = 0;
+};
+
+FlacCopyHashes::FlacCopyHashes(const FlacStreamInfoBytes &streamInfo, unsigned channels,
+                               unsigned bitsPerSample, const PiecePlan &plan, int workers,
+                               bool hashInput)
+    : m_streamInfo(streamInfo), m_channels(channels), m_width((bitsPerSample + 7) / 8),
+      m_plan(plan), m_hashers(hashInput ? 2 : 1)
+{
+    for (int i = 0; i < std::max(workers, 1); ++i)
+        m_threads.emplace_back([this] { decodeRuns(); });
+    m_threads.emplace_back([this] { hashPieces(); });
+    if (hashInput)
+        m_threads.emplace_back([this] { this->hashInput(); });
+    else
+        m_inputDone = true;
+}
+
+FlacCopyHashes::~FlacCopyHashes()
+{
+    abort();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+bool FlacCopyHashes::add(const uint8_t *bytes, std::size_t size, unsigned samples)
+{
+    if (!m_filling) {
+        m_filling = std::make_unique<Run>();
+        m_filling->first = m_added;
+        m_filling->frames = spareBuffer();
+    }
+    m_filling->frames.insert(m_filling->frames.end(), bytes, bytes + size);
+    m_filling->samples += samples;
+    m_added += samples;
+    if (m_filling->samples >= RunSamples || m_filling->frames.size() >= RunBytes)
+        queue(std::move(m_filling));
+    std::lock_guard lock(m_mutex);
+    return !m_failed && !m_aborted;
+}
+
+std::vector<uint8_t> FlacCopyHashes::spareBuffer()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_spareBuffers.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(m_spareBuffers.back());
+    m_spareBuffers.pop_back();
+    buffer.clear();
+    return buffer;
+}
+
+void FlacCopyHashes::queue(std::unique_ptr<Run> run)
+{
+    run->hashersLeft = m_hashers;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_runs.size() < MaxRuns || m_failed || m_aborted; });
+    if (m_failed || m_aborted)
+        return;
+    m_runs.push_back(std::move(run));
+    m_changed.notify_all();
+}
+
+void FlacCopyHashes::finish()
+{
+    if (m_filling)
+        queue(std::move(m_filling));
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+    m_changed.notify_all();
+}
+
+void FlacCopyHashes::abort()
+{
+    std::lock_guard lock(m_mutex);
+    m_aborted = true;
+    m_changed.notify_all();
+}
+
+void FlacCopyHashes::decodeRuns()
+{
+    FlacRunDecoder decoder(m_streamInfo);
+    for (;;) {
+        Run *run = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] {
+                return m_aborted || m_failed || m_nextToDecode < m_firstRun + m_runs.size() ||
+                       m_finished;
+            });
+            if (m_aborted || m_failed || m_nextToDecode >= m_firstRun + m_runs.size())
+                return;
+            run = m_runs[m_nextToDecode++ - m_firstRun].get();
+        }
+        const unsigned channels = m_channels, width = m_width;
+        std::vector<uint8_t> audio = spareBuffer();
+        audio.reserve(std::size_t(run->samples) * channels * width);
+        quint64 decoded = 0;
+        const bool ok =
+            decoder.decode(run->frames.data(), run->frames.size(),
+                           [&](const FLAC__int32 *const planes[], unsigned samples) {
+                               const std::size_t at = audio.size();
+                               audio.resize(at + std::size_t(samples) * channels * width);
+                               appendForMd5(planes, channels, samples, width, audio.data() + at);
+                               decoded += samples;
+                               return true;
+                           });
+        std::lock_guard lock(m_mutex);
+        run->ok = ok && decoded == run->samples;
+        run->error = ok ? QStringLiteral("a frame decodes to fewer or more samples than it holds")
+                        : decoder.error();
+        run->audio = std::move(audio);
+        m_spareBuffers.push_back(std::move(run->frames));
+        run->decoded = true;
+        m_changed.notify_all();
+        if (!run->ok)
+            return;
+    }
+}
+
+FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] {
+        return m_aborted || m_failed ||
+               (index < m_firstRun + m_runs.size() && m_runs[index - m_firstRun]->decoded) ||
+               (m_finished && index >= m_firstRun + m_runs.size());
+    });
+    if (m_aborted || m_failed || index >= m_firstRun + m_runs.size())
+        return nullptr;
+    Run *run = m_runs[index - m_firstRun].get();
+    if (!run->ok) {
+        failWith(*run);
+        return nullptr;
+    }
+    return run;
+}
+
+void FlacCopyHashes::failWith(const Run &run)
+{
+    m_failed = true;
+    m_error = run.error;
+    m_failedAt = run.first;
+    m_changed.notify_all();
+}
+
+void FlacCopyHashes::consumed(std::size_t index)
+{
+    std::lock_guard lock(m_mutex);
+    --m_runs[index - m_firstRun]->hashersLeft;
+    while (!m_runs.empty() && m_runs.front()->hashersLeft == 0) {
+        m_spareBuffers.push_back(std::move(m_runs.front()->audio));
+        m_runs.pop_front();
+        ++m_firstRun;
+    }
+    m_changed.notify_all();
+}
+
+void FlacCopyHashes::hashInput()
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    std::size_t index = 0;
+    while (Run *run = decodedRun(index)) {
+        md5.addData(QByteArrayView(reinterpret_cast<const char *>(run->audio.data()),
+                                   qsizetype(run->audio.size())));
+        consumed(index++);
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_finished && !m_failed && !m_aborted)
+        m_inputDigest = md5.result();
+    m_inputDone = true;
+    m_changed.notify_all();
+}
+
+void FlacCopyHashes::hashPieces()
+{
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    const std::size_t sampleBytes = std::size_t(m_channels) * m_width;
+    qint64 piece = -1;
+    std::size_t index = 0;
+    while (Run *run = decodedRun(index)) {
+        quint64 at = run->first;
+        const quint64 end = run->first + run->samples;
+        while (at < end) {
+            if (piece < 0)
+                piece = m_plan.pieceAt(at);
+            const quint64 pieceEnd = m_plan.pieceEnd(piece);
+            const quint64 count = std::min(end, pieceEnd) - at;
+            md5.addData(QByteArrayView(reinterpret_cast<const char *>(run->audio.data()) +
+                                           (at - run->first) * sampleBytes,
+                                       qsizetype(count * sampleBytes)));
+            at += count;
+            if (at == pieceEnd) {
+                const QByteArray digest = md5.result();
+                md5.reset();
+                std::lock_guard lock(m_mutex);
+                m_digests[piece] = digest;
+                piece = -1;
+                m_changed.notify_all();
+            }
+        }
+        consumed(index++);
+    }
+    std::lock_guard lock(m_mutex);
+    // The last piece ends with the audio.
+    if (m_finished && !m_failed && !m_aborted && piece >= 0)
+        m_digests[piece] = md5.result();
+    m_piecesDone = true;
+    m_changed.notify_all();
+}
+
+FlacCopyHashes::Digest FlacCopyHashes::piece(qint64 piece, bool wait, QByteArray *md5)
+{
+    std::unique_lock lock(m_mutex);
+    const auto known = [&] { return m_digests.count(piece) > 0 || m_piecesDone; };
+    if (wait)
+        m_changed.wait(lock, known);
+    const auto found = m_digests.find(piece);
+    if (found != m_digests.end()) {
+        *md5 = found->second;
+        return Digest::Ready;
+    }
+    return m_piecesDone ? Digest::Failed : Digest::Pending;
+}
+
+QByteArray FlacCopyHashes::input()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_inputDone && m_piecesDone; });
+    return m_inputDigest;
+}
+
+bool FlacCopyHashes::failed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failed;
+}
+
+QString FlacCopyHashes::error() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+quint64 FlacCopyHashes::failedAt() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failedAt;
+}
+
+} // namespace tessaline

@@ -2,15 +2,15 @@
 // longest time the window went without handling its events, and the peak
 // memory. With --make it first builds a tree of 5,000 folders and 100,000 files.
 
-#include "core/services/busy_pointer.h"
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
 #include "core/list/folder_scan.h"
-#include "gui/list/list_commands.h"
-#include "printed_messages.h"
-#include "gui/services/command_context.h"
+#include "core/services/busy_pointer.h"
 #include "core/services/platform_services.h"
 #include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
+#include "gui/list/list_commands.h"
+#include "gui/services/command_context.h"
+#include "printed_messages.h"
 
 #include <QApplication>
 #include <QDir>

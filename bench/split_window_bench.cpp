@@ -7,10 +7,10 @@
 //   split_window_bench --close-after S OUT FILE  closes the window after S seconds
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "printed_messages.h"
-#include "gui/window/main_window.h"
 #include "core/services/platform_services.h"
+#include "gui/list/file_list_view.h"
+#include "gui/window/main_window.h"
+#include "printed_messages.h"
 
 #include <QApplication>
 #include <QComboBox>

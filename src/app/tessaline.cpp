@@ -1,7 +1,7 @@
 #include "core/tools/duration_probe.h"
 #include "gui/services/qt_file_dialogs.h"
-#include "gui/window/main_window.h"
 #include "gui/services/qt_services.h"
+#include "gui/window/main_window.h"
 #include "gui/window/startup_probe.h"
 #include "gui/window/stop_signals.h"
 

@@ -1,15 +1,15 @@
 // tessaline-split: the splitting engine without a window, for servers,
 // containers and shells. QtCore only: it never needs a display.
 
-#include "core/run/cut_options.h"
 #include "core/files/display_text.h"
-#include "core/tools/duration_probe.h"
+#include "core/list/folder_scan.h"
+#include "core/run/cut_options.h"
 #include "core/run/input_list.h"
+#include "core/run/split_job.h"
 #include "core/services/message_sink.h"
 #include "core/services/progress_sink.h"
-#include "core/run/split_job.h"
 #include "core/timing/split_timing.h"
-#include "core/list/folder_scan.h"
+#include "core/tools/duration_probe.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
-#include "gui/services/command_context.h"
 #include "core/services/platform_services.h"
 #include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
+#include "gui/services/command_context.h"
 
 #include "platform_fakes.h"
 #include "recording_sink.h"

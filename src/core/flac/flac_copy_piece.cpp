@@ -1,10 +1,10 @@
 #include "core/flac/flac_copy_piece.h"
 
 #include "core/files/file_ops.h"
+#include "core/files/partial_file.h"
 #include "core/flac/flac_copy_blocks.h"
 #include "core/flac/flac_copy_md5.h"
 #include "core/flac/flac_frame.h"
-#include "core/files/partial_file.h"
 
 #include <QFile>
 #include <QFileInfo>

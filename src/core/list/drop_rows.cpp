@@ -1,7 +1,7 @@
 #include "core/list/drop_rows.h"
 
-#include "core/services/message_sink.h"
 #include "core/list/folder_scan.h"
+#include "core/services/message_sink.h"
 
 #include <QFile>
 #include <QMimeData>

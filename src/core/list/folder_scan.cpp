@@ -1,10 +1,10 @@
 #include "core/list/folder_scan.h"
 
 #include "core/files/display_text.h"
-#include "core/services/error_report.h"
-#include "core/timing/split_timing.h"
 #include "core/list/folder_listing.h"
 #include "core/list/scan_pacer.h"
+#include "core/services/error_report.h"
+#include "core/timing/split_timing.h"
 
 #include <QFile>
 

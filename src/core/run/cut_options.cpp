@@ -1,8 +1,8 @@
 #include "core/run/cut_options.h"
 
+#include "core/run/split_job.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
-#include "core/run/split_job.h"
 #include "core/timing/split_timing.h"
 
 #include <QCommandLineParser>

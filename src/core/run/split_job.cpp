@@ -1,10 +1,10 @@
 #include "core/run/split_job.h"
 
-#include "core/tools/duration_probe.h"
 #include "core/files/file_ops.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
+#include "core/tools/duration_probe.h"
 
 #include <QDir>
 #include <QEventLoop>

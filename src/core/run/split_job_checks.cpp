@@ -2,10 +2,10 @@
 // pieces of another file of the same name, and that ffmpeg's piece holds the
 // audio planned for it.
 
-#include "core/tools/audio_probe.h"
 #include "core/files/file_ops.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
+#include "core/tools/audio_probe.h"
 
 namespace tessaline {
 

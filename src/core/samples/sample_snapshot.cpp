@@ -3,8 +3,8 @@
 #include "core/files/file_ops.h"
 #include "core/list/file_list.h"
 #include "core/list/folder_scan.h"
-#include "core/settings/data_paths.h"
 #include "core/services/platform_services.h"
+#include "core/settings/data_paths.h"
 #include "core/settings/settings_store.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "gui/list/file_list_view.h"
 
-#include "core/services/busy_pointer.h"
-#include "core/services/message_sink.h"
 #include "core/list/drop_rows.h"
 #include "core/list/file_list.h"
 #include "core/list/scan_pacer.h"
-#include "gui/services/command_context.h"
+#include "core/services/busy_pointer.h"
+#include "core/services/message_sink.h"
 #include "core/settings/data_paths.h"
+#include "gui/services/command_context.h"
 
 #include <QDropEvent>
 #include <QHeaderView>

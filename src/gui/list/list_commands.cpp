@@ -1,14 +1,14 @@
 #include "gui/list/list_commands.h"
 
-#include "core/services/busy_pointer.h"
-#include "core/services/error_report.h"
-#include "core/timing/split_timing.h"
 #include "core/list/file_list.h"
-#include "gui/list/folder_chooser.h"
 #include "core/list/folder_scan.h"
 #include "core/list/scan_pacer.h"
-#include "gui/services/command_context.h"
+#include "core/services/busy_pointer.h"
+#include "core/services/error_report.h"
 #include "core/settings/settings_store.h"
+#include "core/timing/split_timing.h"
+#include "gui/list/folder_chooser.h"
+#include "gui/services/command_context.h"
 
 #include <QFileInfo>
 #include <QPointer>

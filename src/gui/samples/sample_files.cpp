@@ -1,9 +1,9 @@
 #include "gui/samples/sample_files.h"
 
-#include "core/services/error_report.h"
 #include "core/samples/sample_snapshot.h"
-#include "gui/services/command_context.h"
+#include "core/services/error_report.h"
 #include "core/settings/settings_store.h"
+#include "gui/services/command_context.h"
 
 #include <QComboBox>
 

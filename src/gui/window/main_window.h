@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/services/busy_pointer.h"
-#include "gui/services/command_context.h"
 #include "core/settings/settings_store.h"
+#include "gui/services/command_context.h"
 
 #include <QString>
 #include <QWidget>

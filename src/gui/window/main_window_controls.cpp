@@ -1,3 +1,4 @@
+#include "gui/appearance/window_palette.h"
 #include "gui/list/file_list_view.h"
 #include "gui/list/list_commands.h"
 #include "gui/samples/sample_files.h"
@@ -5,7 +6,6 @@
 #include "gui/window/main_window.h"
 #include "gui/window/output_folder.h"
 #include "gui/window/progress_bar.h"
-#include "gui/appearance/window_palette.h"
 
 #include <QApplication>
 #include <QComboBox>

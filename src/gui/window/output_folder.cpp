@@ -1,9 +1,9 @@
 #include "gui/window/output_folder.h"
 
 #include "core/services/error_report.h"
+#include "core/settings/settings_store.h"
 #include "gui/list/folder_chooser.h"
 #include "gui/services/command_context.h"
-#include "core/settings/settings_store.h"
 
 #include <QDir>
 #include <QFileInfo>

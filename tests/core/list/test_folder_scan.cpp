@@ -1,6 +1,6 @@
-#include "core/services/message_sink.h"
 #include "core/list/folder_listing.h"
 #include "core/list/folder_scan.h"
+#include "core/services/message_sink.h"
 #include "recording_sink.h"
 #include "tree_maker.h"
 

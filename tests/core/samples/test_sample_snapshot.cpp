@@ -1,7 +1,7 @@
 #include "core/list/file_list.h"
-#include "sample_fakes.h"
 #include "core/samples/sample_snapshot.h"
 #include "core/settings/settings_store.h"
+#include "sample_fakes.h"
 
 #include <QCoreApplication>
 #include <QDir>

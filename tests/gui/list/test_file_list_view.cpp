@@ -1,5 +1,5 @@
-#include "list_fakes.h"
 #include "gui/list/list_commands.h"
+#include "list_fakes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "list_fakes.h"
 #include "gui/list/folder_chooser.h"
 #include "gui/list/list_commands.h"
 #include "gui/services/qt_file_dialogs.h"
+#include "list_fakes.h"
 #include "settings_file.h"
 #include "tree_maker.h"
 

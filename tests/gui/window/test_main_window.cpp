@@ -2,11 +2,11 @@
 #include "tree_maker.h"
 
 #include "core/list/file_list.h"
-#include "gui/list/file_list_view.h"
 #include "core/settings/application_title.h"
+#include "core/settings/settings_store.h"
+#include "gui/list/file_list_view.h"
 #include "gui/window/main_window.h"
 #include "gui/window/progress_bar.h"
-#include "core/settings/settings_store.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,7 +6,11 @@ set -euo pipefail
 build=${1:-build}
 tree=${2:-/tmp/tessaline-scan-tree}
 bench="$build/bin/scan_bench"
-[ -x "$bench" ] || { echo "build the scan_bench target first ($bench)" >&2; exit 1; }
+if [ ! -x "$bench" ]; then
+    # The benchmarks are built only when asked for.
+    cmake -S "$(dirname "$0")/.." -B "$build" -DTESSALINE_BENCH=ON >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target scan_bench
+fi
 
 if [ ! -d "$tree" ]; then
     echo "making $tree ..."

@@ -11,8 +11,11 @@ build=${1:-$here/../build}
 work=${2:-${TMPDIR:-/tmp}/tessaline-bench}
 window="$build/bin/split_window_bench"
 split="$build/bin/tessaline-split"
-[ -x "$window" ] || { echo "build the split_window_bench target first ($window)" >&2; exit 1; }
-[ -x "$split" ] || { echo "build the tessaline-split target first ($split)" >&2; exit 1; }
+if [ ! -x "$window" ] || [ ! -x "$split" ]; then
+    # The benchmarks are built only when asked for.
+    cmake -S "$here/.." -B "$build" -DTESSALINE_BENCH=ON >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target split_window_bench tessaline-split
+fi
 "$here/make_bench_audio.sh" "$work/audio" >&2
 album="$work/audio/album-60m.flac"
 

@@ -1,9 +1,49 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test with ctest on the offscreen platform.
+# Sets up, checks, builds and runs every test with ctest on the offscreen
+# platform, in this order, so that the cheap checks fail first:
+#   1. formatting (scripts/check_format.sh) and the libraries' layers
+#      (scripts/check_layers.sh);
+#   2. the build in build/ (or $BUILD_DIR), with every compiler warning an error;
+#   3. the command line links no Qt Gui or Widgets, and every test passes;
+#   4. a second build in build-sanitize/ (or $SANITIZE_BUILD_DIR) with
+#      AddressSanitizer and UndefinedBehaviorSanitizer, and the tests again
+#      there, all but the package test. SANITIZE=0 leaves this part out.
+# Arguments go to both ctest runs, e.g. -R test_split_job.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+sanitize_build="${SANITIZE_BUILD_DIR:-$root/build-sanitize}"
+
+step() { printf '\n== %s\n' "$*"; }
+stop() {
+    printf '\ntest.sh: %s\n' "$*" >&2
+    exit 1
+}
+
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+
+step "Formatting and layers"
+bash "$root/scripts/check_format.sh" || stop "formatting differs from .clang-format (see above)"
+bash "$root/scripts/check_layers.sh" || stop "src/core includes what it must not (see above)"
+
+step "Build in $build (warnings are errors)"
+BUILD_DIR="$build" "$root/scripts/build.sh" -DTESSALINE_WERROR=ON ||
+    stop "the build failed; a warning counts as an error here (fix it, do not silence it)"
+bash "$root/scripts/check_layers.sh" "$build" || stop "tessaline-split links what it must not (see above)"
+
 export QT_QPA_PLATFORM=offscreen
-cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j"$(nproc)" "$@"
+step "Tests"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || stop "some tests failed (see above)"
+
+if [ "${SANITIZE:-1}" = 0 ]; then
+    exit 0
+fi
+step "Build in $sanitize_build with AddressSanitizer and UndefinedBehaviorSanitizer"
+started=$SECONDS
+BUILD_DIR="$sanitize_build" BUILD_TYPE=Debug "$root/scripts/build.sh" \
+    -DTESSALINE_SANITIZE=ON -DTESSALINE_WERROR=ON -DCMAKE_CXX_FLAGS=-O1 ||
+    stop "the sanitizer build failed"
+step "Tests under the sanitizers"
+(cd "$sanitize_build" && ctest --output-on-failure -j"$(nproc)" -LE package "$@") ||
+    stop "some tests failed under the sanitizers: the report above names the error and where it happened"
+echo "The sanitizer build and its tests took $((SECONDS - started)) s."

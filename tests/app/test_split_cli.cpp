@@ -318,7 +318,8 @@ private Q_SLOTS:
             if (!line.startsWith("\033[K["))
                 continue;
             int columns = 0;
-            for (const QChar c : QString(line).remove("\033[K"))
+            const QString shown = QString(line).remove("\033[K");
+            for (const QChar c : shown)
                 columns += c.unicode() >= 0x1100 ? 2 : 1;
             QVERIFY2(columns <= 59, qPrintable(line));
         }

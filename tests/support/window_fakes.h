@@ -2,8 +2,8 @@
 
 // What a test needs to open the real main window without the desktop.
 
-#include "platform_fakes.h"
 #include "gui/window/main_window.h"
+#include "platform_fakes.h"
 
 namespace tessaline::test {
 

@@ -206,7 +206,8 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
         request.options.outputFolder = outputFolder;
         request.options.planAhead = true;
         request.piecePath = [&](qint64 number) {
-            return normalizedPath(outputFolder + u'/' + fileNamePart(defaultPieceName(file, number)));
+            return normalizedPath(outputFolder + u'/' +
+                                  fileNamePart(defaultPieceName(file, number)));
         };
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (!plan.error.isEmpty()) {

@@ -93,11 +93,12 @@ QString SplitFailures::summary(int fileCount) const
         // stays one line of plain text.
         text += u'\n' + oneLine(entry.file);
         if (entry.piece > 0)
-            text +=
-                QStringLiteral(", piece ") + QString::number(entry.piece) + QStringLiteral(" (") +
-                oneLine(entry.pieceName.isEmpty() ? fileNamePart(defaultPieceName(entry.file, entry.piece))
-                                                  : entry.pieceName) +
-                u')';
+            text += QStringLiteral(", piece ") + QString::number(entry.piece) +
+                    QStringLiteral(" (") +
+                    oneLine(entry.pieceName.isEmpty()
+                                ? fileNamePart(defaultPieceName(entry.file, entry.piece))
+                                : entry.pieceName) +
+                    u')';
         text += QStringLiteral(": ") + oneLine(entry.reason);
     }
     if (m_entries.size() > NamedFailures)

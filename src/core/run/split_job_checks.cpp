@@ -2,18 +2,19 @@
 // pieces of another file of the same name, and that ffmpeg's piece holds the
 // audio planned for it.
 
-#include "core/tools/audio_probe.h"
 #include "core/files/file_ops.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
+#include "core/tools/audio_probe.h"
 
 namespace tessaline {
 
 QString SplitJob::Private::piecePath(const QString &folder, qint64 number) const
 {
     const bool bare = !fileNamePart(input).contains(u'.') && !pieceExtension.isEmpty();
-    return normalizedPath(folder + u'/' +
-                    fileNamePart(defaultPieceName(bare ? input + u'.' + pieceExtension : input, number)));
+    return normalizedPath(
+        folder + u'/' +
+        fileNamePart(defaultPieceName(bare ? input + u'.' + pieceExtension : input, number)));
 }
 
 QString SplitJob::Private::sameNameClash(const QString &folder) const

@@ -3,15 +3,15 @@
 // The split run's state, shared by the files that drive the run
 // (split_job.cpp) and make its pieces (split_job_pieces.cpp).
 
-#include "core/tools/audio_probe.h"
-#include "core/services/busy_pointer.h"
-#include "core/tools/encoder_tool.h"
-#include "core/services/error_report.h"
 #include "core/flac/flac_cutter.h"
-#include "core/services/message_sink.h"
-#include "core/services/progress_sink.h"
 #include "core/run/split_failures.h"
 #include "core/run/split_job.h"
+#include "core/services/busy_pointer.h"
+#include "core/services/error_report.h"
+#include "core/services/message_sink.h"
+#include "core/services/progress_sink.h"
+#include "core/tools/audio_probe.h"
+#include "core/tools/encoder_tool.h"
 
 #include <QHash>
 #include <QList>

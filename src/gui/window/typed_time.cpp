@@ -1,8 +1,8 @@
 #include "gui/window/typed_time.h"
 
 #include "core/services/message_sink.h"
-#include "core/timing/split_timing.h"
 #include "core/settings/application_title.h"
+#include "core/timing/split_timing.h"
 
 namespace tessaline {
 

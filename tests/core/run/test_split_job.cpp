@@ -2,9 +2,9 @@
 // FLAC files made here.
 
 #include "audio_fixtures.h"
-#include "core/tools/duration_probe.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
+#include "core/tools/duration_probe.h"
 #include "recording_sink.h"
 
 #include <QFile>

@@ -2,11 +2,11 @@
 // ffmpeg script; durations still come from real files and libmediainfo.
 
 #include "audio_fixtures.h"
-#include "core/tools/duration_probe.h"
-#include "core/tools/encoder_tool.h"
-#include "core/services/error_report.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
+#include "core/services/error_report.h"
+#include "core/tools/duration_probe.h"
+#include "core/tools/encoder_tool.h"
 #include "fake_tool.h"
 #include "recording_sink.h"
 

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -292,14 +294,28 @@ private Q_SLOTS:
 
         QStringList seen;
         bool signalled = false;
+        QPointer<QWidget> signalledBox;
+        QElapsedTimer sinceClosed;
         QTimer watcher;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal)
                 return;
+            // The signal reaches the window through its event loop, and the
+            // window dismisses the box through it in turn: either may come
+            // after this timer's next tick. Give the box time to go.
+            if (modal == signalledBox) {
+                if (form.isVisible())
+                    return;
+                if (!sinceClosed.isValid())
+                    sinceClosed.start();
+                if (sinceClosed.elapsed() < 2000)
+                    return;
+            }
             seen << QString::fromLatin1(modal->metaObject()->className());
             if (!signalled) {
                 signalled = true;
+                signalledBox = modal;
                 ::raise(SIGTERM);
             } else {
                 // Still open after the window closed: answer it, or the test waits for ever.

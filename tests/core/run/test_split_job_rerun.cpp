@@ -1,0 +1,104 @@
+// One SplitJob run twice, as the window runs its job on every press of
+// "Start Splitting": what failed in the first run must not follow into the
+// second.
+
+#include "audio_fixtures.h"
+#include "core/run/input_list.h"
+#include "core/run/split_job.h"
+#include "core/tools/duration_probe.h"
+#include "recording_sink.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaline;
+
+class TestSplitJobRerun : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_first;  // 10 s
+    QString m_second; // 7 s
+    QString m_out;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ensureUtf8Locale();
+        qunsetenv("TESSALINE_FFMPEG");
+        m_first = m_dir.filePath("first.flac");
+        m_second = m_dir.filePath("second.flac");
+        QVERIFY(fixtures::makeTone(m_first, 10));
+        QVERIFY(fixtures::makeTone(m_second, 7));
+    }
+
+    void init()
+    {
+        m_out = m_dir.filePath("out");
+        QDir(m_out).removeRecursively();
+        QVERIFY(QDir().mkpath(m_out));
+    }
+
+    // A failed file and a failed piece: each is counted and named once, in
+    // the run where it happened.
+    void secondRunReportsOnlyItsOwnFailures_data()
+    {
+        QTest::addColumn<QString>("firstInput");
+        QTest::addColumn<bool>("pieceInTheWay");
+        QTest::addColumn<int>("filesFailed");
+        QTest::addColumn<int>("piecesFailed");
+        QTest::newRow("missing file") << "missing.flac" << false << 1 << 0;
+        QTest::newRow("piece already there") << "first.flac" << true << 1 << 1;
+    }
+
+    void secondRunReportsOnlyItsOwnFailures()
+    {
+        QFETCH(QString, firstInput);
+        QFETCH(bool, pieceInTheWay);
+        QFETCH(int, filesFailed);
+        QFETCH(int, piecesFailed);
+        if (pieceInTheWay) {
+            QFile old(m_out + "/first-0001.flac");
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an old piece");
+        }
+
+        RecordingSink messages;
+        RecordingBar bar;
+        RecordingPointer pointer;
+        PathListInput files({m_dir.filePath(firstInput)});
+        SplitJobIo io;
+        io.files = &files;
+        io.interval = [&messages] {
+            return SplitInterval::fromMenuEntry(QStringLiteral(" Split Every 0:05"), messages);
+        };
+        io.outputFolder = [this] { return m_out; };
+        io.askTime = [](const QString &, const QString &) { return QString(); };
+        io.progress = &bar;
+        io.messages = &messages;
+        io.pointer = &pointer;
+        SplitJob job(io);
+
+        const SplitResult first = job.run();
+        QCOMPARE(int(first.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(first.filesFailed, filesFailed);
+        QCOMPARE(first.piecesFailed, piecesFailed);
+
+        files.paths() = QStringList{m_second};
+        messages.infos.clear();
+        const SplitResult second = job.run();
+        QCOMPARE(int(second.outcome), int(SplitResult::Outcome::Done));
+        QCOMPARE(second.filesFailed, 0);
+        QCOMPARE(second.piecesFailed, 0);
+        QCOMPARE(second.piecesWritten, 2);
+        QCOMPARE(second.summary, QString("Done."));
+        QCOMPARE(messages.infos, QStringList{"Done."});
+        QVERIFY(QFile::exists(m_out + "/second-0001.flac"));
+        QVERIFY(QFile::exists(m_out + "/second-0002.flac"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplitJobRerun)
+#include "test_split_job_rerun.moc"

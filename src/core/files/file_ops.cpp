@@ -1,6 +1,7 @@
 #include "core/files/file_ops.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -81,6 +82,18 @@ QString partialPathFor(const QString &finalPath)
         if (!fileExists(candidate))
             return candidate;
     }
+}
+
+bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths)
+{
+    const QFileInfo info(path);
+    if (protectedPaths.contains(QDir::cleanPath(info.absoluteFilePath())))
+        return true;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty() && protectedPaths.contains(folder + QLatin1Char('/') + info.fileName()))
+        return true;
+    const QString canonical = info.canonicalFilePath();
+    return !canonical.isEmpty() && protectedPaths.contains(canonical);
 }
 
 } // namespace tessaline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 namespace tessaline {
@@ -22,5 +23,9 @@ bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalP
 // the same extension (a tool may choose the format by it), not in use yet:
 // "/out/.Album-0001.partial.wav".
 QString partialPathFor(const QString &finalPath);
+
+// Whether `path` names one of `protectedPaths` (clean absolute paths), also
+// through a link to it or to its folder: the inputs that no piece may overwrite.
+bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths);
 
 } // namespace tessaline

@@ -1,5 +1,6 @@
 #include "core/flac/flac_copy_cutter.h"
 
+#include "core/files/file_ops.h"
 #include "core/flac/flac_copy_hashes.h"
 #include "core/flac/flac_copy_piece.h"
 #include "core/flac/flac_copy_reader.h"
@@ -23,18 +24,6 @@ namespace tessaline {
 namespace {
 
 using BlockPointer = std::unique_ptr<FLAC__StreamMetadata, void (*)(FLAC__StreamMetadata *)>;
-
-bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
-{
-    const QFileInfo info(path);
-    if (protectedPaths.contains(QDir::cleanPath(info.absoluteFilePath())))
-        return true;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!folder.isEmpty() && protectedPaths.contains(folder + QLatin1Char('/') + info.fileName()))
-        return true;
-    const QString canonical = info.canonicalFilePath();
-    return !canonical.isEmpty() && protectedPaths.contains(canonical);
-}
 
 bool pathExists(const QString &path)
 {
@@ -194,7 +183,7 @@ private:
         m_path = std::size_t(piece) < m_plan.paths.size() ? m_plan.paths[std::size_t(piece)]
                                                           : m_request.piecePath(m_number);
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(m_number, m_expected); });
-        if (isProtected(m_path, m_request.protectedPaths)) {
+        if (isProtectedPath(m_path, m_request.protectedPaths)) {
             record(m_number, m_path,
                    QStringLiteral("not written, it would replace the input file ") + m_path);
             return;

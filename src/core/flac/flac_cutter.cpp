@@ -1,5 +1,6 @@
 #include "core/flac/flac_cutter.h"
 
+#include "core/files/file_ops.h"
 #include "core/flac/flac_copy_cutter.h"
 #include "core/flac/flac_cut_reporter.h"
 #include "core/flac/flac_header.h"
@@ -37,18 +38,6 @@ std::size_t pcmBudget(const FlacStreamInfo &info, quint64 pieceSamples, int work
     const double pieceBytes = double(pieceSamples) * info.channels * sizeof(int32_t);
     const double wanted = 2.0 * workers * pieceBytes;
     return std::size_t(std::clamp(wanted, double(MinPcmBudgetBytes), double(MaxPcmBudgetBytes)));
-}
-
-bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
-{
-    const QFileInfo info(path);
-    if (protectedPaths.contains(QDir::cleanPath(info.absoluteFilePath())))
-        return true;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!folder.isEmpty() && protectedPaths.contains(folder + QLatin1Char('/') + info.fileName()))
-        return true;
-    const QString canonical = info.canonicalFilePath();
-    return !canonical.isEmpty() && protectedPaths.contains(canonical);
 }
 
 // Every piece has an encoder of its own, whose buffers (a few hundred
@@ -128,7 +117,7 @@ private:
         const QString path = std::size_t(piece) < m_plan.paths.size()
                                  ? m_plan.paths[std::size_t(piece)]
                                  : m_request.piecePath(number);
-        const bool isInput = isProtected(path, m_request.protectedPaths);
+        const bool isInput = isProtectedPath(path, m_request.protectedPaths);
         const bool exists = !isInput && pathExists(path);
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(number, m_expected); });
 

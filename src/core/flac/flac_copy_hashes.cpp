@@ -1,6 +1,7 @@
 #include "core/flac/flac_copy_hashes.h"
 
-#include <QCryptographicHash>
+#include "core/flac/md5_pair.h"
+
 #include <algorithm>
 
 namespace tessaline {
@@ -64,22 +65,17 @@ struct FlacCopyHashes::Run
     bool decoded = false;
     bool ok = false;
     QString error;
-    int hashersLeft = 0;
 };
 
 FlacCopyHashes::FlacCopyHashes(const FlacStreamInfoBytes &streamInfo, unsigned channels,
                                unsigned bitsPerSample, const PiecePlan &plan, int workers,
                                bool hashInput)
     : m_streamInfo(streamInfo), m_channels(channels), m_width((bitsPerSample + 7) / 8),
-      m_plan(plan), m_hashers(hashInput ? 2 : 1)
+      m_plan(plan), m_hashInput(hashInput)
 {
     for (int i = 0; i < std::max(workers, 1); ++i)
         m_threads.emplace_back([this] { decodeRuns(); });
-    m_threads.emplace_back([this] { hashPieces(); });
-    if (hashInput)
-        m_threads.emplace_back([this] { this->hashInput(); });
-    else
-        m_inputDone = true;
+    m_threads.emplace_back([this] { hashAudio(); });
 }
 
 FlacCopyHashes::~FlacCopyHashes()
@@ -118,7 +114,6 @@ std::vector<uint8_t> FlacCopyHashes::spareBuffer()
 
 void FlacCopyHashes::queue(std::unique_ptr<Run> run)
 {
-    run->hashersLeft = m_hashers;
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_runs.size() < MaxRuns || m_failed || m_aborted; });
     if (m_failed || m_aborted)
@@ -210,37 +205,18 @@ void FlacCopyHashes::failWith(const Run &run)
     m_changed.notify_all();
 }
 
-void FlacCopyHashes::consumed(std::size_t index)
+void FlacCopyHashes::consumed()
 {
     std::lock_guard lock(m_mutex);
-    --m_runs[index - m_firstRun]->hashersLeft;
-    while (!m_runs.empty() && m_runs.front()->hashersLeft == 0) {
-        m_spareBuffers.push_back(std::move(m_runs.front()->audio));
-        m_runs.pop_front();
-        ++m_firstRun;
-    }
+    m_spareBuffers.push_back(std::move(m_runs.front()->audio));
+    m_runs.pop_front();
+    ++m_firstRun;
     m_changed.notify_all();
 }
 
-void FlacCopyHashes::hashInput()
+void FlacCopyHashes::hashAudio()
 {
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    std::size_t index = 0;
-    while (Run *run = decodedRun(index)) {
-        md5.addData(QByteArrayView(reinterpret_cast<const char *>(run->audio.data()),
-                                   qsizetype(run->audio.size())));
-        consumed(index++);
-    }
-    std::lock_guard lock(m_mutex);
-    if (m_finished && !m_failed && !m_aborted)
-        m_inputDigest = md5.result();
-    m_inputDone = true;
-    m_changed.notify_all();
-}
-
-void FlacCopyHashes::hashPieces()
-{
-    QCryptographicHash md5(QCryptographicHash::Md5);
+    Md5Pair md5(m_hashInput);
     const std::size_t sampleBytes = std::size_t(m_channels) * m_width;
     qint64 piece = -1;
     std::size_t index = 0;
@@ -252,33 +228,35 @@ void FlacCopyHashes::hashPieces()
                 piece = m_plan.pieceAt(at);
             const quint64 pieceEnd = m_plan.pieceEnd(piece);
             const quint64 count = std::min(end, pieceEnd) - at;
-            md5.addData(QByteArrayView(reinterpret_cast<const char *>(run->audio.data()) +
-                                           (at - run->first) * sampleBytes,
-                                       qsizetype(count * sampleBytes)));
+            md5.addData(run->audio.data() + (at - run->first) * sampleBytes,
+                        std::size_t(count * sampleBytes));
             at += count;
             if (at == pieceEnd) {
-                const QByteArray digest = md5.result();
-                md5.reset();
+                const QByteArray digest = md5.takePart();
                 std::lock_guard lock(m_mutex);
                 m_digests[piece] = digest;
                 piece = -1;
                 m_changed.notify_all();
             }
         }
-        consumed(index++);
+        consumed();
+        ++index;
     }
     std::lock_guard lock(m_mutex);
-    // The last piece ends with the audio.
-    if (m_finished && !m_failed && !m_aborted && piece >= 0)
-        m_digests[piece] = md5.result();
-    m_piecesDone = true;
+    if (m_finished && !m_failed && !m_aborted) {
+        // The last piece ends with the audio.
+        if (piece >= 0)
+            m_digests[piece] = md5.takePart();
+        m_inputDigest = md5.whole();
+    }
+    m_hashed = true;
     m_changed.notify_all();
 }
 
 FlacCopyHashes::Digest FlacCopyHashes::piece(qint64 piece, bool wait, QByteArray *md5)
 {
     std::unique_lock lock(m_mutex);
-    const auto known = [&] { return m_digests.count(piece) > 0 || m_piecesDone; };
+    const auto known = [&] { return m_digests.count(piece) > 0 || m_hashed; };
     if (wait)
         m_changed.wait(lock, known);
     const auto found = m_digests.find(piece);
@@ -286,13 +264,13 @@ FlacCopyHashes::Digest FlacCopyHashes::piece(qint64 piece, bool wait, QByteArray
         *md5 = found->second;
         return Digest::Ready;
     }
-    return m_piecesDone ? Digest::Failed : Digest::Pending;
+    return m_hashed ? Digest::Failed : Digest::Pending;
 }
 
 QByteArray FlacCopyHashes::input()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_inputDone && m_piecesDone; });
+    m_changed.wait(lock, [this] { return m_hashed; });
     return m_inputDigest;
 }
 

@@ -17,9 +17,9 @@ namespace tessaline {
 
 // The MD5 of each piece's audio and of the whole input's, for a cut that
 // copies frames: the input's frames are handed over in order, gathered into
-// runs that worker threads decode side by side, and two threads hash the
-// decoded audio in the input's order, one cut by the plan into pieces and one
-// whole. Holds a few runs at a time, whatever the pieces' length.
+// runs that worker threads decode side by side, and one thread hashes the
+// decoded audio in the input's order, cut by the plan into pieces and whole
+// in the same pass. Holds a few runs at a time, whatever the pieces' length.
 class FlacCopyHashes
 {
 public:
@@ -51,12 +51,11 @@ public:
 private:
     struct Run;
     void decodeRuns();
-    void hashInput();
-    void hashPieces();
+    void hashAudio();
     void queue(std::unique_ptr<Run> run);
     // Waits for run `index` decoded; null when there is none (ended or failed).
     Run *decodedRun(std::size_t index);
-    void consumed(std::size_t index);
+    void consumed(); // the oldest run is hashed
     void failWith(const Run &run);
     std::vector<uint8_t> spareBuffer();
 
@@ -64,11 +63,11 @@ private:
     const unsigned m_channels;
     const unsigned m_width; // bytes per sample
     const PiecePlan m_plan;
-    const int m_hashers;
+    const bool m_hashInput;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::unique_ptr<Run>> m_runs; // not yet hashed by every hasher
+    std::deque<std::unique_ptr<Run>> m_runs; // not yet hashed
     std::size_t m_firstRun = 0;              // index of m_runs.front()
     std::size_t m_nextToDecode = 0;
     std::unique_ptr<Run> m_filling;
@@ -81,8 +80,7 @@ private:
     // Buffers of runs gone, used again: fresh ones would be faulted in anew.
     std::vector<std::vector<uint8_t>> m_spareBuffers;
     std::map<qint64, QByteArray> m_digests;
-    bool m_piecesDone = false;
-    bool m_inputDone = false;
+    bool m_hashed = false; // the hasher has ended
     QByteArray m_inputDigest;
     std::vector<std::thread> m_threads;
 };

@@ -8,12 +8,12 @@ namespace tessaline {
 
 namespace {
 
-// A run is decoded at once: about 0.75 s of CD audio, so that a worker's
-// decoder is set up rarely and the window stays small.
-constexpr quint64 RunSamples = quint64(1) << 15;
+// A run is decoded at once: half a megabyte of audio (3 s of CD audio), or a
+// megabyte of frames, so that the threads hand runs to each other rarely (each
+// hand-over wakes threads up) and the window stays small.
+constexpr std::size_t RunAudioBytes = std::size_t(1) << 19;
 constexpr std::size_t RunBytes = std::size_t(1) << 20;
-// Runs held at most, decoded or not: with 2 bytes a sample of stereo, a few
-// megabytes.
+// Runs held at most, decoded or not: about a dozen megabytes of CD audio.
 constexpr std::size_t MaxRuns = 8;
 
 template <unsigned Width>
@@ -95,7 +95,8 @@ bool FlacCopyHashes::add(const uint8_t *bytes, std::size_t size, unsigned sample
     m_filling->frames.insert(m_filling->frames.end(), bytes, bytes + size);
     m_filling->samples += samples;
     m_added += samples;
-    if (m_filling->samples >= RunSamples || m_filling->frames.size() >= RunBytes)
+    if (m_filling->samples * m_channels * m_width >= RunAudioBytes ||
+        m_filling->frames.size() >= RunBytes)
         queue(std::move(m_filling));
     std::lock_guard lock(m_mutex);
     return !m_failed && !m_aborted;

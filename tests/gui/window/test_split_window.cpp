@@ -6,6 +6,7 @@
 #include "gui/services/qt_services.h"
 #include "gui/window/stop_signals.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -17,6 +18,27 @@
 
 using namespace tessaline;
 using namespace tessaline::test;
+
+namespace {
+
+// Whether a FLAC file's first frame is of a variable-blocksize stream (sync
+// code FF F9 instead of FF F8).
+bool firstFrameIsVariable(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    qsizetype at = 4; // "fLaC"
+    for (bool last = false; !last && at + 4 <= data.size();) {
+        last = quint8(data.at(at)) & 0x80;
+        at += 4 + ((quint8(data.at(at + 1)) << 16) | (quint8(data.at(at + 2)) << 8) |
+                   quint8(data.at(at + 3)));
+    }
+    return data.mid(at, 2) == QByteArray("\xff\xf9", 2);
+}
+
+} // namespace
 
 class TestSplitWindow : public QObject
 {
@@ -58,6 +80,38 @@ private Q_SLOTS:
         QCOMPARE(window.form.cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!window.form.isBusy());
         QVERIFY(window.time.prompts.isEmpty());
+    }
+
+    // "Lossless Copy" in the list's context menu makes the pieces of the
+    // input's own frames (variable-blocksize streams, which re-encoding never
+    // writes), and every window after starts as the last one left it.
+    void losslessCopyIsUsedAndRemembered()
+    {
+        const QString input = m_media.filePath("tone.flac");
+        for (const bool on : {true, false}) {
+            QTemporaryDir out;
+            Window window;
+            auto *copy = window.form.findChild<QAction *>("LosslessCopy");
+            QVERIFY(copy);
+            QVERIFY(window.form.fileListView->actions().contains(copy));
+            QCOMPARE(copy->isChecked(), !on); // off at first
+            copy->trigger();
+            QCOMPARE(storedValue("LosslessCopy").toString(), QString(on ? "1" : "0"));
+
+            window.add(input);
+            window.form.intervalMenu->setCurrentIndex(0); // " Split Every 0:05"
+            window.form.outputFolderEdit->setText(out.path());
+            window.press();
+            QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
+            const QStringList pieces = fixtures::filesIn(out.path());
+            QCOMPARE(pieces.size(), 3);
+            QByteArray joined;
+            for (const QString &piece : pieces) {
+                QCOMPARE(firstFrameIsVariable(out.filePath(piece)), on);
+                joined += fixtures::pcm(out.filePath(piece));
+            }
+            QCOMPARE(joined, fixtures::pcm(input));
+        }
     }
 
     // A file that cannot be split is named when the run ends, in place of a

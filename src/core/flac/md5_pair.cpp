@@ -112,16 +112,22 @@ inline void loadWords(const uint8_t *block, uint32_t words[16])
     a = rotateLeft(a + f(b, c, d) + x[k] + uint32_t(t), s) + b;                                    \
     a##2 = rotateLeft(a##2 + f(b##2, c##2, d##2) + y[k] + uint32_t(t), s) + b##2;
 
+// A block's result added to the digest's state.
+inline void addTo(uint32_t h[4], uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+}
+
 void compress(uint32_t h[4], const uint8_t *block)
 {
     uint32_t x[16];
     loadWords(block, x);
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
     MD5_STEPS(MD5_STEP)
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
+    addTo(h, a, b, c, d);
 }
 
 void compressBoth(uint32_t h[4], const uint8_t *block, uint32_t h2[4], const uint8_t *block2)
@@ -132,14 +138,8 @@ void compressBoth(uint32_t h[4], const uint8_t *block, uint32_t h2[4], const uin
     uint32_t a = h[0], b = h[1], c = h[2], d = h[3];
     uint32_t a2 = h2[0], b2 = h2[1], c2 = h2[2], d2 = h2[3];
     MD5_STEPS(MD5_STEP_BOTH)
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h2[0] += a2;
-    h2[1] += b2;
-    h2[2] += c2;
-    h2[3] += d2;
+    addTo(h, a, b, c, d);
+    addTo(h2, a2, b2, c2, d2);
 }
 
 #undef MD5_STEP

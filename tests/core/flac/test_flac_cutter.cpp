@@ -522,20 +522,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason"); // expected part
-        QTest::newRow("missing folder") << "missing"
-                                        << "No such file or directory";
-        QTest::newRow("a file in the folder's place") << "file"
-                                                      << "Not a directory";
-        QTest::newRow("read-only folder") << "readonly"
-                                          << "Permission denied";
-        QTest::newRow("writes fail midway") << "limit"
-                                            << "File too large";
+        QTest::addColumn<bool>("copy");      // pieces of the input's own frames
+        for (const bool copy : {false, true}) {
+            const char *mode = copy ? " (copy)" : "";
+            QTest::addRow("missing folder%s", mode) << "missing"
+                                                    << "No such file or directory" << copy;
+            QTest::addRow("a file in the folder's place%s", mode) << "file"
+                                                                  << "Not a directory" << copy;
+            QTest::addRow("read-only folder%s", mode) << "readonly"
+                                                      << "Permission denied" << copy;
+            QTest::addRow("writes fail midway%s", mode) << "limit"
+                                                        << "File too large" << copy;
+        }
     }
 
     void unwritableFolderFailsEveryPiece()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
+        QFETCH(bool, copy);
         if (kind == "readonly" && ::geteuid() == 0)
             QSKIP("root writes into read-only folders");
         QTemporaryDir dir;
@@ -553,6 +558,8 @@ private Q_SLOTS:
         RecordingObserver observer;
         std::atomic<bool> stop{false};
         FlacCutResult result;
+        FlacCutRequest request = requestFor(input, out, 1);
+        request.copyFrames = copy;
         if (kind == "limit") {
             // A file size limit makes write() fail with EFBIG partway through a piece.
             rlimit old{};

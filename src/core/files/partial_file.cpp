@@ -1,9 +1,15 @@
 #include "core/files/partial_file.h"
 
+#include "core/files/file_ops.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaline {
 
@@ -31,6 +37,78 @@ mode_t currentUmask()
         return mode_t(022);
     }();
     return mask;
+}
+
+PartialFile::PartialFile(const QString &finalPath)
+    : m_finalPath(finalPath), m_name(QFileInfo(finalPath).fileName())
+{}
+
+PartialFile::~PartialFile()
+{
+    discard();
+}
+
+bool PartialFile::create(QString *error)
+{
+    m_fd = createPartialFile(m_finalPath, &m_path);
+    if (m_fd >= 0)
+        return true;
+    *error = failure("create", errno);
+    return false;
+}
+
+bool PartialFile::writeAll(const void *data, std::size_t size)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+bool PartialFile::publish(QString *error)
+{
+    if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0) {
+        *error = failure("write", errno);
+        return false;
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) < 0) {
+        *error = failure("write", errno);
+        return false;
+    }
+    if (!publishWithoutReplacing(QFile::decodeName(m_path), m_finalPath, error))
+        return false;
+    m_path.clear();
+    return true;
+}
+
+void PartialFile::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_path.isEmpty()) {
+        ::unlink(m_path.constData());
+        m_path.clear();
+    }
+}
+
+QString PartialFile::failure(const char *what, int error) const
+{
+    return QStringLiteral("could not %1 %2: %3")
+        .arg(QLatin1String(what), m_name, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace tessaline

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <sys/types.h>
 
 namespace tessaline {
@@ -15,5 +16,43 @@ int createPartialFile(const QString &finalPath, QByteArray *path);
 // The process's umask, read without changing it (umask() would race with
 // other threads creating files): what a finished piece's mode is made from.
 mode_t currentUmask();
+
+// A piece's file while it is written: created partial beside its final name,
+// given that name only once complete and never over an existing file, and
+// removed when it is given up (or destroyed before it was published).
+// Failures come back as the sentence the user reads, "could not write
+// NAME: <the system's reason>".
+class PartialFile
+{
+public:
+    explicit PartialFile(const QString &finalPath);
+    ~PartialFile();
+    PartialFile(const PartialFile &) = delete;
+    PartialFile &operator=(const PartialFile &) = delete;
+
+    bool create(QString *error);
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    // The final file name, for messages.
+    QString name() const { return m_name; }
+
+    // Writes all of `data`, going on after interruptions; errno is set when
+    // it fails (ENOSPC when the system took nothing).
+    bool writeAll(const void *data, std::size_t size);
+    // Gives the file the mode a new file of the user gets, closes it and
+    // moves it to its final name.
+    bool publish(QString *error);
+    // Closes and removes the file, unless it was published.
+    void discard();
+
+    // "could not <what> NAME: <reason of errno `error`>".
+    QString failure(const char *what, int error) const;
+
+private:
+    QString m_finalPath;
+    QString m_name;
+    QByteArray m_path; // while it exists under its partial name
+    int m_fd = -1;
+};
 
 } // namespace tessaline

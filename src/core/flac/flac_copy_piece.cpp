@@ -1,18 +1,10 @@
 #include "core/flac/flac_copy_piece.h"
 
-#include "core/files/file_ops.h"
-#include "core/files/partial_file.h"
 #include "core/flac/flac_copy_blocks.h"
 #include "core/flac/flac_frame.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaline {
@@ -36,8 +28,7 @@ void putBigEndian(uint64_t value, int bytes, std::vector<uint8_t> &out)
 
 FlacCopyPiece::FlacCopyPiece(const QString &finalPath, const FlacCopyFormat &format,
                              const QList<const FLAC__StreamMetadata *> &copied)
-    : m_finalPath(finalPath), m_name(QFileInfo(finalPath).fileName()), m_format(format),
-      m_copied(copied)
+    : m_file(finalPath), m_format(format), m_copied(copied)
 {}
 
 FlacCopyPiece::~FlacCopyPiece()
@@ -53,18 +44,11 @@ bool FlacCopyPiece::fail(const QString &reason)
     return false;
 }
 
-QString FlacCopyPiece::ioReason(const char *what, int error) const
-{
-    return QStringLiteral("could not %1 %2: %3")
-        .arg(QLatin1String(what), m_name, QString::fromLocal8Bit(std::strerror(error)));
-}
-
 bool FlacCopyPiece::open()
 {
-    const int fd = createPartialFile(m_finalPath, &m_tempPath);
-    if (fd < 0)
-        return fail(ioReason("create", errno));
-    m_fd = fd;
+    QString error;
+    if (!m_file.create(&error))
+        return fail(error);
     if (m_format.plannedSamples > 0 && m_format.sampleRate > 0) {
         const quint64 spacing = quint64(SeekPointSeconds) * m_format.sampleRate;
         for (quint64 target = 0; target < m_format.plannedSamples; target += spacing)
@@ -81,8 +65,8 @@ bool FlacCopyPiece::writeHeader()
     m_out.resize(m_out.size() + StreamInfoBytes); // written at the end
     for (const FLAC__StreamMetadata *block : std::as_const(m_copied)) {
         if (!appendFlacBlock(block, false, m_out))
-            return fail(
-                QStringLiteral("a metadata block of the input cannot be copied to %1").arg(m_name));
+            return fail(QStringLiteral("a metadata block of the input cannot be copied to %1")
+                            .arg(m_file.name()));
     }
     if (!m_points.empty()) {
         appendBlockHeader(FLAC__METADATA_TYPE_SEEKTABLE, false, m_points.size() * SeekPointBytes,
@@ -104,7 +88,7 @@ bool FlacCopyPiece::needsSamples() const
 
 bool FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, unsigned samples)
 {
-    if (m_fd < 0)
+    if (!m_file.isOpen())
         return false;
     if (!m_pending.empty() && !encodePending())
         return false;
@@ -113,7 +97,7 @@ bool FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, unsigned sa
 
 bool FlacCopyPiece::addSamples(const int32_t *const planes[], unsigned from, unsigned count)
 {
-    if (m_fd < 0)
+    if (!m_file.isOpen())
         return false;
     for (unsigned i = from; i < from + count; ++i) {
         for (unsigned c = 0; c < m_format.channels; ++c)
@@ -126,7 +110,8 @@ bool FlacCopyPiece::appendFrame(const uint8_t *frame, std::size_t size, unsigned
 {
     const std::size_t before = m_out.size();
     if (!appendVariableFrame(frame, size, m_samples, m_out))
-        return fail(QStringLiteral("a frame of the input cannot be copied to %1").arg(m_name));
+        return fail(
+            QStringLiteral("a frame of the input cannot be copied to %1").arg(m_file.name()));
     const unsigned bytes = unsigned(m_out.size() - before);
     const quint64 offset = quint64(m_written) + before - quint64(m_firstFrameAt);
     while (m_nextPoint < m_points.size() && m_points[m_nextPoint].target < m_samples + samples) {
@@ -190,7 +175,7 @@ bool FlacCopyPiece::encodePending()
     if (!m_encodeError.isEmpty())
         return fail(m_encodeError);
     if (!done)
-        return fail(QStringLiteral("encoding %1 failed: %2").arg(m_name, state));
+        return fail(QStringLiteral("encoding %1 failed: %2").arg(m_file.name(), state));
     return true;
 }
 
@@ -225,60 +210,36 @@ std::vector<uint8_t> FlacCopyPiece::seekTable() const
 
 bool FlacCopyPiece::commit(const QByteArray &md5)
 {
-    if (m_fd < 0)
+    if (!m_file.isOpen())
         return false;
     if (!encodePending() || !flush())
         return false;
     if (!writeAt(8, streamInfo(md5)) ||
         (m_seekTableAt >= 0 && !writeAt(m_seekTableAt, seekTable())))
-        return fail(ioReason("write", errno));
-    if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0)
-        return fail(ioReason("write", errno));
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) < 0)
-        return fail(ioReason("write", errno));
+        return fail(m_file.failure("write", errno));
     QString error;
-    if (!publishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
-        return fail(error);
-    m_tempPath.clear();
-    return true;
+    return m_file.publish(&error) || fail(error);
 }
 
 void FlacCopyPiece::discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.isEmpty()) {
-        ::unlink(m_tempPath.constData());
-        m_tempPath.clear();
-    }
+    m_file.discard();
     m_pending.clear();
 }
 
 bool FlacCopyPiece::flush()
 {
-    const uint8_t *data = m_out.data();
-    std::size_t left = m_out.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return fail(ioReason("write", written < 0 ? errno : ENOSPC));
-        data += written;
-        left -= std::size_t(written);
-        m_written += written;
-    }
+    if (!m_file.writeAll(m_out.data(), m_out.size()))
+        return fail(m_file.failure("write", errno));
+    m_written += qint64(m_out.size());
     m_out.clear();
     return true;
 }
 
 bool FlacCopyPiece::writeAt(qint64 offset, const std::vector<uint8_t> &bytes)
 {
-    return ::pwrite(m_fd, bytes.data(), bytes.size(), off_t(offset)) == ssize_t(bytes.size());
+    return ::pwrite(m_file.descriptor(), bytes.data(), bytes.size(), off_t(offset)) ==
+           ssize_t(bytes.size());
 }
 
 } // namespace tessaline

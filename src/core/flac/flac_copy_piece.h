@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/partial_file.h"
+
 #include <FLAC/format.h>
 #include <FLAC/stream_encoder.h>
 #include <QList>
@@ -59,14 +61,10 @@ private:
     std::vector<uint8_t> streamInfo(const QByteArray &md5) const;
     std::vector<uint8_t> seekTable() const;
     bool fail(const QString &reason);
-    QString ioReason(const char *what, int error) const;
 
-    QString m_finalPath;
-    QString m_name;
-    QByteArray m_tempPath;
+    PartialFile m_file;
     FlacCopyFormat m_format;
     QList<const FLAC__StreamMetadata *> m_copied;
-    int m_fd = -1;
     std::vector<uint8_t> m_out;     // bytes not yet written
     qint64 m_written = 0;           // bytes in the file
     qint64 m_firstFrameAt = 0;      // offset of the audio

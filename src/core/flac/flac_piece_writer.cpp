@@ -1,18 +1,8 @@
 #include "core/flac/flac_piece_writer.h"
 
-#include "core/files/file_ops.h"
-#include "core/files/partial_file.h"
-
 #include <FLAC/metadata.h>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaline {
@@ -25,17 +15,11 @@ constexpr unsigned PaddingBytes = 8192;
 // Encoded frames are written in blocks of about this size.
 constexpr std::size_t WriteBlockBytes = std::size_t(256) << 10;
 
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 FlacPieceWriter::FlacPieceWriter(const QString &finalPath, const FlacPieceFormat &format,
                                  const QList<const FLAC__StreamMetadata *> &copied)
-    : m_finalPath(finalPath), m_name(QFileInfo(finalPath).fileName()), m_format(format),
-      m_copied(copied)
+    : m_file(finalPath), m_format(format), m_copied(copied)
 {}
 
 FlacPieceWriter::~FlacPieceWriter()
@@ -51,11 +35,6 @@ bool FlacPieceWriter::fail(const QString &reason)
     return false;
 }
 
-QString FlacPieceWriter::ioReason(const char *what, int error) const
-{
-    return QStringLiteral("could not %1 %2: %3").arg(QLatin1String(what), m_name, errnoText(error));
-}
-
 bool FlacPieceWriter::open()
 {
     return createTemporary() && initEncoder();
@@ -63,11 +42,8 @@ bool FlacPieceWriter::open()
 
 bool FlacPieceWriter::createTemporary()
 {
-    const int fd = createPartialFile(m_finalPath, &m_tempPath);
-    if (fd < 0)
-        return fail(ioReason("create", errno));
-    m_fd = fd;
-    return true;
+    QString error;
+    return m_file.create(&error) || fail(error);
 }
 
 bool FlacPieceWriter::initEncoder()
@@ -112,15 +88,16 @@ bool FlacPieceWriter::initEncoder()
             return true;
         releaseEncoder();
         if (m_ioError)
-            return fail(ioReason("write", m_ioError));
+            return fail(m_file.failure("write", m_ioError));
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_NOT_STREAMABLE || !subset)
-            return fail(
-                QStringLiteral("could not start encoding %1: %2")
-                    .arg(m_name, QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
+            return fail(QStringLiteral("could not start encoding %1: %2")
+                            .arg(m_file.name(),
+                                 QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
         m_buffer.clear();
         m_offset = 0;
-        if (::lseek(m_fd, 0, SEEK_SET) < 0 || ::ftruncate(m_fd, 0) < 0)
-            return fail(ioReason("write", errno));
+        if (::lseek(m_file.descriptor(), 0, SEEK_SET) < 0 ||
+            ::ftruncate(m_file.descriptor(), 0) < 0)
+            return fail(m_file.failure("write", errno));
     }
     return false;
 }
@@ -134,10 +111,10 @@ bool FlacPieceWriter::write(const int32_t *const planes[], unsigned frames)
         return true;
     }
     if (m_ioError)
-        return fail(ioReason("write", m_ioError));
-    return fail(
-        QStringLiteral("encoding %1 failed: %2")
-            .arg(m_name, QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder))));
+        return fail(m_file.failure("write", m_ioError));
+    return fail(QStringLiteral("encoding %1 failed: %2")
+                    .arg(m_file.name(),
+                         QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder))));
 }
 
 void FlacPieceWriter::markUnreachedSeekPoints()
@@ -166,25 +143,11 @@ bool FlacPieceWriter::commit()
     if (!m_ioError)
         flushBuffer();
     if (m_ioError)
-        return fail(ioReason("write", m_ioError));
+        return fail(m_file.failure("write", m_ioError));
     if (!finished)
-        return fail(QStringLiteral("encoding %1 failed: %2").arg(m_name, state));
-    if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0)
-        return fail(ioReason("write", errno));
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) < 0)
-        return fail(ioReason("write", errno));
-    return moveIntoPlace();
-}
-
-bool FlacPieceWriter::moveIntoPlace()
-{
+        return fail(QStringLiteral("encoding %1 failed: %2").arg(m_file.name(), state));
     QString error;
-    if (!publishWithoutReplacing(QFile::decodeName(m_tempPath), m_finalPath, &error))
-        return fail(error);
-    m_tempPath.clear();
-    return true;
+    return m_file.publish(&error) || fail(error);
 }
 
 void FlacPieceWriter::releaseEncoder()
@@ -208,31 +171,15 @@ void FlacPieceWriter::discard()
 {
     releaseEncoder();
     freeBlocks();
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (!m_tempPath.isEmpty()) {
-        ::unlink(m_tempPath.constData());
-        m_tempPath.clear();
-    }
+    m_file.discard();
 }
 
 bool FlacPieceWriter::flushBuffer()
 {
-    const char *data = m_buffer.data();
-    std::size_t left = m_buffer.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (!m_ioError)
-                m_ioError = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-        data += written;
-        left -= std::size_t(written);
+    if (!m_file.writeAll(m_buffer.data(), m_buffer.size())) {
+        if (!m_ioError)
+            m_ioError = errno;
+        return false;
     }
     m_buffer.clear();
     return true;
@@ -270,7 +217,7 @@ FLAC__StreamEncoderSeekStatus FlacPieceWriter::seekCallback(const FLAC__StreamEn
     auto *self = static_cast<FlacPieceWriter *>(data);
     if (!self->flushBuffer())
         return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
-    if (::lseek(self->m_fd, off_t(offset), SEEK_SET) < 0) {
+    if (::lseek(self->m_file.descriptor(), off_t(offset), SEEK_SET) < 0) {
         if (!self->m_ioError)
             self->m_ioError = errno;
         return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/partial_file.h"
+
 #include <FLAC/format.h>
 #include <FLAC/stream_encoder.h>
 #include <QList>
@@ -52,22 +54,17 @@ private:
     bool createTemporary();
     bool initEncoder();
     bool fail(const QString &reason);
-    QString ioReason(const char *what, int error) const;
     void releaseEncoder();
     void freeBlocks();
     void markUnreachedSeekPoints();
-    bool moveIntoPlace();
     bool flushBuffer();
 
-    QString m_finalPath;
-    QString m_name; // file name, for messages
-    QByteArray m_tempPath;
+    PartialFile m_file;
     FlacPieceFormat m_format;
     QList<const FLAC__StreamMetadata *> m_copied;
     QList<FLAC__StreamMetadata *> m_blocks; // own copies; the encoder writes into them
     FLAC__StreamMetadata *m_seekTable = nullptr;
     FLAC__StreamEncoder *m_encoder = nullptr;
-    int m_fd = -1;
     int m_ioError = 0; // errno of the first failed write, seek or tell
     quint64 m_fed = 0;
     std::vector<char> m_buffer; // encoded bytes not yet written

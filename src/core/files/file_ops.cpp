@@ -14,6 +14,16 @@
 
 namespace tessaline {
 
+namespace {
+
+QString alreadyThere(const QString &path)
+{
+    return QFileInfo(path).fileName() +
+           QStringLiteral(" already exists in the output folder; it was not replaced");
+}
+
+} // namespace
+
 bool isDirectory(const QString &path)
 {
     struct stat status;
@@ -57,13 +67,12 @@ bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalP
         return true;
     const int cause = errno;
     if (error) {
-        const QString name = QFileInfo(finalPath).fileName();
         if (cause == EEXIST)
-            *error = name + QStringLiteral(" already exists in the output folder; it was not "
-                                           "replaced");
+            *error = alreadyThere(finalPath);
         else
-            *error = QStringLiteral("the finished piece could not be named ") + name +
-                     QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause));
+            *error = QStringLiteral("the finished piece could not be named ") +
+                     QFileInfo(finalPath).fileName() + QStringLiteral(": ") +
+                     QString::fromLocal8Bit(std::strerror(cause));
     }
     return false;
 }
@@ -94,6 +103,16 @@ bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths)
         return true;
     const QString canonical = info.canonicalFilePath();
     return !canonical.isEmpty() && protectedPaths.contains(canonical);
+}
+
+QString pieceRefusal(const QString &path, const QSet<QString> &protectedPaths)
+{
+    if (isProtectedPath(path, protectedPaths))
+        return QStringLiteral("not written, it would replace the input file ") + path;
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        return alreadyThere(path);
+    return QString();
 }
 
 } // namespace tessaline

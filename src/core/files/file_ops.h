@@ -28,4 +28,10 @@ QString partialPathFor(const QString &finalPath);
 // through a link to it or to its folder: the inputs that no piece may overwrite.
 bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths);
 
+// Why no piece may be written at `path`, said before any of it is: it would
+// replace one of `protectedPaths`, or a file (or link) of that name is there
+// already. Empty when it may be written; its final name is still given
+// without replacing anything.
+QString pieceRefusal(const QString &path, const QSet<QString> &protectedPaths);
+
 } // namespace tessaline

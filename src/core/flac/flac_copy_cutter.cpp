@@ -11,25 +11,16 @@
 #include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
-#include <QDir>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <sys/stat.h>
 
 namespace tessaline {
 
 namespace {
 
 using BlockPointer = std::unique_ptr<FLAC__StreamMetadata, void (*)(FLAC__StreamMetadata *)>;
-
-bool pathExists(const QString &path)
-{
-    struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
-}
 
 // The piece being filled, the pieces waiting for the MD5 of their audio, and
 // the outcomes of those done.
@@ -183,15 +174,9 @@ private:
         m_path = std::size_t(piece) < m_plan.paths.size() ? m_plan.paths[std::size_t(piece)]
                                                           : m_request.piecePath(m_number);
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(m_number, m_expected); });
-        if (isProtectedPath(m_path, m_request.protectedPaths)) {
-            record(m_number, m_path,
-                   QStringLiteral("not written, it would replace the input file ") + m_path);
-            return;
-        }
-        if (pathExists(m_path)) {
-            record(m_number, m_path,
-                   QStringLiteral("%1 already exists in the output folder; it was not replaced")
-                       .arg(QFileInfo(m_path).fileName()));
+        const QString refusal = pieceRefusal(m_path, m_request.protectedPaths);
+        if (!refusal.isEmpty()) {
+            record(m_number, m_path, refusal);
             return;
         }
         QList<const FLAC__StreamMetadata *> blocks = m_copied;

@@ -11,15 +11,12 @@
 #include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
-#include <QDir>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -52,12 +49,6 @@ void keepFreedMemoryForReuse()
         ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
         ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     });
-}
-
-bool pathExists(const QString &path)
-{
-    struct stat status;
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
 // What the workers share: the request, the queue and the pieces' outcomes.
@@ -117,8 +108,7 @@ private:
         const QString path = std::size_t(piece) < m_plan.paths.size()
                                  ? m_plan.paths[std::size_t(piece)]
                                  : m_request.piecePath(number);
-        const bool isInput = isProtectedPath(path, m_request.protectedPaths);
-        const bool exists = !isInput && pathExists(path);
+        const QString refusal = pieceRefusal(path, m_request.protectedPaths);
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(number, m_expected); });
 
         FlacPieceFormat format = m_format;
@@ -134,13 +124,8 @@ private:
 
         bool failed = true;
         // Checked again when the piece is given its name, which never replaces.
-        if (isInput)
-            record(number, path,
-                   QStringLiteral("not written, it would replace the input file ") + path);
-        else if (exists)
-            record(number, path,
-                   QStringLiteral("%1 already exists in the output folder; it was not replaced")
-                       .arg(QFileInfo(path).fileName()));
+        if (!refusal.isEmpty())
+            record(number, path, refusal);
         else if (m_request.options.number && !numbered)
             record(number, path, QStringLiteral("out of memory"));
         else if (!writer.open())

@@ -24,6 +24,11 @@ QString alreadyThere(const QString &path)
 
 } // namespace
 
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 bool isDirectory(const QString &path)
 {
     struct stat status;
@@ -72,7 +77,7 @@ bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalP
         else
             *error = QStringLiteral("the finished piece could not be named ") +
                      QFileInfo(finalPath).fileName() + QStringLiteral(": ") +
-                     QString::fromLocal8Bit(std::strerror(cause));
+                     systemErrorText(cause);
     }
     return false;
 }

@@ -5,6 +5,9 @@
 
 namespace tessaline {
 
+// The system's own words for the errno value `error`, in the user's locale.
+QString systemErrorText(int error);
+
 // True for an existing file or folder.
 bool fileExists(const QString &path);
 // True only for an existing folder (links followed).

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,7 +107,7 @@ void PartialFile::discard()
 QString PartialFile::failure(const char *what, int error) const
 {
     return QStringLiteral("could not %1 %2: %3")
-        .arg(QLatin1String(what), m_name, QString::fromLocal8Bit(std::strerror(error)));
+        .arg(QLatin1String(what), m_name, systemErrorText(error));
 }
 
 } // namespace tessaline

@@ -1,24 +1,15 @@
 #include "core/flac/flac_copy_reader.h"
 
+#include "core/files/file_ops.h"
 #include "core/flac/flac_input_file.h"
 #include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace tessaline {
-
-namespace {
-
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-} // namespace
 
 FlacCopyReader::FlacCopyReader(const FlacHeader &header, const std::atomic<bool> *stop)
     : m_header(header), m_stop(stop)
@@ -48,7 +39,7 @@ bool FlacCopyReader::open(const QString &path)
     }
     if (::pread(m_fd, m_streamInfo.data(), m_streamInfo.size(), m_header.streamInfoOffset) !=
         ssize_t(m_streamInfo.size())) {
-        m_error = QStringLiteral("cannot be read: ") + systemReason();
+        m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
         return false;
     }
     m_maxBlockSize = (unsigned(m_streamInfo[2]) << 8) | m_streamInfo[3];
@@ -66,7 +57,7 @@ bool FlacCopyReader::open(const QString &path)
     }
     m_audioStart = std::min(at, m_logicalEnd);
     if (::lseek(m_fd, m_audioStart, SEEK_SET) < 0) {
-        m_error = QStringLiteral("cannot be read: ") + systemReason();
+        m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
         return false;
     }
     return readMetadata(input.position);
@@ -180,7 +171,6 @@ FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
         if (next == FlacFrameScanner::Next::End)
             break;
         if (next == FlacFrameScanner::Next::Failed) {
-            m_read = scanner.samples();
             m_error = scanner.error();
             return End::Failed;
         }

@@ -1,5 +1,6 @@
 #include "core/flac/flac_frame_scanner.h"
 
+#include "core/files/file_ops.h"
 #include "core/flac/flac_input_file.h"
 
 #include <algorithm>
@@ -50,8 +51,7 @@ bool FlacFrameScanner::fill(std::size_t wanted)
             got = ::read(m_fd, m_buffer.data() + m_filled, room);
         while (got < 0 && errno == EINTR);
         if (got < 0) {
-            m_error = QStringLiteral("the file cannot be read: ") +
-                      QString::fromLocal8Bit(std::strerror(errno));
+            m_error = QStringLiteral("the file cannot be read: ") + systemErrorText(errno);
             return false;
         }
         if (got == 0) {

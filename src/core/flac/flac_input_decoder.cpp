@@ -1,5 +1,6 @@
 #include "core/flac/flac_input_decoder.h"
 
+#include "core/files/file_ops.h"
 #include "core/flac/flac_input_file.h"
 #include "core/flac/pcm_queue.h"
 #include "core/timing/split_timing.h"
@@ -290,8 +291,8 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
         while (got < 0 && errno == EINTR);
         if (got < 0) {
             if (self->m_pendingError.isEmpty())
-                self->m_pendingError = QStringLiteral("the file cannot be read: ") +
-                                       QString::fromLocal8Bit(strerror(errno));
+                self->m_pendingError =
+                    QStringLiteral("the file cannot be read: ") + systemErrorText(errno);
             self->m_readBuffer.clear();
             self->m_readFrom = 0;
             *bytes = 0;

@@ -1,5 +1,6 @@
 #include "core/flac/flac_input_file.h"
 
+#include "core/files/file_ops.h"
 #include "core/flac/flac_header.h"
 
 #include <FLAC/metadata.h>
@@ -21,11 +22,6 @@ constexpr qint64 Id3v1Size = 128;
 constexpr qint64 TotalFieldStart = 13;
 constexpr qint64 TotalFieldEnd = 18;
 
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 } // namespace
 
 FlacInputFile openFlacInput(const QString &path, const FlacHeader &header)
@@ -34,14 +30,14 @@ FlacInputFile openFlacInput(const QString &path, const FlacHeader &header)
     input.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (input.fd < 0 || ::fstat(input.fd, &status) < 0) {
-        input.error = QStringLiteral("cannot be opened: ") + systemReason();
+        input.error = QStringLiteral("cannot be opened: ") + systemErrorText(errno);
         return input;
     }
     ::posix_fadvise(input.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     input.logicalEnd = status.st_size;
     input.position = header.streamInfoOffset - 8;
     if (::lseek(input.fd, input.position, SEEK_SET) < 0) {
-        input.error = QStringLiteral("cannot be read: ") + systemReason();
+        input.error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
         return input;
     }
     char tag[3];

@@ -1,5 +1,6 @@
 #include "core/flac/flac_copy_hashes.h"
 
+#include "core/flac/flac_frame_decoder.h"
 #include "core/flac/md5_pair.h"
 
 #include <algorithm>
@@ -54,11 +55,31 @@ void appendForMd5(const FLAC__int32 *const planes[], unsigned channels, unsigned
     }
 }
 
+// Decodes a run's frames the fast way; false as soon as one is left to libFLAC
+// or they do not fill `size` bytes exactly.
+bool decodeFast(FlacFrameDecoder &decoder, const std::vector<uint8_t> &frames,
+                const std::vector<uint32_t> &frameSizes, uint8_t *out, std::size_t size)
+{
+    if (!decoder.supported())
+        return false;
+    const uint8_t *frame = frames.data();
+    std::size_t written = 0;
+    for (const uint32_t frameSize : frameSizes) {
+        const unsigned samples = decoder.decode(frame, frameSize, out + written, size - written);
+        if (samples == 0)
+            return false;
+        written += samples * decoder.sampleBytes();
+        frame += frameSize;
+    }
+    return written == size;
+}
+
 } // namespace
 
 struct FlacCopyHashes::Run
 {
     std::vector<uint8_t> frames; // as stored in the input
+    std::vector<uint32_t> frameSizes;
     quint64 first = 0;
     quint64 samples = 0;
     std::vector<uint8_t> audio; // decoded: interleaved, little-endian, whole bytes
@@ -70,8 +91,8 @@ struct FlacCopyHashes::Run
 FlacCopyHashes::FlacCopyHashes(const FlacStreamInfoBytes &streamInfo, unsigned channels,
                                unsigned bitsPerSample, const PiecePlan &plan, int workers,
                                bool hashInput)
-    : m_streamInfo(streamInfo), m_channels(channels), m_width((bitsPerSample + 7) / 8),
-      m_plan(plan), m_hashInput(hashInput)
+    : m_streamInfo(streamInfo), m_channels(channels), m_bitsPerSample(bitsPerSample),
+      m_width((bitsPerSample + 7) / 8), m_plan(plan), m_hashInput(hashInput)
 {
     for (int i = 0; i < std::max(workers, 1); ++i)
         m_threads.emplace_back([this] { decodeRuns(); });
@@ -91,8 +112,10 @@ bool FlacCopyHashes::add(const uint8_t *bytes, std::size_t size, unsigned sample
         m_filling = std::make_unique<Run>();
         m_filling->first = m_added;
         m_filling->frames = spareBuffer();
+        m_filling->frames.clear();
     }
     m_filling->frames.insert(m_filling->frames.end(), bytes, bytes + size);
+    m_filling->frameSizes.push_back(uint32_t(size));
     m_filling->samples += samples;
     m_added += samples;
     if (m_filling->samples * m_channels * m_width >= RunAudioBytes ||
@@ -109,7 +132,6 @@ std::vector<uint8_t> FlacCopyHashes::spareBuffer()
         return {};
     std::vector<uint8_t> buffer = std::move(m_spareBuffers.back());
     m_spareBuffers.pop_back();
-    buffer.clear();
     return buffer;
 }
 
@@ -142,6 +164,7 @@ void FlacCopyHashes::abort()
 void FlacCopyHashes::decodeRuns()
 {
     FlacRunDecoder decoder(m_streamInfo);
+    FlacFrameDecoder fast(m_channels, m_bitsPerSample);
     for (;;) {
         Run *run = nullptr;
         {
@@ -154,19 +177,24 @@ void FlacCopyHashes::decodeRuns()
                 return;
             run = m_runs[m_nextToDecode++ - m_firstRun].get();
         }
-        const unsigned channels = m_channels, width = m_width;
         std::vector<uint8_t> audio = spareBuffer();
-        audio.reserve(std::size_t(run->samples) * channels * width);
-        quint64 decoded = 0;
-        const bool ok =
-            decoder.decode(run->frames.data(), run->frames.size(),
-                           [&](const FLAC__int32 *const planes[], unsigned samples) {
-                               const std::size_t at = audio.size();
-                               audio.resize(at + std::size_t(samples) * channels * width);
-                               appendForMd5(planes, channels, samples, width, audio.data() + at);
-                               decoded += samples;
-                               return true;
-                           });
+        // Sized, not cleared: a fresh size would be filled with zeros first.
+        audio.resize(std::size_t(run->samples) * m_channels * m_width);
+        bool ok = decodeFast(fast, run->frames, run->frameSizes, audio.data(), audio.size());
+        quint64 decoded = run->samples;
+        if (!ok) {
+            // libFLAC decides what is wrong with a run the fast way does not take.
+            const unsigned channels = m_channels, width = m_width;
+            decoded = 0;
+            ok = decoder.decode(run->frames.data(), run->frames.size(),
+                                [&](const FLAC__int32 *const planes[], unsigned samples) {
+                                    if ((decoded + samples) * channels * width <= audio.size())
+                                        appendForMd5(planes, channels, samples, width,
+                                                     audio.data() + decoded * channels * width);
+                                    decoded += samples;
+                                    return true;
+                                });
+        }
         std::lock_guard lock(m_mutex);
         run->ok = ok && decoded == run->samples;
         run->error = ok ? QStringLiteral("a frame decodes to fewer or more samples than it holds")

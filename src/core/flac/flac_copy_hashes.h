@@ -61,6 +61,7 @@ private:
 
     const FlacStreamInfoBytes m_streamInfo;
     const unsigned m_channels;
+    const unsigned m_bitsPerSample;
     const unsigned m_width; // bytes per sample
     const PiecePlan m_plan;
     const bool m_hashInput;

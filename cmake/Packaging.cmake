@@ -22,7 +22,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, xdg-utils")
+# The tools the programs run, and libmediainfo, which they load when first
+# needed (dpkg-shlibdeps sees only linked libraries).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, xdg-utils, libmediainfo0v5")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessaline.example/)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

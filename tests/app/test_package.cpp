@@ -89,7 +89,8 @@ private Q_SLOTS:
         QVERIFY(text.contains("tessaline-split"));
     }
 
-    // The libraries come from the binaries; the tools they run are named by hand.
+    // The linked libraries come from the binaries; the tools they run and
+    // MediaInfo, loaded when first needed, are named by hand.
     void depends_data()
     {
         QTest::addColumn<QString>("dependency");

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <clocale>
 #include <cstring>
+#include <dlfcn.h>
 #include <langinfo.h>
 
 // The header uses size_t without including its definition.
@@ -22,19 +23,62 @@ double durationFromMilliseconds(const QString &text)
     return milliseconds > 0 ? milliseconds / 1000 : 0;
 }
 
+namespace {
+
+// libMediaInfo brings some forty libraries with it (network, TLS, XML):
+// linked, they would be loaded and relocated at every start, which takes a
+// cut of a few FLAC files longer than the cut itself may. They are loaded
+// once, the first time a duration is asked of MediaInfo. Without UNICODE the
+// C interface takes and gives UTF-8 texts (the "A" functions).
+struct MediaInfoLibrary
+{
+    decltype(&MediaInfoA_New) create = nullptr;
+    decltype(&MediaInfoA_Open) open = nullptr;
+    decltype(&MediaInfoA_Get) get = nullptr;
+    decltype(&MediaInfoA_Close) close = nullptr;
+    decltype(&MediaInfoA_Delete) destroy = nullptr;
+};
+
+template <typename Function> bool resolve(void *library, const char *name, Function *function)
+{
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+const MediaInfoLibrary *mediaInfo()
+{
+    static const MediaInfoLibrary *const loaded = []() -> const MediaInfoLibrary * {
+        void *library = dlopen("libmediainfo.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        static MediaInfoLibrary functions;
+        const bool complete = resolve(library, "MediaInfoA_New", &functions.create) &&
+                              resolve(library, "MediaInfoA_Open", &functions.open) &&
+                              resolve(library, "MediaInfoA_Get", &functions.get) &&
+                              resolve(library, "MediaInfoA_Close", &functions.close) &&
+                              resolve(library, "MediaInfoA_Delete", &functions.destroy);
+        return complete ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
+} // namespace
+
 double probeDuration(const QString &path)
 {
-    // Without UNICODE the C interface takes and gives UTF-8 texts.
-    void *handle = MediaInfo_New();
+    const MediaInfoLibrary *library = mediaInfo();
+    if (!library)
+        return 0;
+    void *handle = library->create();
     if (!handle)
         return 0;
-    MediaInfo_Open(handle, path.toUtf8().constData());
+    library->open(handle, path.toUtf8().constData());
     // The returned text lives only until the next call on the handle.
-    const char *duration = MediaInfo_Get(handle, MediaInfo_Stream_General, 0, "Duration",
-                                         MediaInfo_Info_Text, MediaInfo_Info_Name);
+    const char *duration = library->get(handle, MediaInfo_Stream_General, 0, "Duration",
+                                        MediaInfo_Info_Text, MediaInfo_Info_Name);
     const QString text = duration ? QString::fromUtf8(duration) : QString();
-    MediaInfo_Close(handle);
-    MediaInfo_Delete(handle);
+    library->close(handle);
+    library->destroy(handle);
     return durationFromMilliseconds(text);
 }
 

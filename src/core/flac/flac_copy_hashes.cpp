@@ -138,11 +138,11 @@ std::vector<uint8_t> FlacCopyHashes::spareBuffer()
 void FlacCopyHashes::queue(std::unique_ptr<Run> run)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_runs.size() < MaxRuns || m_failed || m_aborted; });
+    m_spaceFreed.wait(lock, [this] { return m_runs.size() < MaxRuns || m_failed || m_aborted; });
     if (m_failed || m_aborted)
         return;
     m_runs.push_back(std::move(run));
-    m_changed.notify_all();
+    m_runQueued.notify_one();
 }
 
 void FlacCopyHashes::finish()
@@ -151,14 +151,15 @@ void FlacCopyHashes::finish()
         queue(std::move(m_filling));
     std::lock_guard lock(m_mutex);
     m_finished = true;
-    m_changed.notify_all();
+    m_runQueued.notify_all();
+    m_runDecoded.notify_all();
 }
 
 void FlacCopyHashes::abort()
 {
     std::lock_guard lock(m_mutex);
     m_aborted = true;
-    m_changed.notify_all();
+    wakeAll();
 }
 
 void FlacCopyHashes::decodeRuns()
@@ -169,7 +170,7 @@ void FlacCopyHashes::decodeRuns()
         Run *run = nullptr;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] {
+            m_runQueued.wait(lock, [this] {
                 return m_aborted || m_failed || m_nextToDecode < m_firstRun + m_runs.size() ||
                        m_finished;
             });
@@ -202,7 +203,7 @@ void FlacCopyHashes::decodeRuns()
         run->audio = std::move(audio);
         m_spareBuffers.push_back(std::move(run->frames));
         run->decoded = true;
-        m_changed.notify_all();
+        m_runDecoded.notify_one(); // the hasher
         if (!run->ok)
             return;
     }
@@ -211,7 +212,7 @@ void FlacCopyHashes::decodeRuns()
 FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] {
+    m_runDecoded.wait(lock, [&] {
         return m_aborted || m_failed ||
                (index < m_firstRun + m_runs.size() && m_runs[index - m_firstRun]->decoded) ||
                (m_finished && index >= m_firstRun + m_runs.size());
@@ -231,7 +232,15 @@ void FlacCopyHashes::failWith(const Run &run)
     m_failed = true;
     m_error = run.error;
     m_failedAt = run.first;
-    m_changed.notify_all();
+    wakeAll();
+}
+
+void FlacCopyHashes::wakeAll()
+{
+    m_spaceFreed.notify_all();
+    m_runQueued.notify_all();
+    m_runDecoded.notify_all();
+    m_digestsChanged.notify_all();
 }
 
 void FlacCopyHashes::consumed()
@@ -240,7 +249,7 @@ void FlacCopyHashes::consumed()
     m_spareBuffers.push_back(std::move(m_runs.front()->audio));
     m_runs.pop_front();
     ++m_firstRun;
-    m_changed.notify_all();
+    m_spaceFreed.notify_one(); // the reader
 }
 
 void FlacCopyHashes::hashAudio()
@@ -265,7 +274,7 @@ void FlacCopyHashes::hashAudio()
                 std::lock_guard lock(m_mutex);
                 m_digests[piece] = digest;
                 piece = -1;
-                m_changed.notify_all();
+                m_digestsChanged.notify_all();
             }
         }
         consumed();
@@ -279,7 +288,7 @@ void FlacCopyHashes::hashAudio()
         m_inputDigest = md5.whole();
     }
     m_hashed = true;
-    m_changed.notify_all();
+    m_digestsChanged.notify_all();
 }
 
 FlacCopyHashes::Digest FlacCopyHashes::piece(qint64 piece, bool wait, QByteArray *md5)
@@ -287,7 +296,7 @@ FlacCopyHashes::Digest FlacCopyHashes::piece(qint64 piece, bool wait, QByteArray
     std::unique_lock lock(m_mutex);
     const auto known = [&] { return m_digests.count(piece) > 0 || m_hashed; };
     if (wait)
-        m_changed.wait(lock, known);
+        m_digestsChanged.wait(lock, known);
     const auto found = m_digests.find(piece);
     if (found != m_digests.end()) {
         *md5 = found->second;
@@ -299,7 +308,7 @@ FlacCopyHashes::Digest FlacCopyHashes::piece(qint64 piece, bool wait, QByteArray
 QByteArray FlacCopyHashes::input()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_hashed; });
+    m_digestsChanged.wait(lock, [this] { return m_hashed; });
     return m_inputDigest;
 }
 

@@ -56,6 +56,7 @@ private:
     // Waits for run `index` decoded; null when there is none (ended or failed).
     Run *decodedRun(std::size_t index);
     void consumed(); // the oldest run is hashed
+    void wakeAll();  // on failure or abort: every waiter looks again
     void failWith(const Run &run);
     std::vector<uint8_t> spareBuffer();
 
@@ -67,9 +68,14 @@ private:
     const bool m_hashInput;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::unique_ptr<Run>> m_runs; // not yet hashed
-    std::size_t m_firstRun = 0;              // index of m_runs.front()
+    // Each waits for its own news, so that a change wakes only who needs it
+    // (every needless wake-up costs a switch of threads).
+    std::condition_variable m_spaceFreed;     // the reader, for room in the window
+    std::condition_variable m_runQueued;      // the decoders, for work
+    std::condition_variable m_runDecoded;     // the hasher, for the next run
+    std::condition_variable m_digestsChanged; // piece() and input()
+    std::deque<std::unique_ptr<Run>> m_runs;  // not yet hashed
+    std::size_t m_firstRun = 0;               // index of m_runs.front()
     std::size_t m_nextToDecode = 0;
     std::unique_ptr<Run> m_filling;
     quint64 m_added = 0; // samples handed over

@@ -68,26 +68,33 @@ void appendBlockHeader(unsigned type, bool last, std::size_t length, std::vector
 
 bool appendFlacBlock(const FLAC__StreamMetadata *block, bool last, std::vector<uint8_t> &out)
 {
-    std::vector<uint8_t> data;
+    // Written in place, its length filled in after: a picture is copied once.
+    const std::size_t at = out.size();
+    appendBlockHeader(unsigned(block->type), last, 0, out);
     switch (block->type) {
     case FLAC__METADATA_TYPE_VORBIS_COMMENT:
-        appendComment(block->data.vorbis_comment, data);
+        appendComment(block->data.vorbis_comment, out);
         break;
     case FLAC__METADATA_TYPE_PICTURE:
-        appendPicture(block->data.picture, data);
+        appendPicture(block->data.picture, out);
         break;
     case FLAC__METADATA_TYPE_APPLICATION:
-        appendBytes(block->data.application.id, 4, data);
+        appendBytes(block->data.application.id, 4, out);
         if (block->length > 4)
-            appendBytes(block->data.application.data, block->length - 4, data);
+            appendBytes(block->data.application.data, block->length - 4, out);
         break;
     default:
+        out.resize(at);
         return false;
     }
-    if (data.size() > MaxBlockLength)
+    const std::size_t length = out.size() - at - 4;
+    if (length > MaxBlockLength) {
+        out.resize(at);
         return false;
-    appendBlockHeader(unsigned(block->type), last, data.size(), out);
-    out.insert(out.end(), data.begin(), data.end());
+    }
+    out[at + 1] = uint8_t(length >> 16);
+    out[at + 2] = uint8_t(length >> 8);
+    out[at + 3] = uint8_t(length);
     return true;
 }
 

@@ -59,6 +59,13 @@ bool FlacCopyPiece::open()
 
 bool FlacCopyPiece::writeHeader()
 {
+    // Room for every block at once: growing by steps would copy a picture
+    // over and over.
+    std::size_t size = 4 + 4 + StreamInfoBytes + 4 + PaddingBytes +
+                       (m_points.empty() ? 0 : 4 + m_points.size() * SeekPointBytes);
+    for (const FLAC__StreamMetadata *block : std::as_const(m_copied))
+        size += 4 + block->length;
+    m_out.reserve(m_out.size() + size);
     static const uint8_t marker[] = {'f', 'L', 'a', 'C'};
     m_out.insert(m_out.end(), marker, marker + 4);
     appendBlockHeader(FLAC__METADATA_TYPE_STREAMINFO, false, StreamInfoBytes, m_out);

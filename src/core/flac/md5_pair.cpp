@@ -84,11 +84,13 @@ inline uint32_t F(uint32_t x, uint32_t y, uint32_t z)
 }
 inline uint32_t G(uint32_t x, uint32_t y, uint32_t z)
 {
-    return y ^ (z & (x ^ y));
+    // (x & z) | (y & ~z), whose two terms share no bit: as a sum, y & ~z can
+    // be added before x (the newest word of the state) is known.
+    return (x & z) + (y & ~z);
 }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z)
 {
-    return x ^ y ^ z;
+    return x ^ (y ^ z); // y ^ z before x is known
 }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z)
 {
@@ -107,10 +109,10 @@ inline void loadWords(const uint8_t *block, uint32_t words[16])
                    uint32_t(block[4 * i + 2]) << 16 | uint32_t(block[4 * i + 3]) << 24;
 }
 
-#define MD5_STEP(f, a, b, c, d, k, t, s) a = rotateLeft(a + f(b, c, d) + x[k] + uint32_t(t), s) + b;
+#define MD5_STEP(f, a, b, c, d, k, t, s) a = rotateLeft(a + x[k] + uint32_t(t) + f(b, c, d), s) + b;
 #define MD5_STEP_BOTH(f, a, b, c, d, k, t, s)                                                      \
-    a = rotateLeft(a + f(b, c, d) + x[k] + uint32_t(t), s) + b;                                    \
-    a##2 = rotateLeft(a##2 + f(b##2, c##2, d##2) + y[k] + uint32_t(t), s) + b##2;
+    a = rotateLeft(a + x[k] + uint32_t(t) + f(b, c, d), s) + b;                                    \
+    a##2 = rotateLeft(a##2 + y[k] + uint32_t(t) + f(b##2, c##2, d##2), s) + b##2;
 
 // A block's result added to the digest's state.
 inline void addTo(uint32_t h[4], uint32_t a, uint32_t b, uint32_t c, uint32_t d)

@@ -10,7 +10,7 @@ namespace tessaline {
 // and optionally of the whole stream. Both run in one pass whose 64-byte
 // blocks are compressed side by side, so that the processor overlaps the two
 // chains of dependent steps: MD5 is bound by their latency, and two digests
-// cost little more than one (1.14 times one alone, against 2 for two passes,
+// cost little more than one (1.1 times one alone, against 2 for two passes,
 // on the machine measured).
 class Md5Pair
 {

@@ -168,7 +168,9 @@ bool FlacCopyPiece::encodePending()
     FLAC__stream_encoder_set_channels(encoder, m_format.channels);
     FLAC__stream_encoder_set_bits_per_sample(encoder, m_format.bitsPerSample);
     FLAC__stream_encoder_set_sample_rate(encoder, m_format.sampleRate);
-    FLAC__stream_encoder_set_compression_level(encoder, 8);
+    // Level 5: on the album measured, level 8 saved 8 bytes per piece and
+    // took an eighth of a cut into 5-second pieces without MD5s.
+    FLAC__stream_encoder_set_compression_level(encoder, 5);
     FLAC__stream_encoder_set_blocksize(encoder, blockSize);
     m_encodeError.clear();
     bool done = FLAC__stream_encoder_init_stream(encoder, encoded, nullptr, nullptr, nullptr,

@@ -304,10 +304,14 @@ __attribute__((target("avx2"))) void restoreLpcPair(int32_t *s0, int32_t *s1, un
     const __m128i shifts = _mm_set_epi64x(p1.shift, p0.shift);
     for (unsigned i = Order; i < n; ++i) {
         // The newest samples last: the older ones' products need not wait.
-        __m128i sum = _mm_mul_epi32(c[Order - 1], h[Order - 1]);
+        __m128i older = _mm_setzero_si128();
 #pragma GCC unroll 32
         for (unsigned k = Order - 1; k > 0; --k)
-            sum = _mm_add_epi64(sum, _mm_mul_epi32(c[k - 1], h[k - 1]));
+            older = _mm_add_epi64(older, _mm_mul_epi32(c[k], h[k]));
+        // Kept whole: the compiler would otherwise spread the newest
+        // product's sum over the others.
+        __asm__("" : "+x"(older));
+        const __m128i sum = _mm_add_epi64(older, _mm_mul_epi32(c[0], h[0]));
         const __m128i residuals = _mm_set_epi64x(s1[i], s0[i]);
         const __m128i samples = _mm_add_epi32(_mm_srlv_epi64(sum, shifts), residuals);
         s0[i] = _mm_cvtsi128_si32(samples);

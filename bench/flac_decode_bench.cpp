@@ -105,10 +105,19 @@ int main(int argc, char **argv)
         FlacFrameDecoder fast(info.channels, info.bitsPerSample);
         std::size_t written = 0;
         const uint8_t *frame = frames.bytes.data();
-        for (const uint32_t size : frames.sizes) {
-            written += fast.decode(frame, size, audio.data() + written, audio.size() - written) *
-                       sampleBytes;
-            frame += size;
+        for (std::size_t i = 0; i < frames.sizes.size(); i += 2) {
+            const uint32_t size = frames.sizes[i];
+            if (i + 1 < frames.sizes.size()) {
+                const uint32_t next = frames.sizes[i + 1];
+                written += fast.decodeTwo(frame, size, frame + size, next, audio.data() + written,
+                                          audio.size() - written) *
+                           sampleBytes;
+                frame += size + next;
+            } else {
+                written +=
+                    fast.decode(frame, size, audio.data() + written, audio.size() - written) *
+                    sampleBytes;
+            }
         }
         best[0] = std::min(best[0], double(timer.nsecsElapsed()) / 1e9);
         digest[0] = written == audio.size()

@@ -64,12 +64,18 @@ bool decodeFast(FlacFrameDecoder &decoder, const std::vector<uint8_t> &frames,
         return false;
     const uint8_t *frame = frames.data();
     std::size_t written = 0;
-    for (const uint32_t frameSize : frameSizes) {
-        const unsigned samples = decoder.decode(frame, frameSize, out + written, size - written);
+    for (std::size_t i = 0; i < frameSizes.size();) {
+        // Two at a time where there are two: they are predicted side by side.
+        const bool two = i + 1 < frameSizes.size();
+        const unsigned samples =
+            two ? decoder.decodeTwo(frame, frameSizes[i], frame + frameSizes[i], frameSizes[i + 1],
+                                    out + written, size - written)
+                : decoder.decode(frame, frameSizes[i], out + written, size - written);
         if (samples == 0)
             return false;
         written += samples * decoder.sampleBytes();
-        frame += frameSize;
+        frame += frameSizes[i] + (two ? frameSizes[i + 1] : 0);
+        i += two ? 2 : 1;
     }
     return written == size;
 }

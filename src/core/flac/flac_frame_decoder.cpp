@@ -347,8 +347,74 @@ bool restoreLpcPair(int32_t *s0, int32_t *s1, unsigned n, const FlacPrediction &
     pairForms[order - 1](s0, s1, n, p0, p1);
     return true;
 }
+// Two stereo frames' four channels predicted at once, as restoreLpcPair()
+// does two.
+template <unsigned Order>
+__attribute__((target("avx2"))) void restoreLpcQuad(int32_t *const s[4], unsigned n,
+                                                    const FlacPrediction *const p[4])
+{
+    auto coefficient = [&](unsigned channel, unsigned j) {
+        return j < p[channel]->order ? p[channel]->coefficients[j] : 0;
+    };
+    __m256i c[Order], h[Order]; // h[0] the newest
+    for (unsigned j = 0; j < Order; ++j) {
+        c[j] = _mm256_set_epi64x(coefficient(3, j), coefficient(2, j), coefficient(1, j),
+                                 coefficient(0, j));
+        h[j] = _mm256_set_epi64x(s[3][Order - 1 - j], s[2][Order - 1 - j], s[1][Order - 1 - j],
+                                 s[0][Order - 1 - j]);
+    }
+    const __m256i shifts = _mm256_set_epi64x(p[3]->shift, p[2]->shift, p[1]->shift, p[0]->shift);
+    int32_t *const s0 = s[0], *const s1 = s[1], *const s2 = s[2], *const s3 = s[3];
+    for (unsigned i = Order; i < n; ++i) {
+        __m256i older = _mm256_setzero_si256();
+#pragma GCC unroll 32
+        for (unsigned k = Order - 1; k > 0; --k)
+            older = _mm256_add_epi64(older, _mm256_mul_epi32(c[k], h[k]));
+        __asm__("" : "+x"(older)); // kept whole, as in restoreLpcPair()
+        const __m256i sum = _mm256_add_epi64(older, _mm256_mul_epi32(c[0], h[0]));
+        const __m256i residuals = _mm256_set_epi64x(s3[i], s2[i], s1[i], s0[i]);
+        const __m256i samples = _mm256_add_epi32(_mm256_srlv_epi64(sum, shifts), residuals);
+        const __m128i low = _mm256_castsi256_si128(samples);
+        const __m128i high = _mm256_extracti128_si256(samples, 1);
+        s0[i] = _mm_cvtsi128_si32(low);
+        s1[i] = _mm_extract_epi32(low, 2);
+        s2[i] = _mm_cvtsi128_si32(high);
+        s3[i] = _mm_extract_epi32(high, 2);
+#pragma GCC unroll 32
+        for (unsigned k = Order - 1; k > 0; --k)
+            h[k] = h[k - 1];
+        h[0] = samples;
+    }
+}
+
+template <unsigned Order> struct QuadForm
+{
+    static constexpr auto function = &restoreLpcQuad<Order>;
+};
+using QuadFunction = void (*)(int32_t *const[4], unsigned, const FlacPrediction *const[4]);
+constexpr auto quadForms =
+    unrolled<QuadFunction, QuadForm>(std::make_index_sequence<UnrolledOrders>());
+
+// Whether the four channels can be predicted together (as restoreLpcPair()).
+bool restoreLpcQuad(int32_t *const s[4], unsigned n, const FlacPrediction *const p[4])
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    unsigned order = 0;
+    for (int c = 0; c < 4; ++c)
+        order = std::max(order, p[c]->order);
+    if (!available || order > UnrolledOrders || order >= n)
+        return false;
+    for (int c = 0; c < 4; ++c)
+        restoreLpc(s[c], order, p[c]->order, p[c]->coefficients, p[c]->shift);
+    quadForms[order - 1](s, n, p);
+    return true;
+}
 #else
 bool restoreLpcPair(int32_t *, int32_t *, unsigned, const FlacPrediction &, const FlacPrediction &)
+{
+    return false;
+}
+bool restoreLpcQuad(int32_t *const[4], unsigned, const FlacPrediction *const[4])
 {
     return false;
 }
@@ -398,20 +464,59 @@ FlacFrameDecoder::FlacFrameDecoder(unsigned channels, unsigned bitsPerSample)
                   bitsPerSample <= MaxBits)
 {}
 
-void FlacFrameDecoder::restore(const FlacPrediction *predictions, unsigned blockSize)
+bool FlacFrameDecoder::parse(const uint8_t *frame, std::size_t size, std::size_t room,
+                             std::vector<int32_t> &planes, Parsed *parsed)
 {
-    int32_t *planes = m_planes.data();
-    bool paired = false;
-    if (m_channels == 2 && predictions[0].kind == FlacPrediction::Linear &&
-        predictions[1].kind == FlacPrediction::Linear)
-        paired =
-            restoreLpcPair(planes, planes + blockSize, blockSize, predictions[0], predictions[1]);
+    FlacFrameInfo info;
+    if (!m_supported || !readFlacFrameHeader(frame, size, &info) || size < info.length + 2)
+        return false;
+    const unsigned assignment = frame[3] >> 4;
+    const unsigned bitsPerSample = info.bitsPerSample ? info.bitsPerSample : m_bitsPerSample;
+    if (info.channels != m_channels || bitsPerSample != m_bitsPerSample || assignment > 10)
+        return false;
+    const unsigned blockSize = info.blockSize;
+    if (blockSize == 0 || blockSize > MaxBlockSize || std::size_t(blockSize) * sampleBytes() > room)
+        return false;
+    if (planes.size() < std::size_t(blockSize) * m_channels)
+        planes.resize(std::size_t(blockSize) * m_channels);
+    parsed->blockSize = blockSize;
+    parsed->assignment = assignment;
+    parsed->planes = planes.data();
+
+    // Subframes end where the CRC-16 starts, padded to a whole byte.
+    FlacBitReader bits(frame + info.length, frame + size - 2);
     for (unsigned c = 0; c < m_channels; ++c) {
-        const FlacPrediction &p = predictions[c];
-        int32_t *samples = planes + std::size_t(c) * blockSize;
+        // The side channel carries one bit more.
+        const bool side = (assignment == 8 && c == 1) || (assignment == 9 && c == 0) ||
+                          (assignment == 10 && c == 1);
+        if (!readSubframe(bits, blockSize, bitsPerSample + (side ? 1 : 0), parsed->plane(c),
+                          &parsed->predictions[c]))
+            return false;
+    }
+    const std::size_t used = bits.position();
+    if (bits.failed() || (used + 7) / 8 != size - 2 - info.length)
+        return false;
+    return used % 8 == 0 || bits.bits(8 - used % 8) == 0;
+}
+
+bool FlacFrameDecoder::Parsed::pairable() const
+{
+    return predictions[0].kind == FlacPrediction::Linear &&
+           predictions[1].kind == FlacPrediction::Linear;
+}
+
+void FlacFrameDecoder::restore(Parsed &parsed, bool linearDone)
+{
+    const unsigned blockSize = parsed.blockSize;
+    if (!linearDone && m_channels == 2 && parsed.pairable())
+        linearDone = restoreLpcPair(parsed.plane(0), parsed.plane(1), blockSize,
+                                    parsed.predictions[0], parsed.predictions[1]);
+    for (unsigned c = 0; c < m_channels; ++c) {
+        const FlacPrediction &p = parsed.predictions[c];
+        int32_t *samples = parsed.plane(c);
         if (p.kind == FlacPrediction::Fixed)
             restoreFixed(samples, blockSize, p.order);
-        else if (p.kind == FlacPrediction::Linear && !paired)
+        else if (p.kind == FlacPrediction::Linear && !linearDone)
             restoreLpc(samples, blockSize, p.order, p.coefficients, p.shift);
         if (p.wasted)
             for (unsigned i = 0; i < blockSize; ++i)
@@ -419,42 +524,11 @@ void FlacFrameDecoder::restore(const FlacPrediction *predictions, unsigned block
     }
 }
 
-unsigned FlacFrameDecoder::decode(const uint8_t *frame, std::size_t size, uint8_t *out,
-                                  std::size_t room)
+std::size_t FlacFrameDecoder::write(const Parsed &parsed, uint8_t *out) const
 {
-    FlacFrameInfo info;
-    if (!m_supported || !readFlacFrameHeader(frame, size, &info) || size < info.length + 2)
-        return 0;
-    const unsigned assignment = frame[3] >> 4;
-    const unsigned bitsPerSample = info.bitsPerSample ? info.bitsPerSample : m_bitsPerSample;
-    if (info.channels != m_channels || bitsPerSample != m_bitsPerSample || assignment > 10)
-        return 0;
-    const unsigned blockSize = info.blockSize;
-    if (blockSize == 0 || blockSize > MaxBlockSize || std::size_t(blockSize) * sampleBytes() > room)
-        return 0;
-    if (m_planes.size() < std::size_t(blockSize) * m_channels)
-        m_planes.resize(std::size_t(blockSize) * m_channels);
-
-    // Subframes end where the CRC-16 starts, padded to a whole byte.
-    FlacPrediction predictions[MaxChannels];
-    FlacBitReader bits(frame + info.length, frame + size - 2);
-    for (unsigned c = 0; c < m_channels; ++c) {
-        // The side channel carries one bit more.
-        const bool side = (assignment == 8 && c == 1) || (assignment == 9 && c == 0) ||
-                          (assignment == 10 && c == 1);
-        if (!readSubframe(bits, blockSize, bitsPerSample + (side ? 1 : 0),
-                          m_planes.data() + std::size_t(c) * blockSize, &predictions[c]))
-            return 0;
-    }
-    const std::size_t used = bits.position();
-    if (bits.failed() || (used + 7) / 8 != size - 2 - info.length)
-        return 0;
-    if (used % 8 != 0 && bits.bits(8 - used % 8) != 0)
-        return 0;
-    restore(predictions, blockSize);
-
-    int32_t *first = m_planes.data(), *second = first + blockSize;
-    switch (assignment) {
+    const unsigned blockSize = parsed.blockSize;
+    int32_t *first = parsed.plane(0), *second = parsed.plane(1);
+    switch (parsed.assignment) {
     case 8: // left, side
         for (unsigned i = 0; i < blockSize; ++i)
             second[i] = int32_t(uint32_t(first[i]) - uint32_t(second[i]));
@@ -474,8 +548,47 @@ unsigned FlacFrameDecoder::decode(const uint8_t *frame, std::size_t size, uint8_
     default:
         break;
     }
-    interleave(m_planes.data(), blockSize, m_channels, blockSize, m_width, out);
-    return blockSize;
+    interleave(parsed.planes, blockSize, m_channels, blockSize, m_width, out);
+    return std::size_t(blockSize) * sampleBytes();
+}
+
+unsigned FlacFrameDecoder::decode(const uint8_t *frame, std::size_t size, uint8_t *out,
+                                  std::size_t room)
+{
+    Parsed parsed;
+    if (!parse(frame, size, room, m_planes, &parsed))
+        return 0;
+    restore(parsed, false);
+    write(parsed, out);
+    return parsed.blockSize;
+}
+
+unsigned FlacFrameDecoder::decodeTwo(const uint8_t *frame, std::size_t size, const uint8_t *next,
+                                     std::size_t nextSize, uint8_t *out, std::size_t room)
+{
+    Parsed first, second;
+    if (!parse(frame, size, room, m_planes, &first))
+        return 0;
+    const std::size_t firstBytes = std::size_t(first.blockSize) * sampleBytes();
+    if (!parse(next, nextSize, room - firstBytes, m_nextPlanes, &second))
+        return 0;
+    // Two stereo frames of one length, each predicted linearly: their four
+    // channels at once.
+    bool linearDone = false;
+    if (m_channels == 2 && first.blockSize == second.blockSize && first.pairable() &&
+        second.pairable()) {
+        int32_t *const planes[4] = {first.plane(0), first.plane(1), second.plane(0),
+                                    second.plane(1)};
+        const FlacPrediction *const predictions[4] = {&first.predictions[0], &first.predictions[1],
+                                                      &second.predictions[0],
+                                                      &second.predictions[1]};
+        linearDone = restoreLpcQuad(planes, first.blockSize, predictions);
+    }
+    restore(first, linearDone);
+    restore(second, linearDone);
+    write(first, out);
+    write(second, out + firstBytes);
+    return first.blockSize + second.blockSize;
 }
 
 bool FlacFrameDecoder::readSubframe(FlacBitReader &bits, unsigned blockSize, unsigned bitsPerSample,

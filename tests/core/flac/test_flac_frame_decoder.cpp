@@ -202,24 +202,37 @@ private Q_SLOTS:
         QVERIFY(!frames.empty());
         const std::vector<uint8_t> expected = md5Bytes(pcm, encoding.bits);
 
-        FlacFrameDecoder decoder(encoding.channels, encoding.bits);
-        QCOMPARE(decoder.supported(), taken);
-        std::vector<uint8_t> out(expected.size());
-        std::size_t at = 0;
-        for (std::size_t f = 0; f < frames.size(); ++f) {
-            const auto frame = exactCopy(frames[f].data(), frames[f].size());
-            const unsigned samples =
-                decoder.decode(frame.get(), frames[f].size(), out.data() + at, out.size() - at);
-            if (!taken) {
-                QCOMPARE(samples, 0u);
-                continue;
+        // Frame by frame, then two at a time (the last one alone when odd).
+        for (const std::size_t step : {1, 2}) {
+            FlacFrameDecoder decoder(encoding.channels, encoding.bits);
+            QCOMPARE(decoder.supported(), taken);
+            std::vector<uint8_t> out(expected.size());
+            std::size_t at = 0;
+            for (std::size_t f = 0; f < frames.size(); f += step) {
+                const auto frame = exactCopy(frames[f].data(), frames[f].size());
+                unsigned samples = 0;
+                if (step == 2 && f + 1 < frames.size()) {
+                    const auto next = exactCopy(frames[f + 1].data(), frames[f + 1].size());
+                    samples =
+                        decoder.decodeTwo(frame.get(), frames[f].size(), next.get(),
+                                          frames[f + 1].size(), out.data() + at, out.size() - at);
+                } else {
+                    samples = decoder.decode(frame.get(), frames[f].size(), out.data() + at,
+                                             out.size() - at);
+                }
+                if (!taken) {
+                    QCOMPARE(samples, 0u);
+                    continue;
+                }
+                QVERIFY2(samples > 0, qPrintable(QString("frame %1 not taken").arg(f)));
+                at += samples * decoder.sampleBytes();
             }
-            QVERIFY2(samples > 0, qPrintable(QString("frame %1 not taken").arg(f)));
-            at += samples * decoder.sampleBytes();
-        }
-        if (taken) {
-            QCOMPARE(at, expected.size());
-            QVERIFY2(out == expected, "decoded samples differ from the input's");
+            if (taken) {
+                QCOMPARE(at, expected.size());
+                QVERIFY2(out == expected, qPrintable(QString("decoded samples differ from the "
+                                                             "input's, %1 frame(s) at a time")
+                                                         .arg(step)));
+            }
         }
     }
 
@@ -299,11 +312,17 @@ private Q_SLOTS:
         const std::vector<uint8_t> &good = frames[1];
         FlacFrameDecoder decoder(2, 24);
         std::vector<uint8_t> out(1152 * decoder.sampleBytes());
+        std::vector<uint8_t> two(2 * out.size());
+        const auto whole = exactCopy(good.data(), good.size());
         auto check = [&](const std::vector<uint8_t> &bytes) {
             const auto frame = exactCopy(bytes.data(), bytes.size());
             const unsigned samples =
                 decoder.decode(frame.get(), bytes.size(), out.data(), out.size());
             QVERIFY(samples == 0 || samples == 1152);
+            // The second of two, after a good one: both or nothing.
+            const unsigned both = decoder.decodeTwo(whole.get(), good.size(), frame.get(),
+                                                    bytes.size(), two.data(), two.size());
+            QVERIFY(both == 0 || both == 2 * 1152);
         };
         for (std::size_t size = 0; size < good.size(); ++size)
             check(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(size)));

@@ -81,44 +81,53 @@ public:
         uint64_t cache = m_cache;
         unsigned count = m_count;
         const uint8_t *p = m_p;
-        for (unsigned i = 0; i < n; ++i) {
-            // Topped up to 56..63 bits before every other code, which two
-            // codes nearly always fit: a branch on the count would often be
-            // mispredicted, and this one never is. The load's address is
-            // known well ahead, so it does not hold the codes up.
-            if ((i & 1) == 0 && m_end - p >= 8) {
+        int32_t *const end = out + n;
+        // A code read from the cache when it holds the whole code.
+        const auto quick = [&](int32_t *to) {
+            // The low bit set: an empty cache gives 63, which is never enough.
+            const unsigned lead = unsigned(__builtin_clzll(cache | 1));
+            const unsigned used = lead + 1 + parameter;
+            if (used > count)
+                return false;
+            // One shift on the way to the next code; the low bits aside (two
+            // shifts right: `parameter` may be 0).
+            const uint32_t low = uint32_t(((cache << lead) << 1 >> (63 - parameter)) >> 1);
+            cache <<= used;
+            count -= used;
+            const uint32_t value = (uint32_t(lead) << parameter) | low;
+            *to = int32_t(value >> 1) ^ -int32_t(value & 1);
+            return true;
+        };
+        for (int32_t *to = out; to != end;) {
+            // Topped up to 56..63 bits for every two codes, which nearly
+            // always fit: a branch on the count would often be mispredicted.
+            // The load's address is known well ahead, so it does not hold
+            // the codes up.
+            if (m_end - p >= 8) {
                 uint64_t word;
                 std::memcpy(&word, p, 8);
                 cache |= __builtin_bswap64(word) >> count;
                 p += (63 - count) >> 3;
                 count |= 56;
             }
-            // The low bit set: an empty cache gives 63, which is never enough.
-            const unsigned lead = unsigned(__builtin_clzll(cache | 1));
-            if (lead + 1 + parameter > count) {
-                // A long code, or the frame's last bytes: the careful way.
-                m_cache = cache;
-                m_count = count;
-                m_p = p;
-                const uint32_t high = unary(~uint32_t(0) >> parameter);
-                const uint32_t low = parameter ? bits(parameter) : 0;
-                const uint32_t value = (high << parameter) | low;
-                out[i] = int32_t(value >> 1) ^ -int32_t(value & 1);
-                if (m_failed)
-                    return;
-                cache = m_cache;
-                count = m_count;
-                p = m_p;
-                continue;
+            if (quick(to)) {
+                if (++to == end)
+                    break;
+                if (quick(to)) {
+                    ++to;
+                    continue;
+                }
             }
-            // One shift on the way to the next code; the low bits aside
-            // (two shifts right: `parameter` may be 0).
-            const unsigned used = lead + 1 + parameter;
-            const uint32_t low = uint32_t(((cache << lead) << 1 >> (63 - parameter)) >> 1);
-            cache <<= used;
-            count -= used;
-            const uint32_t value = (uint32_t(lead) << parameter) | low;
-            out[i] = int32_t(value >> 1) ^ -int32_t(value & 1);
+            // A long code, or the frame's last bytes: the careful way.
+            m_cache = cache;
+            m_count = count;
+            m_p = p;
+            *to++ = slowRice(parameter);
+            if (m_failed)
+                return;
+            cache = m_cache;
+            count = m_count;
+            p = m_p;
         }
         m_cache = cache;
         m_count = count;
@@ -126,6 +135,15 @@ public:
     }
 
 private:
+    // One Rice code read bit by bit where it need be.
+    __attribute__((noinline)) int32_t slowRice(unsigned parameter)
+    {
+        const uint32_t high = unary(~uint32_t(0) >> parameter);
+        const uint32_t low = parameter ? bits(parameter) : 0;
+        const uint32_t value = (high << parameter) | low;
+        return int32_t(value >> 1) ^ -int32_t(value & 1);
+    }
+
     void refill()
     {
         if (m_end - m_p >= 8) {

@@ -23,9 +23,9 @@ const std::array<uint8_t, 256> &crc8Table()
     return table;
 }
 
-using Crc16Tables = std::array<std::array<uint16_t, 256>, 8>;
+using Crc16Tables = std::array<std::array<uint16_t, 256>, 16>;
 
-// Table k holds the CRC of a byte followed by k zero bytes: eight bytes are
+// Table k holds the CRC of a byte followed by k zero bytes: sixteen bytes are
 // folded in at once, which keeps checking every frame of a file cheap.
 const Crc16Tables &crc16Tables()
 {
@@ -77,10 +77,12 @@ uint8_t flacCrc8(const uint8_t *data, std::size_t size)
 uint16_t flacCrc16(const uint8_t *data, std::size_t size, uint16_t crc)
 {
     const Crc16Tables &t = crc16Tables();
-    for (; size >= 8; size -= 8, data += 8) {
-        crc =
-            uint16_t(t[7][data[0] ^ (crc >> 8)] ^ t[6][data[1] ^ (crc & 0xFF)] ^ t[5][data[2]] ^
-                     t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
+    for (; size >= 16; size -= 16, data += 16) {
+        crc = uint16_t(t[15][data[0] ^ (crc >> 8)] ^ t[14][data[1] ^ (crc & 0xFF)] ^
+                       t[13][data[2]] ^ t[12][data[3]] ^ t[11][data[4]] ^ t[10][data[5]] ^
+                       t[9][data[6]] ^ t[8][data[7]] ^ t[7][data[8]] ^ t[6][data[9]] ^
+                       t[5][data[10]] ^ t[4][data[11]] ^ t[3][data[12]] ^ t[2][data[13]] ^
+                       t[1][data[14]] ^ t[0][data[15]]);
     }
     for (std::size_t i = 0; i < size; ++i)
         crc = uint16_t((crc << 8) ^ t[0][(crc >> 8) ^ data[i]]);

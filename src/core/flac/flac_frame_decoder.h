@@ -1,20 +1,12 @@
 #pragma once
 
+#include "core/flac/flac_prediction.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tessaline {
-
-// How a subframe's samples follow from its residuals.
-struct FlacPrediction
-{
-    enum Kind { None, Fixed, Linear } kind = None;
-    unsigned order = 0;
-    int32_t coefficients[32];
-    unsigned shift = 0;
-    unsigned wasted = 0; // low zero bits, put back after the prediction
-};
 
 // Decodes whole frames of a stream of up to 24 bits per sample straight into
 // the bytes FLAC's MD5 covers (interleaved, little-endian, whole bytes). For

@@ -1,6 +1,7 @@
 #include "core/flac/flac_copy_hashes.h"
 
 #include "core/flac/flac_frame_decoder.h"
+#include "core/flac/flac_md5_bytes.h"
 #include "core/flac/md5_pair.h"
 
 #include <algorithm>
@@ -20,44 +21,6 @@ constexpr std::size_t RunBytes = std::size_t(1) << 20;
 constexpr std::size_t MaxRuns = 8;
 // The decoder threads' nice value (the rest of the program's is 0).
 constexpr int DecoderNiceness = 10;
-
-template <unsigned Width>
-void interleave(const FLAC__int32 *const planes[], unsigned channels, unsigned samples,
-                uint8_t *out)
-{
-    for (unsigned i = 0; i < samples; ++i)
-        for (unsigned c = 0; c < channels; ++c) {
-            const uint32_t value = uint32_t(planes[c][i]);
-            for (unsigned b = 0; b < Width; ++b)
-                *out++ = uint8_t(value >> (8 * b));
-        }
-}
-
-// FLAC's MD5 covers the samples interleaved, little-endian, in whole bytes.
-void appendForMd5(const FLAC__int32 *const planes[], unsigned channels, unsigned samples,
-                  unsigned width, uint8_t *out)
-{
-    if (width == 2 && channels == 2) {
-        const FLAC__int32 *left = planes[0], *right = planes[1];
-        for (unsigned i = 0; i < samples; ++i, out += 4) {
-            out[0] = uint8_t(left[i]);
-            out[1] = uint8_t(left[i] >> 8);
-            out[2] = uint8_t(right[i]);
-            out[3] = uint8_t(right[i] >> 8);
-        }
-        return;
-    }
-    switch (width) {
-    case 1:
-        return interleave<1>(planes, channels, samples, out);
-    case 2:
-        return interleave<2>(planes, channels, samples, out);
-    case 3:
-        return interleave<3>(planes, channels, samples, out);
-    default:
-        return interleave<4>(planes, channels, samples, out);
-    }
-}
 
 // Decodes a run's frames the fast way; false as soon as one is left to libFLAC
 // or they do not fill `size` bytes exactly.
@@ -204,8 +167,8 @@ void FlacCopyHashes::decodeRuns()
             ok = decoder.decode(run->frames.data(), run->frames.size(),
                                 [&](const FLAC__int32 *const planes[], unsigned samples) {
                                     if ((decoded + samples) * channels * width <= audio.size())
-                                        appendForMd5(planes, channels, samples, width,
-                                                     audio.data() + decoded * channels * width);
+                                        writeMd5Bytes(planes, channels, samples, width,
+                                                      audio.data() + decoded * channels * width);
                                     decoded += samples;
                                     return true;
                                 });

@@ -2,6 +2,7 @@
 
 #include "core/flac/flac_bit_reader.h"
 #include "core/flac/flac_frame.h"
+#include "core/flac/flac_md5_bytes.h"
 
 #include <algorithm>
 
@@ -49,42 +50,6 @@ readResidual(FlacBitReader &bits, unsigned blockSize, unsigned order, int32_t *s
         out += n;
     }
     return true;
-}
-
-template <unsigned Width> void store(int32_t v, uint8_t *out)
-{
-    for (unsigned b = 0; b < Width; ++b)
-        out[b] = uint8_t(uint32_t(v) >> (8 * b));
-}
-
-// Writes the planes (already one per output channel) interleaved.
-template <unsigned Width>
-void interleave(const int32_t *planes, unsigned stride, unsigned channels, unsigned n, uint8_t *out)
-{
-    if (channels == 2) {
-        const int32_t *left = planes, *right = planes + stride;
-        for (unsigned i = 0; i < n; ++i, out += 2 * Width) {
-            store<Width>(left[i], out);
-            store<Width>(right[i], out + Width);
-        }
-        return;
-    }
-    for (unsigned i = 0; i < n; ++i)
-        for (unsigned c = 0; c < channels; ++c, out += Width)
-            store<Width>(planes[c * stride + i], out);
-}
-
-void interleave(const int32_t *planes, unsigned stride, unsigned channels, unsigned n,
-                unsigned width, uint8_t *out)
-{
-    switch (width) {
-    case 1:
-        return interleave<1>(planes, stride, channels, n, out);
-    case 2:
-        return interleave<2>(planes, stride, channels, n, out);
-    default:
-        return interleave<3>(planes, stride, channels, n, out);
-    }
 }
 
 } // namespace
@@ -179,7 +144,10 @@ std::size_t FlacFrameDecoder::write(const Parsed &parsed, uint8_t *out) const
     default:
         break;
     }
-    interleave(parsed.planes, blockSize, m_channels, blockSize, m_width, out);
+    const int32_t *planes[MaxChannels];
+    for (unsigned c = 0; c < m_channels; ++c)
+        planes[c] = parsed.plane(c);
+    writeMd5Bytes(planes, m_channels, blockSize, m_width, out);
     return std::size_t(blockSize) * sampleBytes();
 }
 

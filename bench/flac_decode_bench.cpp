@@ -6,20 +6,16 @@
 //   flac_decode_bench FILE.flac [ROUNDS [fast]]   default 3 rounds, the best kept;
 //                                                 "fast" leaves libFLAC out
 
-#include "core/flac/flac_cutter.h"
+#include "core/flac/flac_copy_reader.h"
 #include "core/flac/flac_frame_decoder.h"
-#include "core/flac/flac_frame_scanner.h"
-#include "core/flac/flac_run_decoder.h"
+#include "core/flac/flac_md5_bytes.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace tessaline;
@@ -33,47 +29,27 @@ struct Frames
     quint64 samples = 0;
 };
 
-// The file's frames, after "fLaC" and its metadata blocks.
-bool readFrames(const char *path, const FlacStreamInfo &info, FlacStreamInfoBytes *streamInfo,
+// The file's frames as the copy cutter reads them.
+bool readFrames(const QString &path, const FlacHeader &header, FlacStreamInfoBytes *streamInfo,
                 Frames *frames)
 {
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
+    FlacCopyReader reader(header, nullptr);
+    if (!reader.open(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(reader.error()));
         return false;
-    const QByteArray head = file.read(1 << 20);
-    if (!head.startsWith("fLaC"))
-        return false;
-    qint64 at = 4;
-    for (bool last = false; !last && at + 4 <= head.size();) {
-        const auto *block = reinterpret_cast<const uint8_t *>(head.constData() + at);
-        last = block[0] & 0x80;
-        if ((block[0] & 0x7F) == 0)
-            std::copy(block + 4, block + 4 + 34, streamInfo->begin());
-        at += 4 + ((block[1] << 16) | (block[2] << 8) | block[3]);
     }
-    const int fd = ::open(path, O_RDONLY);
-    ::lseek(fd, at, SEEK_SET); // the scanner reads on from where the file stands
-    // A frame that ends in zeros may end before them: decoding tells.
-    FlacRunDecoder check(*streamInfo);
-    const auto decodes = [&check](const uint8_t *frame, std::size_t size, unsigned samples) {
-        unsigned decoded = 0;
-        return check.decode(frame, size, [&decoded](const FLAC__int32 *const[], unsigned count) {
-            decoded += count;
-            return true;
-        }) && decoded == samples;
+    *streamInfo = reader.streamInfo();
+    const auto keep = [frames](const uint8_t *bytes, std::size_t size, quint64, unsigned samples) {
+        frames->bytes.insert(frames->bytes.end(), bytes, bytes + size);
+        frames->sizes.push_back(uint32_t(size));
+        frames->samples += samples;
+        return true;
     };
-    FlacFrameScanner scanner(fd, at, file.size(), info, decodes);
-    FlacFrameScanner::Frame frame;
-    FlacFrameScanner::Next next;
-    while ((next = scanner.next(&frame)) == FlacFrameScanner::Next::Frame) {
-        frames->bytes.insert(frames->bytes.end(), frame.bytes, frame.bytes + frame.size);
-        frames->sizes.push_back(uint32_t(frame.size));
-        frames->samples += frame.samples;
+    if (reader.readAll(keep) != FlacCopyReader::End::Complete) {
+        std::fprintf(stderr, "%s\n", qPrintable(reader.error()));
+        return false;
     }
-    ::close(fd);
-    if (next != FlacFrameScanner::Next::End)
-        std::fprintf(stderr, "%s\n", qPrintable(scanner.error()));
-    return next == FlacFrameScanner::Next::End;
+    return true;
 }
 
 } // namespace
@@ -86,10 +62,12 @@ int main(int argc, char **argv)
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const bool fastOnly = argc > 3 && std::strcmp(argv[3], "fast") == 0;
-    const FlacStreamInfo info = readFlacStreamInfo(QString::fromLocal8Bit(argv[1]));
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const FlacHeader header = readFlacHeader(path);
+    const FlacStreamInfo &info = header.info;
     FlacStreamInfoBytes streamInfo{};
     Frames frames;
-    if (!info.valid || !readFrames(argv[1], info, &streamInfo, &frames)) {
+    if (!info.valid || !readFrames(path, header, &streamInfo, &frames)) {
         std::fprintf(stderr, "flac_decode_bench: cannot read the frames of %s\n", argv[1]);
         return 1;
     }
@@ -103,26 +81,11 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         FlacFrameDecoder fast(info.channels, info.bitsPerSample);
-        std::size_t written = 0;
-        const uint8_t *frame = frames.bytes.data();
-        for (std::size_t i = 0; i < frames.sizes.size(); i += 2) {
-            const uint32_t size = frames.sizes[i];
-            if (i + 1 < frames.sizes.size()) {
-                const uint32_t next = frames.sizes[i + 1];
-                written += fast.decodeTwo(frame, size, frame + size, next, audio.data() + written,
-                                          audio.size() - written) *
-                           sampleBytes;
-                frame += size + next;
-            } else {
-                written +=
-                    fast.decode(frame, size, audio.data() + written, audio.size() - written) *
-                    sampleBytes;
-            }
-        }
+        const bool taken = fast.decodeFrames(frames.bytes.data(), frames.sizes.data(),
+                                             frames.sizes.size(), audio.data(), audio.size());
         best[0] = std::min(best[0], double(timer.nsecsElapsed()) / 1e9);
-        digest[0] = written == audio.size()
-                        ? QCryptographicHash::hash(audio, QCryptographicHash::Md5)
-                        : QByteArray("left to libFLAC");
+        digest[0] = taken ? QCryptographicHash::hash(audio, QCryptographicHash::Md5)
+                          : QByteArray("left to libFLAC");
 
         if (fastOnly)
             continue;
@@ -133,13 +96,12 @@ int main(int argc, char **argv)
         libFlac.decode(frames.bytes.data(), frames.bytes.size(),
                        [](const FLAC__int32 *const[], unsigned) { return true; });
         best[1] = std::min(best[1], double(timer.nsecsElapsed()) / 1e9);
-        written = 0;
+        uint8_t *out = audio.data();
         libFlac.decode(frames.bytes.data(), frames.bytes.size(),
                        [&](const FLAC__int32 *const planes[], unsigned samples) {
-                           for (unsigned i = 0; i < samples; ++i)
-                               for (unsigned c = 0; c < info.channels; ++c)
-                                   for (std::size_t b = 0; b < sampleBytes / info.channels; ++b)
-                                       audio[written++] = uint8_t(planes[c][i] >> (8 * b));
+                           writeMd5Bytes(planes, info.channels, samples,
+                                         (info.bitsPerSample + 7) / 8, out);
+                           out += samples * sampleBytes;
                            return true;
                        });
         digest[1] = QCryptographicHash::hash(audio, QCryptographicHash::Md5);

@@ -22,31 +22,6 @@ constexpr std::size_t MaxRuns = 8;
 // The decoder threads' nice value (the rest of the program's is 0).
 constexpr int DecoderNiceness = 10;
 
-// Decodes a run's frames the fast way; false as soon as one is left to libFLAC
-// or they do not fill `size` bytes exactly.
-bool decodeFast(FlacFrameDecoder &decoder, const std::vector<uint8_t> &frames,
-                const std::vector<uint32_t> &frameSizes, uint8_t *out, std::size_t size)
-{
-    if (!decoder.supported())
-        return false;
-    const uint8_t *frame = frames.data();
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < frameSizes.size();) {
-        // Two at a time where there are two: they are predicted side by side.
-        const bool two = i + 1 < frameSizes.size();
-        const unsigned samples =
-            two ? decoder.decodeTwo(frame, frameSizes[i], frame + frameSizes[i], frameSizes[i + 1],
-                                    out + written, size - written)
-                : decoder.decode(frame, frameSizes[i], out + written, size - written);
-        if (samples == 0)
-            return false;
-        written += samples * decoder.sampleBytes();
-        frame += frameSizes[i] + (two ? frameSizes[i + 1] : 0);
-        i += two ? 2 : 1;
-    }
-    return written == size;
-}
-
 } // namespace
 
 struct FlacCopyHashes::Run
@@ -158,7 +133,8 @@ void FlacCopyHashes::decodeRuns()
         std::vector<uint8_t> audio = spareBuffer();
         // Sized, not cleared: a fresh size would be filled with zeros first.
         audio.resize(std::size_t(run->samples) * m_channels * m_width);
-        bool ok = decodeFast(fast, run->frames, run->frameSizes, audio.data(), audio.size());
+        bool ok = fast.decodeFrames(run->frames.data(), run->frameSizes.data(),
+                                    run->frameSizes.size(), audio.data(), audio.size());
         quint64 decoded = run->samples;
         if (!ok) {
             // libFLAC decides what is wrong with a run the fast way does not take.

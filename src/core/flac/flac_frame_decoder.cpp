@@ -190,6 +190,26 @@ unsigned FlacFrameDecoder::decodeTwo(const uint8_t *frame, std::size_t size, con
     return first.blockSize + second.blockSize;
 }
 
+bool FlacFrameDecoder::decodeFrames(const uint8_t *frames, const uint32_t *sizes, std::size_t count,
+                                    uint8_t *out, std::size_t size)
+{
+    const uint8_t *frame = frames;
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < count;) {
+        // Two at a time where there are two: they are predicted side by side.
+        const bool two = i + 1 < count;
+        const unsigned samples = two ? decodeTwo(frame, sizes[i], frame + sizes[i], sizes[i + 1],
+                                                 out + written, size - written)
+                                     : decode(frame, sizes[i], out + written, size - written);
+        if (samples == 0)
+            return false;
+        written += samples * sampleBytes();
+        frame += sizes[i] + (two ? sizes[i + 1] : 0);
+        i += two ? 2 : 1;
+    }
+    return written == size;
+}
+
 bool FlacFrameDecoder::readSubframe(FlacBitReader &bits, unsigned blockSize, unsigned bitsPerSample,
                                     int32_t *samples, FlacPrediction *prediction)
 {

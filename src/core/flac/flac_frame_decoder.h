@@ -37,6 +37,11 @@ public:
     // decode(). Faster than two calls: their predictions run side by side.
     unsigned decodeTwo(const uint8_t *frame, std::size_t size, const uint8_t *next,
                        std::size_t nextSize, uint8_t *out, std::size_t room);
+    // Decodes `count` frames stored one after the other at `frames` (their
+    // sizes in `sizes`), two at a time, into exactly `size` bytes at `out`;
+    // false as soon as one is left to libFLAC or they do not fill them.
+    bool decodeFrames(const uint8_t *frames, const uint32_t *sizes, std::size_t count, uint8_t *out,
+                      std::size_t size);
 
 private:
     // A frame read, its predictions not yet applied.

@@ -89,7 +89,7 @@ public:
             cache <<= used;
             count -= used;
             const uint32_t value = (uint32_t(lead) << parameter) | low;
-            *to = int32_t(value >> 1) ^ -int32_t(value & 1);
+            *to = unfold(value);
             return true;
         };
         for (int32_t *to = out; to != end;) {
@@ -97,13 +97,8 @@ public:
             // always fit: a branch on the count would often be mispredicted.
             // The load's address is known well ahead, so it does not hold
             // the codes up.
-            if (m_end - p >= 8) {
-                uint64_t word;
-                std::memcpy(&word, p, 8);
-                cache |= __builtin_bswap64(word) >> count;
-                p += (63 - count) >> 3;
-                count |= 56;
-            }
+            if (m_end - p >= 8)
+                topUp(cache, count, p);
             if (quick(to)) {
                 if (++to == end)
                     break;
@@ -129,23 +124,33 @@ public:
     }
 
 private:
+    // Eight bytes at `p` fill the cache to 56..63 bits, `p` moving on by the
+    // whole bytes taken in (the rest is read again next time).
+    static void topUp(uint64_t &cache, unsigned &count, const uint8_t *&p)
+    {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        cache |= __builtin_bswap64(word) >> count;
+        p += (63 - count) >> 3;
+        count |= 56;
+    }
+
+    // A Rice value's sign is its lowest bit.
+    static int32_t unfold(uint32_t value) { return int32_t(value >> 1) ^ -int32_t(value & 1); }
+
     // One Rice code read bit by bit where it need be.
     __attribute__((noinline)) int32_t slowRice(unsigned parameter)
     {
         const uint32_t high = unary(~uint32_t(0) >> parameter);
         const uint32_t low = parameter ? bits(parameter) : 0;
         const uint32_t value = (high << parameter) | low;
-        return int32_t(value >> 1) ^ -int32_t(value & 1);
+        return unfold(value);
     }
 
     void refill()
     {
         if (m_end - m_p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, m_p, 8);
-            m_cache |= __builtin_bswap64(word) >> m_count;
-            m_p += (63 - m_count) >> 3;
-            m_count |= 56;
+            topUp(m_cache, m_count, m_p);
             return;
         }
         while (m_count <= 56 && m_p < m_end) {

@@ -73,70 +73,11 @@ restoreLpc(int32_t *s, unsigned n, unsigned order, const int32_t *c, unsigned sh
 }
 
 #if defined(__x86_64__)
-// Both channels of a stereo frame predicted at once, a 64-bit lane each:
-// one chain of dependent steps for the two, where the scalar way has one
-// each. The products are exact in 64 bits; of the sum shifted right only the
-// low 32 bits count, which a logical shift gives as well as an arithmetic
-// one (the shift is at most 15).
-template <unsigned Order>
-__attribute__((target("avx2"))) void restoreLpcPair(int32_t *s0, int32_t *s1, unsigned n,
-                                                    const FlacPrediction &p0,
-                                                    const FlacPrediction &p1)
-{
-    __m128i c[Order], h[Order]; // h[0] the newest
-    for (unsigned j = 0; j < Order; ++j) {
-        c[j] = _mm_set_epi64x(j < p1.order ? p1.coefficients[j] : 0,
-                              j < p0.order ? p0.coefficients[j] : 0);
-        h[j] = _mm_set_epi64x(s1[Order - 1 - j], s0[Order - 1 - j]);
-    }
-    const __m128i shifts = _mm_set_epi64x(p1.shift, p0.shift);
-    for (unsigned i = Order; i < n; ++i) {
-        // The newest samples last: the older ones' products need not wait.
-        __m128i older = _mm_setzero_si128();
-#pragma GCC unroll 32
-        for (unsigned k = Order - 1; k > 0; --k)
-            older = _mm_add_epi64(older, _mm_mul_epi32(c[k], h[k]));
-        // Kept whole: the compiler would otherwise spread the newest
-        // product's sum over the others.
-        __asm__("" : "+x"(older));
-        const __m128i sum = _mm_add_epi64(older, _mm_mul_epi32(c[0], h[0]));
-        const __m128i residuals = _mm_set_epi64x(s1[i], s0[i]);
-        const __m128i samples = _mm_add_epi32(_mm_srlv_epi64(sum, shifts), residuals);
-        s0[i] = _mm_cvtsi128_si32(samples);
-        s1[i] = _mm_extract_epi32(samples, 2);
-#pragma GCC unroll 32
-        for (unsigned k = Order - 1; k > 0; --k)
-            h[k] = h[k - 1];
-        h[0] = samples;
-    }
-}
-
-template <unsigned Order> struct PairForm
-{
-    static constexpr auto function = &restoreLpcPair<Order>;
-};
-using PairFunction = void (*)(int32_t *, int32_t *, unsigned, const FlacPrediction &,
-                              const FlacPrediction &);
-constexpr auto pairForms =
-    unrolled<PairFunction, PairForm>(std::make_index_sequence<UnrolledOrders>());
-
-// Whether the pair can be predicted together: false leaves it to restore()'s
-// channel by channel.
-bool pairIfAble(int32_t *s0, int32_t *s1, unsigned n, const FlacPrediction &p0,
-                const FlacPrediction &p1)
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    const unsigned order = std::max(p0.order, p1.order);
-    if (!available || order > UnrolledOrders || order >= n)
-        return false;
-    // The channel of the lower order first predicts up to where the pair starts.
-    restoreLpc(s0, order, p0.order, p0.coefficients, p0.shift);
-    restoreLpc(s1, order, p1.order, p1.coefficients, p1.shift);
-    pairForms[order - 1](s0, s1, n, p0, p1);
-    return true;
-}
-// Two stereo frames' four channels predicted at once, as restoreLpcPair()
-// does two.
+// Four channels predicted at once, a 64-bit lane each: one chain of
+// dependent steps for the four, where the scalar way has one each. The
+// products are exact in 64 bits; of the sum shifted right only the low 32
+// bits count, which a logical shift gives as well as an arithmetic one (the
+// shift is at most 15).
 template <unsigned Order>
 __attribute__((target("avx2"))) void restoreLpcQuad(int32_t *const s[4], unsigned n,
                                                     const FlacPrediction *const p[4])
@@ -158,7 +99,9 @@ __attribute__((target("avx2"))) void restoreLpcQuad(int32_t *const s[4], unsigne
 #pragma GCC unroll 32
         for (unsigned k = Order - 1; k > 0; --k)
             older = _mm256_add_epi64(older, _mm256_mul_epi32(c[k], h[k]));
-        __asm__("" : "+x"(older)); // kept whole, as in restoreLpcPair()
+        // Kept whole: the compiler would otherwise spread the newest
+        // product's sum over the others.
+        __asm__("" : "+x"(older));
         const __m256i sum = _mm256_add_epi64(older, _mm256_mul_epi32(c[0], h[0]));
         const __m256i residuals = _mm256_set_epi64x(s3[i], s2[i], s1[i], s0[i]);
         const __m256i samples = _mm256_add_epi32(_mm256_srlv_epi64(sum, shifts), residuals);
@@ -183,26 +126,26 @@ using QuadFunction = void (*)(int32_t *const[4], unsigned, const FlacPrediction 
 constexpr auto quadForms =
     unrolled<QuadFunction, QuadForm>(std::make_index_sequence<UnrolledOrders>());
 
-// Whether the four channels can be predicted together (as pairIfAble()).
-bool quadIfAble(int32_t *const s[4], unsigned n, const FlacPrediction *const p[4])
+// Whether the four channels can be predicted together: false (nothing done)
+// leaves them to be predicted one by one. The first `distinct` channels are
+// all there are; the lanes after them repeat them and store the same samples.
+bool togetherIfAble(int32_t *const s[4], unsigned n, const FlacPrediction *const p[4],
+                    unsigned distinct)
 {
     static const bool available = __builtin_cpu_supports("avx2");
     unsigned order = 0;
-    for (int c = 0; c < 4; ++c)
+    for (unsigned c = 0; c < 4; ++c)
         order = std::max(order, p[c]->order);
     if (!available || order > UnrolledOrders || order >= n)
         return false;
-    for (int c = 0; c < 4; ++c)
+    // A channel of a lower order first predicts up to where the lanes start.
+    for (unsigned c = 0; c < distinct; ++c)
         restoreLpc(s[c], order, p[c]->order, p[c]->coefficients, p[c]->shift);
     quadForms[order - 1](s, n, p);
     return true;
 }
 #else
-bool pairIfAble(int32_t *, int32_t *, unsigned, const FlacPrediction &, const FlacPrediction &)
-{
-    return false;
-}
-bool quadIfAble(int32_t *const[4], unsigned, const FlacPrediction *const[4])
+bool togetherIfAble(int32_t *const[4], unsigned, const FlacPrediction *const[4], unsigned)
 {
     return false;
 }
@@ -246,13 +189,16 @@ void restoreLinear(int32_t *samples, unsigned n, const FlacPrediction &predictio
 bool restoreLinearPair(int32_t *first, int32_t *second, unsigned n, const FlacPrediction &p0,
                        const FlacPrediction &p1)
 {
-    return pairIfAble(first, second, n, p0, p1);
+    // The four lanes with the pair twice: as fast as a form of two lanes.
+    int32_t *const samples[4] = {first, second, first, second};
+    const FlacPrediction *const predictions[4] = {&p0, &p1, &p0, &p1};
+    return togetherIfAble(samples, n, predictions, 2);
 }
 
 bool restoreLinearQuad(int32_t *const samples[4], unsigned n,
                        const FlacPrediction *const predictions[4])
 {
-    return quadIfAble(samples, n, predictions);
+    return togetherIfAble(samples, n, predictions, 4);
 }
 
 } // namespace tessaline

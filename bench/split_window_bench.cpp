@@ -5,6 +5,7 @@
 //
 //   split_window_bench OUT_DIR FILE...          the whole run
 //   split_window_bench --close-after S OUT FILE  closes the window after S seconds
+//   split_window_bench --copy ...                with "Lossless Copy" ticked
 
 #include "core/list/file_list.h"
 #include "core/services/platform_services.h"
@@ -12,6 +13,7 @@
 #include "gui/window/main_window.h"
 #include "printed_messages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -63,12 +65,21 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     double closeAfter = -1;
-    if (arguments.size() > 1 && arguments.first() == QLatin1String("--close-after")) {
-        closeAfter = arguments.at(1).toDouble();
-        arguments = arguments.mid(2);
+    bool copy = false;
+    for (;;) {
+        if (arguments.size() > 1 && arguments.first() == QLatin1String("--close-after")) {
+            closeAfter = arguments.at(1).toDouble();
+            arguments = arguments.mid(2);
+        } else if (!arguments.isEmpty() && arguments.first() == QLatin1String("--copy")) {
+            copy = true;
+            arguments = arguments.mid(1);
+        } else {
+            break;
+        }
     }
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: split_window_bench [--close-after S] OUT_DIR FILE...\n");
+        std::fprintf(stderr,
+                     "usage: split_window_bench [--copy] [--close-after S] OUT_DIR FILE...\n");
         return 2;
     }
 
@@ -84,6 +95,13 @@ int main(int argc, char *argv[])
     bool ended = false;
     window.setEndProgram([&] { ended = true; });
     window.intervalMenu->setCurrentIndex(11); // " Split Every 5:00"
+    auto *losslessCopy = window.findChild<QAction *>(QStringLiteral("LosslessCopy"));
+    if (!losslessCopy) {
+        std::fprintf(stderr, "split_window_bench: the window has no Lossless Copy entry\n");
+        return 2;
+    }
+    if (losslessCopy->isChecked() != copy)
+        losslessCopy->trigger();
     window.outputFolderEdit->setText(QDir(arguments.first()).absolutePath());
     for (const QString &file : arguments.mid(1))
         window.fileList()->add(QDir(file).absolutePath());

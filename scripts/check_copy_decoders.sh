@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that common decoders read the pieces of a lossless copy cut
 # (variable-blocksize streams) to the input's samples: libFLAC (flac -t,
-# flac -d), ffmpeg, GStreamer (flacparse ! flacdec) and sox, each piece whole
-# and from a point inside it (ffmpeg -ss, flac --skip, sox trim). Decoders
+# flac -d), ffmpeg, GStreamer (flacparse ! flacdec), sox, libsndfile
+# (sndfile-convert) and mpv, each piece whole and, where the tool can, from a
+# point inside it (ffmpeg -ss, flac --skip, sox trim, mpv --start). Decoders
 # that are not installed are listed as such. Prints one line per check and a
 # summary; exits 1 when a decoder read a piece wrongly.
 #
@@ -133,6 +134,44 @@ check_case() { # NAME BITS RATE EVERY
         else
             report "$label: sox" whole "not installed, not checked"
         fi
+        if has sndfile-convert; then
+            rm -f "$got"
+            sndfile-convert "-pcm$bits" "$piece" "$got" > /dev/null 2>&1 || true
+            report "$label: libsndfile (sndfile-convert)" whole "$(same "$got" "$ref")"
+        else
+            report "$label: libsndfile" whole "not installed, not checked"
+        fi
+
+        if has mpv; then
+            # mpv writes no 24-bit samples: those are compared as 32-bit ones.
+            local mpv_format=s16 mpv_ref=$ref mpv_frame=$frame mpv_result
+            if [ "$bits" = 24 ]; then
+                mpv_format=s32 mpv_ref=$dir/ref32.raw mpv_frame=8
+                ff -f s24le -ar "$rate" -ac 2 -i "$ref" -f s32le "$mpv_ref"
+            fi
+            tail -c +$((skip * mpv_frame + 1)) "$mpv_ref" > "$dir/mpv-seek.raw"
+            # mpv's seek to a time may land one sample early (it does so with
+            # re-encoded pieces too).
+            tail -c +$(((skip - 1) * mpv_frame + 1)) "$mpv_ref" > "$dir/mpv-seek-early.raw"
+            local mpv_args=(--no-config --really-quiet --no-video --ao=pcm
+                --ao-pcm-waveheader=no "--audio-format=$mpv_format")
+            rm -f "$got"
+            mpv "${mpv_args[@]}" "--ao-pcm-file=$got" "$piece" > /dev/null 2>&1 || true
+            report "$label: mpv" whole "$(same "$got" "$mpv_ref")"
+            if [ -n "$seek" ]; then
+                rm -f "$got"
+                mpv "${mpv_args[@]}" --hr-seek=yes --start=2.5 "--ao-pcm-file=$got" "$piece" \
+                    > /dev/null 2>&1 || true
+                mpv_result=$(same "$got" "$dir/mpv-seek.raw")
+                if [ "$mpv_result" != "same samples" ] &&
+                    cmp -s "$got" "$dir/mpv-seek-early.raw"; then
+                    mpv_result="same samples, from one sample early"
+                fi
+                report "$label: mpv --start=2.5" "seek 2.5 s" "$mpv_result"
+            fi
+        else
+            report "$label: mpv" whole "not installed, not checked"
+        fi
         start=$((start + total))
     done
     local all
@@ -145,7 +184,9 @@ check_case cd 16 44100 0:05
 echo
 echo "versions: $(flac --version), $(ffmpeg -version | head -n 1 | cut -d' ' -f1-3)," \
     "$(has gst-launch-1.0 && gst-launch-1.0 --version | sed -n 's/^GStreamer //p' | head -n 1 | sed 's/^/GStreamer /')," \
-    "$(has sox && sox --version | sed 's/^sox: *//')"
+    "$(has sox && sox --version | sed 's/^sox: *//')," \
+    "$(has sndfile-convert && dpkg-query -W -f 'libsndfile ${Version}' libsndfile1 2>/dev/null)," \
+    "$(has mpv && mpv --no-config --version | head -n 1 | cut -d' ' -f1-2)"
 if [ "$bad" -ne 0 ]; then
     echo "some decoders read a piece wrongly"
     exit 1

@@ -488,6 +488,85 @@ private Q_SLOTS:
         QCOMPARE(offset, whole.frames());
     }
 
+    // The header's length and MD5 are the input's word, not the truth: the
+    // pieces are cut from the frames there are, and what the header claims
+    // is checked against them.
+    void headerIsCheckedNotTrusted_data()
+    {
+        using Check = FlacCutResult::Check;
+        QTest::addColumn<quint64>("headerTotal"); // 0: none; 1: as written
+        QTest::addColumn<bool>("clearMd5");
+        QTest::addColumn<bool>("flipMd5");
+        QTest::addColumn<bool>("md5");
+        QTest::addColumn<Check>("check");
+        QTest::addColumn<QString>("fileError");
+        const QString past = QStringLiteral("the audio ends at 00:00:02, before the 432:51:05 its "
+                                            "header announces; the file may be cut short");
+        QTest::newRow("no length or MD5")
+            << quint64(0) << true << false << true << Check::NotSet << QString();
+        // Its having none is what there is to say, with MD5s or without.
+        QTest::newRow("no length or MD5, no MD5s")
+            << quint64(0) << true << false << false << Check::NotSet << QString();
+        QTest::newRow("length understated")
+            << quint64(44100) << false << false << true << Check::Verified << QString();
+        QTest::newRow("2^36 samples announced")
+            << (quint64(1) << 36) - 1 << false << false << true << Check::Verified << past;
+        QTest::newRow("MD5 does not match")
+            << quint64(1) << false << true << true << Check::Mismatch << QString();
+        // Without MD5s the audio is not decoded: nothing can see it.
+        QTest::newRow("MD5 does not match, no MD5s")
+            << quint64(1) << false << true << false << Check::FramesOnly << QString();
+    }
+
+    void headerIsCheckedNotTrusted()
+    {
+        QFETCH(quint64, headerTotal);
+        QFETCH(bool, clearMd5);
+        QFETCH(bool, flipMd5);
+        QFETCH(bool, md5);
+        QTemporaryDir dir;
+        const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 2 * 44100 + 700, true));
+        QVERIFY(QFile::copy(original, input));
+        if (headerTotal != 1)
+            QVERIFY(fixtures::setHeaderTotal(input, headerTotal));
+        if (flipMd5)
+            QVERIFY(fixtures::flipHeaderMd5(input));
+        if (clearMd5) {
+            QByteArray bytes = fixtures::readAll(input);
+            bytes.replace(8 + 18, 16, QByteArray(16, '\0'));
+            QVERIFY(fixtures::writeAll(input, bytes));
+        }
+        const QByteArray inputBytes = fixtures::readAll(input);
+
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
+        QTEST(result.fileError, "fileError");
+        QTEST(result.check, "check");
+        // Every second of the audio there is, whatever the header says.
+        QCOMPARE(result.piecesWritten(), 3);
+        const fixtures::Decoded whole = fixtures::decodeFlac(original);
+        quint64 offset = 0;
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            if (!piece.reason.isEmpty())
+                continue;
+            QVERIFY2(flacTestPasses(piece.path), qPrintable(piece.path));
+            const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+            QVERIFY(decoded.ok);
+            QCOMPARE(decoded.headerTotal, decoded.frames());
+            QCOMPARE(decoded.md5Set, md5);
+            QVERIFY(!md5 || decoded.md5Ok);
+            QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
+                               whole.samples.begin() + qsizetype(offset * 2)));
+            offset += decoded.frames();
+        }
+        QCOMPARE(offset, whole.frames());
+        QCOMPARE(fixtures::readAll(input), inputBytes);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
     // Samples stored as they are (full-scale noise) that spell a valid frame
     // header of the stream inside a frame: a reader that took every sync code
     // with a good CRC-8 for a frame would cut the frame there.

@@ -282,16 +282,41 @@ inline QByteArray asVariableFrame(const QByteArray &frame, quint64 sample)
     return out + char(crc >> 8) + char(crc & 0xff);
 }
 
-inline QList<QByteArray> encodeFrames(const std::vector<FLAC__int32> &pcm, unsigned channels,
-                                      unsigned rate, unsigned blocksize)
+} // namespace detail
+
+// How encodeFrames() sets libFLAC's encoder.
+struct FrameEncoding
+{
+    unsigned channels = 2;
+    unsigned bits = 16;
+    unsigned blockSize = 4096;
+    int level = 5;
+    unsigned maxLpcOrder = 0; // 0: the level's
+    bool exhaustive = false;  // exhaustive model and coefficient precision searches
+    bool midSide = true;      // stereo decorrelation tried (stereo only)
+    unsigned rate = 44100;
+    bool subset = true; // false: orders and block sizes beyond the streamable subset
+};
+
+// The frames libFLAC writes for the interleaved samples `pcm`, one per entry.
+inline QList<QByteArray> encodeFrames(const std::vector<FLAC__int32> &pcm, const FrameEncoding &e)
 {
     QList<QByteArray> frames;
     FLAC__StreamEncoder *encoder = FLAC__stream_encoder_new();
-    FLAC__stream_encoder_set_channels(encoder, channels);
-    FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
-    FLAC__stream_encoder_set_sample_rate(encoder, rate);
-    FLAC__stream_encoder_set_compression_level(encoder, 5);
-    FLAC__stream_encoder_set_blocksize(encoder, blocksize);
+    FLAC__stream_encoder_set_channels(encoder, e.channels);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, e.bits);
+    FLAC__stream_encoder_set_sample_rate(encoder, e.rate);
+    FLAC__stream_encoder_set_compression_level(encoder, unsigned(e.level));
+    FLAC__stream_encoder_set_blocksize(encoder, e.blockSize);
+    FLAC__stream_encoder_set_streamable_subset(encoder, e.subset);
+    if (e.maxLpcOrder)
+        FLAC__stream_encoder_set_max_lpc_order(encoder, e.maxLpcOrder);
+    if (e.exhaustive) {
+        FLAC__stream_encoder_set_do_exhaustive_model_search(encoder, true);
+        FLAC__stream_encoder_set_do_qlp_coeff_prec_search(encoder, true);
+    }
+    if (e.channels == 2 && !e.midSide)
+        FLAC__stream_encoder_set_do_mid_side_stereo(encoder, false);
     auto write = [](const FLAC__StreamEncoder *, const FLAC__byte buffer[], size_t bytes,
                     uint32_t samples, uint32_t, void *data) {
         if (samples > 0) // one whole frame per call; metadata comes with 0
@@ -302,14 +327,12 @@ inline QList<QByteArray> encodeFrames(const std::vector<FLAC__int32> &pcm, unsig
     if (FLAC__stream_encoder_init_stream(encoder, write, nullptr, nullptr, nullptr, &frames) ==
         FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
         FLAC__stream_encoder_process_interleaved(encoder, pcm.data(),
-                                                 unsigned(pcm.size() / channels));
+                                                 unsigned(pcm.size() / e.channels));
         FLAC__stream_encoder_finish(encoder);
     }
     FLAC__stream_encoder_delete(encoder);
     return frames;
 }
-
-} // namespace detail
 
 // A 16-bit variable-blocksize stream, which no common encoder writes: frames
 // of 4096 samples, then of 1152, with sample numbers in their headers.
@@ -328,13 +351,17 @@ inline bool makeVariableBlocksize(const QString &path, unsigned rate, unsigned c
     }
     const std::vector<FLAC__int32> first(pcm.begin(), pcm.begin() + firstPart * channels);
     const std::vector<FLAC__int32> second(pcm.begin() + firstPart * channels, pcm.end());
+    FrameEncoding encoding;
+    encoding.channels = channels;
+    encoding.rate = rate;
     QByteArray audio;
     quint64 sample = 0;
-    for (const QByteArray &frame : detail::encodeFrames(first, channels, rate, 4096)) {
+    for (const QByteArray &frame : encodeFrames(first, encoding)) {
         audio += detail::asVariableFrame(frame, sample);
         sample += (sample + 4096 <= firstPart) ? 4096 : firstPart - sample;
     }
-    for (const QByteArray &frame : detail::encodeFrames(second, channels, rate, 1152)) {
+    encoding.blockSize = 1152;
+    for (const QByteArray &frame : encodeFrames(second, encoding)) {
         audio += detail::asVariableFrame(frame, sample);
         sample += std::min<quint64>(1152, total - sample);
     }

@@ -6,7 +6,8 @@
 #include "core/flac/flac_frame.h"
 #include "core/flac/flac_frame_decoder.h"
 
-#include <FLAC/stream_encoder.h>
+#include "flac_fixtures.h"
+
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -24,15 +25,8 @@ enum class Signal {
     LowBitsOff // music with the three low bits zero: "wasted" bits
 };
 
-struct Encoding
+struct Encoding : fixtures::FrameEncoding
 {
-    unsigned channels = 2;
-    unsigned bits = 16;
-    unsigned blockSize = 4096;
-    int level = 5;
-    unsigned maxLpcOrder = 0; // 0: the level's
-    bool exhaustive = false;
-    bool midSide = true;
     Signal signal = Signal::Music;
 };
 
@@ -66,39 +60,15 @@ std::vector<FLAC__int32> makeSamples(const Encoding &e, unsigned frames)
     return pcm;
 }
 
-// The frames libFLAC writes for `pcm`, one per entry.
+// The frames libFLAC writes for `pcm`, one per entry, with every order and
+// block size the format allows.
 std::vector<std::vector<uint8_t>> encode(const Encoding &e, const std::vector<FLAC__int32> &pcm)
 {
+    fixtures::FrameEncoding settings = e;
+    settings.subset = false;
     std::vector<std::vector<uint8_t>> frames;
-    FLAC__StreamEncoder *encoder = FLAC__stream_encoder_new();
-    FLAC__stream_encoder_set_channels(encoder, e.channels);
-    FLAC__stream_encoder_set_bits_per_sample(encoder, e.bits);
-    FLAC__stream_encoder_set_sample_rate(encoder, 44100);
-    FLAC__stream_encoder_set_compression_level(encoder, unsigned(e.level));
-    FLAC__stream_encoder_set_blocksize(encoder, e.blockSize);
-    FLAC__stream_encoder_set_streamable_subset(encoder, false);
-    if (e.maxLpcOrder)
-        FLAC__stream_encoder_set_max_lpc_order(encoder, e.maxLpcOrder);
-    if (e.exhaustive) {
-        FLAC__stream_encoder_set_do_exhaustive_model_search(encoder, true);
-        FLAC__stream_encoder_set_do_qlp_coeff_prec_search(encoder, true);
-    }
-    if (e.channels == 2 && !e.midSide)
-        FLAC__stream_encoder_set_do_mid_side_stereo(encoder, false);
-    auto write = [](const FLAC__StreamEncoder *, const FLAC__byte buffer[], size_t bytes,
-                    uint32_t samples, uint32_t, void *data) {
-        if (samples > 0) // a whole frame per call; metadata comes with 0
-            static_cast<std::vector<std::vector<uint8_t>> *>(data)->emplace_back(buffer,
-                                                                                 buffer + bytes);
-        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
-    };
-    if (FLAC__stream_encoder_init_stream(encoder, write, nullptr, nullptr, nullptr, &frames) ==
-        FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-        FLAC__stream_encoder_process_interleaved(encoder, pcm.data(),
-                                                 unsigned(pcm.size() / e.channels));
-        FLAC__stream_encoder_finish(encoder);
-    }
-    FLAC__stream_encoder_delete(encoder);
+    for (const QByteArray &frame : fixtures::encodeFrames(pcm, settings))
+        frames.emplace_back(frame.begin(), frame.end());
     return frames;
 }
 
@@ -172,25 +142,25 @@ private Q_SLOTS:
         auto row = [](const char *name, Encoding e, bool taken = true) {
             QTest::newRow(name) << e << taken;
         };
-        row("16-bit stereo, fixed predictors (level 0)", {2, 16, 4096, 0});
+        row("16-bit stereo, fixed predictors (level 0)", {{2, 16, 4096, 0}});
         row("16-bit stereo, level 5", {});
-        row("16-bit stereo, level 8, exhaustive search", {2, 16, 4096, 8, 0, true});
-        row("16-bit stereo, orders up to 32", {2, 16, 4608, 8, 32});
-        row("16-bit stereo, left and right coded apart", {2, 16, 4096, 8, 0, false, false});
+        row("16-bit stereo, level 8, exhaustive search", {{2, 16, 4096, 8, 0, true}});
+        row("16-bit stereo, orders up to 32", {{2, 16, 4608, 8, 32}});
+        row("16-bit stereo, left and right coded apart", {{2, 16, 4096, 8, 0, false, false}});
         row("16-bit stereo, silence then a tone",
-            {2, 16, 4096, 5, 0, false, true, Signal::Silence});
+            {{2, 16, 4096, 5, 0, false, true}, Signal::Silence});
         row("16-bit stereo, three low bits zero",
-            {2, 16, 4096, 5, 0, false, true, Signal::LowBitsOff});
-        row("16-bit stereo, blocks of 16", {2, 16, 16, 5});
-        row("16-bit stereo, blocks of 1000", {2, 16, 1000, 8});
-        row("16-bit stereo, blocks of 65535", {2, 16, 65535, 5});
-        row("24-bit stereo, level 8", {2, 24, 4096, 8, 0, true});
-        row("24-bit mono, white noise", {1, 24, 4096, 5, 0, false, true, Signal::Noise});
-        row("20-bit, 6 channels", {6, 20, 4096, 5});
-        row("12-bit stereo", {2, 12, 4096, 8});
-        row("8-bit mono, orders up to 32", {1, 8, 4096, 8, 32});
-        row("4-bit mono", {1, 4, 1152, 5});
-        row("32-bit stereo: left to libFLAC", {2, 32, 4096, 5}, false);
+            {{2, 16, 4096, 5, 0, false, true}, Signal::LowBitsOff});
+        row("16-bit stereo, blocks of 16", {{2, 16, 16, 5}});
+        row("16-bit stereo, blocks of 1000", {{2, 16, 1000, 8}});
+        row("16-bit stereo, blocks of 65535", {{2, 16, 65535, 5}});
+        row("24-bit stereo, level 8", {{2, 24, 4096, 8, 0, true}});
+        row("24-bit mono, white noise", {{1, 24, 4096, 5, 0, false, true}, Signal::Noise});
+        row("20-bit, 6 channels", {{6, 20, 4096, 5}});
+        row("12-bit stereo", {{2, 12, 4096, 8}});
+        row("8-bit mono, orders up to 32", {{1, 8, 4096, 8, 32}});
+        row("4-bit mono", {{1, 4, 1152, 5}});
+        row("32-bit stereo: left to libFLAC", {{2, 32, 4096, 5}}, false);
     }
     void decodesWhatWentIn()
     {
@@ -249,7 +219,7 @@ private Q_SLOTS:
     {
         QFETCH(unsigned, method);
         // A mono 16-bit frame header for blocks of 16, from the encoder.
-        const Encoding encoding{1, 16, 16, 5};
+        const Encoding encoding{{1, 16, 16, 5}};
         const std::vector<std::vector<uint8_t>> frames =
             encode(encoding, makeSamples(encoding, 16));
         QCOMPARE(frames.size(), std::size_t(1));
@@ -305,7 +275,7 @@ private Q_SLOTS:
     // through) are read within their bytes and give no more than a block.
     void damagedFramesStayInBounds()
     {
-        const Encoding encoding{2, 24, 1152, 8};
+        const Encoding encoding{{2, 24, 1152, 8}};
         const std::vector<std::vector<uint8_t>> frames =
             encode(encoding, makeSamples(encoding, 1152 * 3));
         QCOMPARE(frames.size(), std::size_t(3));

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cutting long FLAC files with a front cover, as users have them, against one
 # ffmpeg re-encode of the whole file (the cost of reading and writing every
 # sample once):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes every frame of a FLAC file held in memory, the copy cutter's fast
 // way (into the bytes FLAC's MD5 covers) and with libFLAC (into its planes
 // only), and prints the time of each. Both must give the same samples

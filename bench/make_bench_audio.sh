@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the long FLAC inputs of the cutting benchmarks, with ffmpeg alone, the
 # way users have them: music-like and audiobook-like audio, hours long, with a
 # front cover picture and tags. Files that already exist are kept, so a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hashes the same bytes four ways and prints the time of each: the digests of
 // the copy cutter's audio side by side in one pass (a piece's and the whole
 // input's), one of them alone, two in turn, and Qt's MD5 for comparison.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The add-folder scan on 100,000 files in 5,000 folders against
 # `find -iname '*.flac'` on the same tree (warm cache, best of five each).
 # Usage: bench/scan.sh [BUILD_DIR] [TREE_DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures "Add All FLAC File(s) In Folder" on a large tree: its run time, the
 // longest time the window went without handling its events, and the peak
 // memory. With --make it first builds a tree of 5,000 folders and 100,000 files.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=sh disable=SC2034
 # Shared by the split benchmarks; sourced, not run. Sets $split (the first
 # argument, $TESSALINE_SPLIT or the build's tessaline-split), $ffmpeg, $rounds

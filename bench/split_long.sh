@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Splits a made 60-minute FLAC every 5:00 with tessaline-split and compares the
 # time with one re-encode of the whole file (ffmpeg -i IN OUT.flac). Goal: at
 # most 1.25x, i.e. the cost grows with the file's length, not its square. Each

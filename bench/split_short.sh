@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Splits a made 60-second FLAC every 0:05 with tessaline-split, then runs the
 # same 13 ffmpeg commands from a shell loop, and prints both times and their
 # ratio. Goal: ratio at most 1.10 (no time lost between pieces). Each side runs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a user feels while a long FLAC file is cut: the window's longest time
 # without handling its events during a whole run, how soon the run stops when
 # the window is closed in the middle of it, and how soon tessaline-split ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splits files through the window, as a press of "Start Splitting" does, and
 // measures what a user feels: the longest time the window went without
 // handling its events, the run's time, and how long the run takes to stop

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time of the window: from the moment the program is started to the
 # moment its window has been shown and painted (the program prints that moment
 # when TESSALINE_STARTUP_STAMP is set, then quits). Goal: under 0.3 s.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiler warnings, for our own targets only: every library, program, test and
 # benchmark links tessaline_warnings PRIVATE. TESSALINE_WERROR turns each
 # warning into an error (scripts/test.sh does, so that none slips in).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Debian package of what `cmake --install` puts under /usr: scripts/package.sh
 # runs `cpack -G DEB` in a release build. The shared libraries the binaries
 # link come from dpkg-shlibdeps; ffmpeg cuts the audio that is not FLAC and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that common decoders read the pieces of a lossless copy cut
 # (variable-blocksize streams) to the input's samples: libFLAC (flac -t,
 # flac -d), ffmpeg, GStreamer (flacparse ! flacdec), sox, libsndfile

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a tracked .h or .cpp differs from what clang-format makes of it
 # with the project's .clang-format, and names the files.
 #   bash scripts/check_format.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps the libraries in their layers: src/core/ (QtCore only) includes nothing
 # from src/gui/ and no header of Qt Gui or Qt Widgets, and the command line
 # tessaline-split, built on src/core/ alone, loads neither library.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the pointer the file list shows while a row is dragged up or down (a
 row between two arrows, 32 x 32, 32-bit colour with alpha) and writes it as a
 Windows icon file; the pointer's hot spot is the picture's centre:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's hand pointer and writes it as a Windows cursor file
 (32 x 32, 32-bit colour with alpha, hot spot at the finger tip):
 

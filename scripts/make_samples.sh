@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the example FLAC files in data/Samples/ that "Load Sample/Example Files"
 # offers to a new user. Everything is synthesised with ffmpeg's aevalsrc, so
 # anyone can make the same files again:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package tessaline_<version>_amd64.deb from a release build.
 #   bash scripts/package.sh [BUILD_DIR [OUT_DIR]]
 # BUILD_DIR defaults to build-package/ (kept, so that a second run only builds

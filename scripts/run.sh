@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and starts the Tessaline window. Arguments are ignored by the
 # window; use build/bin/tessaline-split for the command line.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs the window as it opens on a first start (no settings yet) with the
 # offscreen platform, into docs/screenshot.png (or the path given). With
 # PALETTE=dark the desktop's palette is a dark one, as under a dark theme:

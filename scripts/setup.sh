@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing Tessaline need.
 # Idempotent and quick when everything is there already.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, checks, builds and runs every test with ctest on the offscreen
 # platform, in this order, so that the cheap checks fail first:
 #   1. formatting (scripts/check_format.sh) and the libraries' layers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessaline-split: the splitting engine without a window, for servers,
 // containers and shells. QtCore only: it never needs a display.
 

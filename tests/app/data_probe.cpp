@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints where the program finds its samples folder and what it would record
 // there; the install test places it beside an installed program.
 #include "core/samples/sample_snapshot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual pages and the bash completion that the package installs: they
 // render without a warning and keep up with the options the program takes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package as scripts/package.sh builds it, read back with dpkg-deb.
 // Slow: it makes a release build of its own (kept between runs).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessaline-split as a user runs it: arguments, messages, exit codes, signals.
 // Every run has no display at all.
 

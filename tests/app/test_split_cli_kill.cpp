@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessaline-split ended abruptly: killed outright, or signalled twice while it
 // cannot stop. Neither may leave a tool running, nor keep the program alive.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tessaline-split's options for FLAC files as a user types them: the dry
 // run, JSON for scripts, and options refused before anything is written.
 

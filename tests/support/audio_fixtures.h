@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small real audio files for the engine's tests, made with the installed ffmpeg.

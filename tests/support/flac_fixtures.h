@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // FLAC files built and read by hand for the cutter's tests: real libFLAC for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The window tests replace only what a test cannot drive (modal boxes, dialogs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/flac_copy_piece.h"
 
 #include "core/flac/flac_copy_blocks.h"

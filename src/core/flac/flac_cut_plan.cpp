@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plan of a FLAC cut: where each piece starts and what it is called,
 // known before the first piece is written.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/flac_md5_bytes.h"
 
 namespace tessaline {

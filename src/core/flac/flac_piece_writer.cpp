@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/flac_piece_writer.h"
 
 #include <FLAC/metadata.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/list/drop_rows.h"
 
 #include "core/list/folder_scan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/list/scan_runner.h"
 
 #include "core/list/scan_control.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/split_failures.h"
 
 #include "core/files/display_text.h"

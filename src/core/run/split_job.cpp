@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/split_job.h"
 
 #include "core/files/file_ops.h"

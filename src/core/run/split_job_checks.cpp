@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a piece of the run must pass: its name, that it does not land on the
 // pieces of another file of the same name, and that ffmpeg's piece holds the
 // audio planned for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of one file: made by ffmpeg one run at a time, or cut from a
 // FLAC file by the cutter on worker threads.
 

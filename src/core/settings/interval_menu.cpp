@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/interval_menu.h"
 
 #include "core/services/error_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/timing/piece_plan.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/timing/split_interval.h"
 
 #include "core/timing/split_timing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/tools/encoder_tool.h"
 
 #include "core/services/progress_sink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/appearance/appearance.h"
 
 #include "core/services/busy_pointer.h"

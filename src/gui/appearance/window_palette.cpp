@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/appearance/window_palette.h"
 
 #include <utility>

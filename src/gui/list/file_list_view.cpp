@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/list/file_list_view.h"
 
 #include "core/list/drop_rows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/list/folder_chooser.h"
 
 #include "core/services/platform_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/services/qt_file_dialogs.h"
 
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/list/file_list.h"
 #include "core/list/scan_runner.h"
 #include "gui/appearance/window_palette.h"

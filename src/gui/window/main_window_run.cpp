@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split run as the window shows it: one button that starts and stops it,
 // the controls it ignores shown disabled, and the typed time asked per file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/window/output_folder.h"
 
 #include "core/services/error_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/window/startup_probe.h"
 
 #include "gui/appearance/window_palette.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/window/typed_time.h"
 
 #include "core/services/message_sink.h"

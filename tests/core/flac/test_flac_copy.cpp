@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/flac_cutter.h"
 #include "core/flac/flac_frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy cutter's own frame decoder: every frame libFLAC's encoder writes,
 // whatever its settings, must decode to exactly the samples that went in, as
 // the bytes FLAC's MD5 covers; what it does not take (32 bits, damaged

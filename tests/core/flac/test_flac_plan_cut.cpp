@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FLAC cuts that follow a plan of the whole file: equal parts, a short last
 // piece joined to the one before, pattern names, numbered tags, cuts moved
 // into pauses. Real files, real libFLAC.

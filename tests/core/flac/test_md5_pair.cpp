@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two MD5s of the copy cutter's audio, the current piece's and the whole
 // input's, computed in one pass: each must equal an ordinary MD5 of the same
 // bytes however the bytes arrive and wherever the pieces end.

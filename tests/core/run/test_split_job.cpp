@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split run end to end, with the installed ffmpeg and libmediainfo on
 // FLAC files made here.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One SplitJob run twice, as the window runs its job on every press of
 // "Start Splitting": what failed in the first run must not follow into the
 // second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where pieces start and what they are called: the plan of a cut, worked out
 // before any audio is written.
 

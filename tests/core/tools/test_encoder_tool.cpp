@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's arguments, failures, retries and stops, seen through a fake
 // ffmpeg script; durations still come from real files and libmediainfo.
 

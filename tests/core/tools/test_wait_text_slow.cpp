@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tool run longer than five seconds: the bar text grows by "Please wait.. N"
 // and is restored when the run ends. Slow by nature, so kept on its own.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the window readable (WCAG AA, 4.5:1) whatever the desktop's
 // palette: the window is photographed and each control's text measured
 // against what lies behind it.

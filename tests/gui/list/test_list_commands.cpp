@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/list/folder_chooser.h"
 #include "gui/list/list_commands.h"
 #include "gui/services/qt_file_dialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The window with a split run: real engine, ffmpeg and MediaInfo; only the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window that will not close, for test_stop_signals: it stands for the
 // window held open by a question nobody answers. Prints "ready" once the stop
 // signals are caught and "close refused" for every close it turns down.

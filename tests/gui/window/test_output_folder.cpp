@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window_fakes.h"
 
 #include "gui/window/main_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Start Splitting" through the window, with the installed ffmpeg and MediaInfo.
 
 #include "split_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping a run from the window: the time box's Cancel, a time it cannot
 // use, and "Stop Splitting"; the controls a run ignores shown disabled.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's stop signals: the first one closes the window (the run stops
 // as when the user closes it); should the window not close, a second one ends
 // the program at once.

@@ -7,9 +7,9 @@
 //   flac_decode_bench FILE.flac [ROUNDS [fast]]   default 3 rounds, the best kept;
 //                                                 "fast" leaves libFLAC out
 
-#include "core/flac/flac_copy_reader.h"
-#include "core/flac/flac_frame_decoder.h"
-#include "core/flac/flac_md5_bytes.h"
+#include "core/flac/copy/flac_copy_reader.h"
+#include "core/flac/decode/flac_frame_decoder.h"
+#include "core/flac/decode/flac_md5_bytes.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

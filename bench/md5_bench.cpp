@@ -5,7 +5,7 @@
 //
 //   md5_bench [MEGABYTES]     default 512
 
-#include "core/flac/md5_pair.h"
+#include "core/flac/decode/md5_pair.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -37,7 +37,8 @@ struct Decoded
     quint64 headerTotal = 0;
     bool md5Set = false;
     std::vector<FLAC__int32> samples; // interleaved
-    quint64 frames() const { return channels ? samples.size() / channels : 0; }
+    // samples per channel
+    quint64 length() const { return channels ? samples.size() / channels : 0; }
 };
 
 inline Decoded decodeFlac(const QString &path)

@@ -2,9 +2,9 @@
 // The plan of a FLAC cut: where each piece starts and what it is called,
 // known before the first piece is written.
 
+#include "core/flac/decode/flac_scan.h"
 #include "core/flac/flac_cutter.h"
-#include "core/flac/flac_header.h"
-#include "core/flac/flac_scan.h"
+#include "core/flac/format/flac_header.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_timing.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
-#include "core/flac/flac_cut_tee.h"
+#include "core/flac/cut/flac_cut_tee.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
 

@@ -204,13 +204,13 @@ void verifyPieces(const FlacCutResult &result, const QString &folder, const QStr
         QCOMPARE(decoded.rate, whole.rate);
         QCOMPARE(decoded.channels, whole.channels);
         QCOMPARE(decoded.bps, whole.bps);
-        QCOMPARE(decoded.headerTotal, decoded.frames());
+        QCOMPARE(decoded.headerTotal, decoded.length());
         const quint64 start = quint64(piece.number - 1) * interval;
-        QVERIFY(start < whole.frames());
-        QCOMPARE(decoded.frames(), std::min(interval, whole.frames() - start));
+        QVERIFY(start < whole.length());
+        QCOMPARE(decoded.length(), std::min(interval, whole.length() - start));
         QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
                            whole.samples.begin() + qsizetype(start * whole.channels)));
-        offset = std::max(offset, start + decoded.frames());
+        offset = std::max(offset, start + decoded.length());
     }
     QCOMPARE(fixtures::filesIn(folder), expectedFiles);
 }
@@ -336,8 +336,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const fixtures::Decoded whole = fixtures::decodeFlac(reference);
-        QCOMPARE(result.samplesDecoded, whole.frames());
-        QCOMPARE(quint64(interval) * whole.rate * (pieces - 1) < whole.frames(), true);
+        QCOMPARE(result.samplesDecoded, whole.length());
+        QCOMPARE(quint64(interval) * whole.rate * (pieces - 1) < whole.length(), true);
         QCOMPARE(fixtures::readAll(input), inputBytes);
 
         // Tags, pictures and application data travel byte for byte; the cue
@@ -351,7 +351,7 @@ private Q_SLOTS:
             const QList<QByteArray> seekTables = fixtures::blocksOfType(piece.path, 3);
             QCOMPARE(seekTables.size(), 1);
             // No seek point points beyond the piece's audio.
-            const quint64 frames = fixtures::decodeFlac(piece.path).frames();
+            const quint64 frames = fixtures::decodeFlac(piece.path).length();
             for (qsizetype at = 0; at + 18 <= seekTables.first().size(); at += 18) {
                 const quint64 sample = qFromBigEndian<quint64>(seekTables.first().constData() + at);
                 QVERIFY(sample == ~quint64(0) || sample < frames);
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(started, numbers);
         QCOMPARE(written, numbers);
         QVERIFY(observer.failed.isEmpty());
-        QCOMPARE(observer.lastDone, whole.frames());
+        QCOMPARE(observer.lastDone, whole.length());
         QVERIFY(!observer.overlapped);
     }
 

@@ -42,9 +42,9 @@ QList<quint64> joinedLengths(const FlacCutResult &result, const QString &referen
     for (const FlacCutResult::Piece &piece : result.pieces) {
         const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
         if (!piece.reason.isEmpty() || !decoded.ok || !decoded.md5Ok ||
-            decoded.headerTotal != decoded.frames() || decoded.rate != whole.rate)
+            decoded.headerTotal != decoded.length() || decoded.rate != whole.rate)
             return {};
-        lengths.append(decoded.frames());
+        lengths.append(decoded.length());
         joined.insert(joined.end(), decoded.samples.begin(), decoded.samples.end());
     }
     return whole.ok && joined == whole.samples ? lengths : QList<quint64>{};
@@ -54,7 +54,7 @@ QList<quint64> joinedLengths(const FlacCutResult &result, const QString &referen
 double levelAround(const fixtures::Decoded &audio, quint64 at, quint64 halfWidth)
 {
     const quint64 from = at > halfWidth ? at - halfWidth : 0;
-    const quint64 to = std::min(at + halfWidth, audio.frames());
+    const quint64 to = std::min(at + halfWidth, audio.length());
     double sum = 0;
     for (quint64 i = from * audio.channels; i < to * audio.channels; ++i) {
         const double x = audio.samples[i] / 32768.0;
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(
             fixtures::ffmpeg({"-i", wav, "-ar", "22050", "-ac", "1", "-sample_fmt", "s16", input}));
         const fixtures::Decoded audio = fixtures::decodeFlac(input);
-        QVERIFY(audio.ok && audio.frames() > 22050 * 10);
+        QVERIFY(audio.ok && audio.length() > 22050 * 10);
 
         const qint64 parts = 5;
         const quint64 halfWindow = audio.rate / 40; // 25 ms each side

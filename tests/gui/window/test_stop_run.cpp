@@ -192,7 +192,7 @@ private Q_SLOTS:
         for (const QString &name : left) {
             QVERIFY2(name.startsWith("noise-"), qPrintable(name));
             const fixtures::Decoded piece = fixtures::decodeFlac(out.filePath(name));
-            QVERIFY2(piece.ok && piece.md5Ok && piece.frames() == 5ull * piece.rate,
+            QVERIFY2(piece.ok && piece.md5Ok && piece.length() == 5ull * piece.rate,
                      qPrintable(name));
         }
         const QString written = left.size() == 1

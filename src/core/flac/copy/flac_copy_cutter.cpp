@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/flac/copy/flac_copy_cutter.h"
+
+#include "core/files/file_ops.h"
+#include "core/flac/copy/flac_copy_hashes.h"
+#include "core/flac/copy/flac_copy_piece.h"
+#include "core/flac/copy/flac_copy_reader.h"
+#include "core/flac/cut/flac_cut_reporter.h"
+#include "core/flac/decode/flac_run_decoder.h"
+#include "core/flac/format/flac_header.h"
+#include "core/flac/format/piece_tags.h"
+#include "core/timing/split_timing.h"
+
+#include <FLAC/metadata.h>
+#include <QThread>
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace tessaline {
+
+namespace {
+
+using BlockPointer = std::unique_ptr<FLAC__StreamMetadata, void (*)(FLAC__StreamMetadata *)>;
+
+// The piece being filled, the pieces waiting for the MD5 of their audio, and
+// the outcomes of those done.
+class CopyPieces
+{
+public:
+    CopyPieces(const FlacCutRequest &request, const FlacCutPlan &plan, const FlacCopyFormat &format,
+               const QList<const FLAC__StreamMetadata *> &copied, FlacCutReporter &reporter,
+               FlacRunDecoder &edges, FlacCopyHashes *hashes)
+        : m_request(request), m_plan(plan), m_expected(plan.count()), m_format(format),
+          m_copied(copied), m_reporter(reporter), m_edges(edges), m_hashes(hashes)
+    {}
+
+    // A whole frame starting at sample `first`: copied into the piece that
+    // holds it all, or decoded and its samples encoded again on either side
+    // of a cut. False when the cut cannot go on (failure(), or the hashes').
+    bool take(const uint8_t *bytes, std::size_t size, quint64 first, unsigned samples)
+    {
+        if (m_hashes && !m_hashes->add(bytes, size, samples))
+            return false;
+        m_decodedFrame = false;
+        unsigned done = 0;
+        while (done < samples) {
+            const quint64 at = first + done;
+            const qint64 piece = m_plan.plan.pieceAt(at);
+            if (piece != m_current) {
+                end();
+                begin(piece);
+            }
+            const unsigned count =
+                unsigned(std::min<quint64>(samples - done, m_plan.plan.pieceEnd(piece) - at));
+            if (m_writer) {
+                bool added = false;
+                if (count == samples && !m_writer->needsSamples())
+                    added = m_writer->addFrame(bytes, size, samples);
+                else if (decode(bytes, size, first, samples))
+                    added = m_writer->addSamples(m_planes.data(), done, count);
+                else
+                    return false;
+                if (!added)
+                    fail();
+            }
+            done += count;
+        }
+        m_reporter.addDone(samples);
+        commitWaiting(false);
+        return true;
+    }
+
+    // Ends the piece in progress: complete, it is committed (once the MD5
+    // of its audio is in), else dropped.
+    void end(bool complete = true)
+    {
+        if (m_current < 0)
+            return;
+        if (m_writer) {
+            if (!complete)
+                m_writer->discard();
+            else if (m_hashes)
+                m_waiting.push_back(Waiting{m_current, m_number, m_path, std::move(m_writer),
+                                            std::move(m_numbered)});
+            else
+                commit(*m_writer, m_number, m_path, QByteArray());
+        }
+        m_writer.reset();
+        m_numbered.reset();
+        m_current = -1;
+    }
+
+    // Commits the pieces whose MD5 is ready; with `wait`, all of them, waiting
+    // for their MD5 (a piece whose audio failed to decode is dropped).
+    void commitWaiting(bool wait)
+    {
+        while (!m_waiting.empty()) {
+            Waiting &piece = m_waiting.front();
+            QByteArray md5;
+            const FlacCopyHashes::Digest digest = m_hashes->piece(piece.index, wait, &md5);
+            if (digest == FlacCopyHashes::Digest::Pending)
+                return;
+            if (digest == FlacCopyHashes::Digest::Ready)
+                commit(*piece.writer, piece.number, piece.path, md5);
+            else
+                piece.writer->discard();
+            m_waiting.pop_front();
+        }
+    }
+
+    bool completeAt(quint64 samples) const
+    {
+        return m_current >= 0 && samples >= m_plan.plan.pieceEnd(m_current);
+    }
+
+    QList<FlacCutResult::Piece> pieces() const
+    {
+        QList<FlacCutResult::Piece> pieces = m_pieces;
+        std::stable_sort(pieces.begin(), pieces.end(),
+                         [](const FlacCutResult::Piece &a, const FlacCutResult::Piece &b) {
+                             return a.number < b.number;
+                         });
+        return pieces;
+    }
+
+    // Why a frame at a cut could not be decoded, and where.
+    QString failure() const { return m_failure; }
+    quint64 failedAt() const { return m_failedAt; }
+
+private:
+    struct Waiting
+    {
+        qint64 index;
+        qint64 number;
+        QString path;
+        std::unique_ptr<FlacCopyPiece> writer;
+        BlockPointer numbered;
+    };
+
+    bool decode(const uint8_t *bytes, std::size_t size, quint64 first, unsigned samples)
+    {
+        if (m_decodedFrame)
+            return true;
+        const unsigned channels = m_format.channels;
+        m_samples.resize(std::size_t(samples) * channels);
+        unsigned decoded = 0;
+        const bool ok =
+            m_edges.decode(bytes, size, [&](const FLAC__int32 *const planes[], unsigned count) {
+                if (decoded + count > samples)
+                    return false;
+                for (unsigned c = 0; c < channels; ++c)
+                    std::copy(planes[c], planes[c] + count,
+                              m_samples.begin() + std::ptrdiff_t(c) * samples + decoded);
+                decoded += count;
+                return true;
+            });
+        if (!ok || decoded != samples) {
+            m_failure = ok ? QStringLiteral("a frame decodes to fewer samples than it holds")
+                           : m_edges.error();
+            m_failedAt = first;
+            return false;
+        }
+        m_planes.resize(channels);
+        for (unsigned c = 0; c < channels; ++c)
+            m_planes[c] = m_samples.data() + std::size_t(c) * samples;
+        m_decodedFrame = true;
+        return true;
+    }
+
+    void begin(qint64 piece)
+    {
+        m_current = piece;
+        m_number = piece + 1;
+        m_path = std::size_t(piece) < m_plan.paths.size() ? m_plan.paths[std::size_t(piece)]
+                                                          : m_request.piecePath(m_number);
+        m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(m_number, m_expected); });
+        const QString refusal = pieceRefusal(m_path, m_request.protectedPaths);
+        if (!refusal.isEmpty()) {
+            record(m_number, m_path, refusal);
+            return;
+        }
+        QList<const FLAC__StreamMetadata *> blocks = m_copied;
+        if (m_request.options.number && !numberBlocks(blocks)) {
+            record(m_number, m_path, QStringLiteral("out of memory"));
+            return;
+        }
+        FlacCopyFormat format = m_format;
+        format.plannedSamples = m_plan.plan.length(piece, m_format.plannedSamples);
+        if (format.plannedSamples == 0)
+            format.plannedSamples = m_plan.plan.typicalLength(m_format.plannedSamples);
+        m_writer = std::make_unique<FlacCopyPiece>(m_path, format, blocks);
+        if (!m_writer->open())
+            fail();
+    }
+
+    void commit(FlacCopyPiece &writer, qint64 number, const QString &path, const QByteArray &md5)
+    {
+        record(number, path, writer.commit(md5) ? QString() : writer.reason());
+    }
+
+    void fail()
+    {
+        record(m_number, m_path, m_writer->reason());
+        m_writer.reset();
+    }
+
+    void record(qint64 number, const QString &path, const QString &reason)
+    {
+        m_pieces.append(FlacCutResult::Piece{number, path, reason});
+        if (reason.isEmpty())
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
+        else
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceFailed(number, reason); });
+    }
+
+    bool numberBlocks(QList<const FLAC__StreamMetadata *> &blocks)
+    {
+        const auto comment =
+            std::find_if(blocks.begin(), blocks.end(), [](const FLAC__StreamMetadata *b) {
+                return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+            });
+        m_numbered.reset(numberedComment(comment != blocks.end() ? *comment : nullptr, m_number,
+                                         m_expected, stripExtension(fileNamePart(m_path))));
+        if (!m_numbered)
+            return false;
+        if (comment != blocks.end())
+            *comment = m_numbered.get();
+        else
+            blocks.prepend(m_numbered.get());
+        return true;
+    }
+
+    const FlacCutRequest &m_request;
+    const FlacCutPlan &m_plan;
+    const qint64 m_expected;
+    const FlacCopyFormat m_format;
+    const QList<const FLAC__StreamMetadata *> m_copied;
+    FlacCutReporter &m_reporter;
+    FlacRunDecoder &m_edges;
+    FlacCopyHashes *m_hashes;
+    qint64 m_current = -1;
+    qint64 m_number = 0;
+    QString m_path;
+    std::unique_ptr<FlacCopyPiece> m_writer;
+    BlockPointer m_numbered{nullptr, FLAC__metadata_object_delete};
+    std::deque<Waiting> m_waiting;
+    QList<FlacCutResult::Piece> m_pieces;
+    // The frame being taken, decoded when a cut or a check needs its samples.
+    bool m_decodedFrame = false;
+    std::vector<FLAC__int32> m_samples;
+    std::vector<const FLAC__int32 *> m_planes;
+    QString m_failure;
+    quint64 m_failedAt = 0;
+};
+
+} // namespace
+
+FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &planned,
+                            const FlacHeader &header, FlacCutObserver *observer,
+                            const std::atomic<bool> *stop)
+{
+    FlacCutResult result;
+    result.info = header.info;
+    const FlacStreamInfo &info = header.info;
+    FlacCutReporter reporter(observer);
+    FlacCopyReader reader(header, stop);
+    if (!reader.open(request.inputPath)) {
+        result.fileError = reader.error();
+        return result;
+    }
+    reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, planned.count()); });
+
+    FlacCopyFormat format;
+    format.sampleRate = info.sampleRate;
+    format.channels = info.channels;
+    format.bitsPerSample = info.bitsPerSample;
+    format.blockSize = std::clamp(reader.maxBlockSize(), 16u, 65535u);
+    if (reader.maxBlockSize() == 0)
+        format.blockSize = 4096;
+    format.plannedSamples = planned.samples;
+
+    // The frames at the cuts are decoded here; with MD5s, every frame is
+    // decoded again on the workers, one per core.
+    FlacRunDecoder edges(reader.streamInfo());
+    std::unique_ptr<FlacCopyHashes> hashes;
+    if (request.computeMd5)
+        hashes = std::make_unique<FlacCopyHashes>(reader.streamInfo(), info.channels,
+                                                  info.bitsPerSample, planned.plan,
+                                                  QThread::idealThreadCount(), info.md5Set);
+    CopyPieces pieces(request, planned, format, reader.copiedBlocks(), reporter, edges,
+                      hashes.get());
+    const FlacCopyReader::End end =
+        reader.readAll([&](const uint8_t *bytes, std::size_t size, quint64 first,
+                           unsigned samples) { return pieces.take(bytes, size, first, samples); });
+
+    // Where the cut failed, if it did.
+    quint64 failedAt = reader.samplesRead();
+    QString failure;
+    if (end == FlacCopyReader::End::Failed) {
+        failure = reader.error();
+    } else if (end == FlacCopyReader::End::Halted) {
+        failure = pieces.failure();
+        failedAt = pieces.failedAt();
+        if (failure.isEmpty() && hashes) {
+            failure = hashes->error();
+            failedAt = hashes->failedAt();
+        }
+    }
+    // A stop drops the piece in progress; a failure keeps it if all its samples were in.
+    const bool stopped = end == FlacCopyReader::End::Stopped || (stop && stop->load());
+    pieces.end(!stopped && (end == FlacCopyReader::End::Complete ||
+                            (!failure.isEmpty() && pieces.completeAt(failedAt))));
+    QByteArray inputMd5;
+    if (hashes) {
+        hashes->finish();
+        pieces.commitWaiting(true);
+        if (end == FlacCopyReader::End::Complete && !stopped) {
+            inputMd5 = hashes->input();
+            if (hashes->failed()) {
+                failure = hashes->error();
+                failedAt = hashes->failedAt();
+            }
+        }
+        hashes.reset();
+    }
+    result.samplesDecoded = reader.samplesRead();
+    result.pieces = pieces.pieces();
+    if (stopped) {
+        result.stopped = true;
+    } else if (!failure.isEmpty()) {
+        result.fileError = QStringLiteral("decoding failed in piece %1 at %2: %3")
+                               .arg(planned.plan.pieceAt(failedAt) + 1)
+                               .arg(formatSeconds(qint64(failedAt / info.sampleRate)), failure);
+    } else {
+        const FlacStreamInfoBytes &stored = reader.streamInfo();
+        const QByteArray announced(reinterpret_cast<const char *>(stored.data()) + 18, 16);
+        result.check = !info.md5Set            ? FlacCutResult::Check::NotSet
+                       : !request.computeMd5   ? FlacCutResult::Check::FramesOnly
+                       : inputMd5 == announced ? FlacCutResult::Check::Verified
+                                               : FlacCutResult::Check::Mismatch;
+        result.fileError = reader.shortfall();
+    }
+    reporter.finalDone();
+    return result;
+}
+
+} // namespace tessaline

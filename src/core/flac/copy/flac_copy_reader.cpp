@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/flac/copy/flac_copy_reader.h"
+
+#include "core/files/file_ops.h"
+#include "core/flac/format/flac_input_file.h"
+#include "core/timing/split_timing.h"
+
+#include <FLAC/metadata.h>
+#include <QFile>
+#include <cerrno>
+#include <unistd.h>
+
+namespace tessaline {
+
+FlacCopyReader::FlacCopyReader(const FlacHeader &header, const std::atomic<bool> *stop)
+    : m_header(header), m_stop(stop)
+{}
+
+FlacCopyReader::~FlacCopyReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    for (FLAC__StreamMetadata *block : std::as_const(m_copied))
+        FLAC__metadata_object_delete(block);
+}
+
+bool FlacCopyReader::stopRequested() const
+{
+    return m_stop && m_stop->load(std::memory_order_relaxed);
+}
+
+bool FlacCopyReader::open(const QString &path)
+{
+    const FlacInputFile input = openFlacInput(path, m_header);
+    m_fd = input.fd;
+    m_logicalEnd = input.logicalEnd;
+    if (!input.error.isEmpty()) {
+        m_error = input.error;
+        return false;
+    }
+    if (::pread(m_fd, m_streamInfo.data(), m_streamInfo.size(), m_header.streamInfoOffset) !=
+        ssize_t(m_streamInfo.size())) {
+        m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
+        return false;
+    }
+    m_maxBlockSize = (unsigned(m_streamInfo[2]) << 8) | m_streamInfo[3];
+    // The block headers lead to the first frame.
+    qint64 at = input.position + 4;
+    for (bool last = false; !last;) {
+        uint8_t block[4];
+        if (at + 4 > m_logicalEnd || ::pread(m_fd, block, 4, at) != 4) {
+            m_error = QStringLiteral("its metadata cannot be read: %1")
+                          .arg(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+            return false;
+        }
+        last = block[0] & 0x80;
+        at += 4 + ((qint64(block[1]) << 16) | (qint64(block[2]) << 8) | block[3]);
+    }
+    m_audioStart = std::min(at, m_logicalEnd);
+    if (::lseek(m_fd, m_audioStart, SEEK_SET) < 0) {
+        m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
+        return false;
+    }
+    return readMetadata(input.position);
+}
+
+namespace {
+
+// The file seen from its "fLaC" on: libFLAC's own search for it takes an ID3v2
+// footer for damage.
+struct StreamFrom
+{
+    int fd;
+    qint64 base;
+    qint64 at = 0;
+};
+
+size_t readStream(void *ptr, size_t size, size_t count, FLAC__IOHandle handle)
+{
+    auto *stream = static_cast<StreamFrom *>(handle);
+    ssize_t got;
+    do
+        got = ::pread(stream->fd, ptr, size * count, stream->base + stream->at);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0 || size == 0)
+        return 0;
+    stream->at += got;
+    return std::size_t(got) / size;
+}
+
+int seekStream(FLAC__IOHandle handle, FLAC__int64 offset, int whence)
+{
+    auto *stream = static_cast<StreamFrom *>(handle);
+    if (whence == SEEK_SET)
+        stream->at = offset;
+    else if (whence == SEEK_CUR)
+        stream->at += offset;
+    else
+        return -1;
+    return 0;
+}
+
+FLAC__int64 tellStream(FLAC__IOHandle handle)
+{
+    return static_cast<StreamFrom *>(handle)->at;
+}
+
+} // namespace
+
+bool FlacCopyReader::readMetadata(qint64 streamStart)
+{
+    FLAC__Metadata_Chain *chain = FLAC__metadata_chain_new();
+    FLAC__Metadata_Iterator *blocks = FLAC__metadata_iterator_new();
+    StreamFrom stream{m_fd, streamStart};
+    FLAC__IOCallbacks callbacks{};
+    callbacks.read = readStream;
+    callbacks.seek = seekStream;
+    callbacks.tell = tellStream;
+    bool ok =
+        chain && blocks && FLAC__metadata_chain_read_with_callbacks(chain, &stream, callbacks);
+    const bool read = ok;
+    if (ok) {
+        FLAC__metadata_iterator_init(blocks, chain);
+        do {
+            const FLAC__StreamMetadata *block = FLAC__metadata_iterator_get_block(blocks);
+            ok = block && keepForEveryPiece(block, m_copied);
+        } while (ok && FLAC__metadata_iterator_next(blocks));
+    }
+    const QString reason =
+        !chain || !blocks || read
+            ? QString()
+            : QLatin1String(FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain)]);
+    if (blocks)
+        FLAC__metadata_iterator_delete(blocks);
+    if (chain)
+        FLAC__metadata_chain_delete(chain);
+    if (!ok) {
+        m_error = reason.isEmpty() ? QStringLiteral("out of memory")
+                                   : QStringLiteral("its metadata cannot be read: %1").arg(reason);
+        return false;
+    }
+    return true;
+}
+
+QList<const FLAC__StreamMetadata *> FlacCopyReader::copiedBlocks() const
+{
+    QList<const FLAC__StreamMetadata *> blocks;
+    for (const FLAC__StreamMetadata *block : m_copied)
+        blocks.append(block);
+    return blocks;
+}
+
+FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
+{
+    FlacRunDecoder lastFrame(m_streamInfo);
+    const auto decodes = [&lastFrame](const uint8_t *frame, std::size_t size, unsigned samples) {
+        unsigned decoded = 0;
+        return lastFrame.decode(frame, size,
+                                [&decoded](const FLAC__int32 *const[], unsigned count) {
+                                    decoded += count;
+                                    return true;
+                                }) &&
+               decoded == samples;
+    };
+    FlacFrameScanner scanner(m_fd, m_audioStart, m_logicalEnd, m_header.info, decodes);
+    FlacFrameScanner::Frame frame;
+    for (;;) {
+        if (stopRequested())
+            return End::Stopped;
+        const FlacFrameScanner::Next next = scanner.next(&frame);
+        m_read = scanner.samples();
+        if (next == FlacFrameScanner::Next::End)
+            break;
+        if (next == FlacFrameScanner::Next::Failed) {
+            m_error = scanner.error();
+            return End::Failed;
+        }
+        if (!sink(frame.bytes, frame.size, frame.first, frame.samples))
+            return stopRequested() ? End::Stopped : End::Halted;
+    }
+    const quint64 announced = m_header.info.totalSamples;
+    if (announced > 0 && m_read < announced) {
+        const unsigned rate = m_header.info.sampleRate;
+        m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
+                                     "the file may be cut short")
+                          .arg(formatSeconds(qint64(m_read / rate)),
+                               formatSeconds(qint64((announced + rate - 1) / rate)));
+    }
+    return End::Complete;
+}
+
+} // namespace tessaline

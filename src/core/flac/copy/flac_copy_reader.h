@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/flac/copy/flac_frame_scanner.h"
+#include "core/flac/decode/flac_run_decoder.h"
+#include "core/flac/format/flac_header.h"
+
+#include <FLAC/format.h>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tessaline {
+
+// Reads a FLAC file once, in order, and hands over every frame as its bytes,
+// without decoding it: each frame's CRC-8 and CRC-16 are checked on the way.
+// Only a read block and the frame being looked at are kept in memory.
+class FlacCopyReader
+{
+public:
+    // `bytes` is the whole frame as stored; `first` its first sample in the
+    // stream. False stops the reading.
+    using FrameSink = std::function<bool(const uint8_t *bytes, std::size_t size, quint64 first,
+                                         unsigned samples)>;
+
+    FlacCopyReader(const FlacHeader &header, const std::atomic<bool> *stop);
+    ~FlacCopyReader();
+    FlacCopyReader(const FlacCopyReader &) = delete;
+    FlacCopyReader &operator=(const FlacCopyReader &) = delete;
+
+    // Opens the file and reads its metadata; false: error().
+    bool open(const QString &path);
+    // Tags, pictures and application data, in the file's order; owned here.
+    QList<const FLAC__StreamMetadata *> copiedBlocks() const;
+    // The largest block size the header allows (0: not said).
+    unsigned maxBlockSize() const { return m_maxBlockSize; }
+    // The STREAMINFO data as stored, for decoding frames on their own.
+    const FlacStreamInfoBytes &streamInfo() const { return m_streamInfo; }
+
+    enum class End { Complete, Failed, Stopped, Halted };
+    End readAll(const FrameSink &sink);
+    quint64 samplesRead() const { return m_read; }
+    // Why open() or readAll() failed.
+    QString error() const { return m_error; }
+    QString shortfall() const { return m_shortfall; }
+
+private:
+    bool readMetadata(qint64 streamStart);
+    bool stopRequested() const;
+
+    FlacHeader m_header;
+    const std::atomic<bool> *m_stop;
+    int m_fd = -1;
+    qint64 m_audioStart = 0;
+    qint64 m_logicalEnd = 0; // file size less a trailing ID3v1 tag
+    FlacStreamInfoBytes m_streamInfo{};
+    quint64 m_read = 0;
+    unsigned m_maxBlockSize = 0;
+    QString m_error;
+    QString m_shortfall;
+    QList<FLAC__StreamMetadata *> m_copied;
+};
+
+} // namespace tessaline

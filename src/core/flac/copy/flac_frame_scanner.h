@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/flac/format/flac_frame.h"
+#include "core/flac/format/flac_stream_info.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tessaline {
+
+// Finds a FLAC stream's frames without decoding them: reads the file in
+// large blocks, parses each frame's header and takes a frame to end where its
+// CRC-16 comes out right just before the next valid header (or at the end of
+// the stream), so that a sync code inside the audio data is never taken for a
+// frame. Every frame handed out has passed both its CRCs. Holds one read
+// block and the frame being looked at, whatever the file's size.
+class FlacFrameScanner
+{
+public:
+    // Whether `size` bytes decode to one whole frame of `samples` samples and
+    // nothing else: asked only of a last frame that bytes follow.
+    using FrameCheck =
+        std::function<bool(const uint8_t *frame, std::size_t size, unsigned samples)>;
+
+    // Reads `fd` from `start` (the first frame) to `end`.
+    FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info,
+                     FrameCheck decodes);
+
+    struct Frame
+    {
+        const uint8_t *bytes = nullptr; // valid until the next call of next()
+        std::size_t size = 0;
+        quint64 first = 0; // its first sample in the stream
+        unsigned samples = 0;
+    };
+    enum class Next { Frame, End, Failed };
+    Next next(Frame *frame);
+
+    quint64 samples() const { return m_samples; } // in the frames handed out
+    // Why next() failed, in the user's words.
+    QString error() const { return m_error; }
+
+private:
+    bool fill(std::size_t wanted);
+    std::size_t available() const { return m_filled - m_at; }
+    bool fits(const FlacFrameInfo &header) const;
+    std::size_t longestFrame(const FlacFrameInfo &header) const;
+    std::size_t endOfLastFrame(const FlacFrameInfo &header) const;
+    std::size_t withoutTrailingZeros(const FlacFrameInfo &header, std::size_t size) const;
+    // After the stream's announced end: whether a frame header of the stream
+    // lies in the bytes left.
+    bool framesFollow();
+    Next fail(const QString &reason);
+
+    int m_fd;
+    qint64 m_end;
+    qint64 m_readTo; // file offset of m_buffer[m_filled]
+    FlacStreamInfo m_info;
+    FrameCheck m_decodes;
+    std::vector<uint8_t> m_buffer;
+    std::size_t m_at = 0;     // where the next frame starts in m_buffer
+    std::size_t m_filled = 0; // bytes read into m_buffer
+    bool m_numberedBySample = false;
+    bool m_started = false;
+    quint64 m_samples = 0;
+    QString m_error;
+};
+
+} // namespace tessaline

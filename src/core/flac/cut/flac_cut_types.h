@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What a cut of one FLAC file is asked, reports while it runs, and returns:
+// the types that the re-encoding and the copying cutter share.
+
+#include "core/flac/format/flac_stream_info.h"
+#include "core/timing/piece_plan.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace tessaline {
+
+// What the command line asks beyond pieces of one length. Any of them makes
+// the cutter plan the whole file first, from its length (the header's, or one
+// decode pass when it gives none).
+struct FlacPlanOptions
+{
+    qint64 parts = 0;          // > 0: this many pieces of equal length instead of the interval
+    qint64 minLastSeconds = 0; // a shorter last piece is joined to the one before
+    qint64 snapSeconds = 0;    // each cut moves to the quietest moment within this
+    bool number = false;       // TRACKNUMBER, TRACKTOTAL and a numbered TITLE in each piece
+    QString namePattern;       // see NamePattern; empty: piecePath names the pieces
+    QString outputFolder;      // where the pieces of namePattern go
+    bool planAhead = false;    // the count and names of equal pieces are wanted first too
+    bool plansWholeFile() const
+    {
+        return parts > 0 || minLastSeconds > 0 || snapSeconds > 0 || number ||
+               !namePattern.isEmpty() || planAhead;
+    }
+};
+
+struct FlacCutRequest
+{
+    QString inputPath;
+    qint64 intervalSeconds = 0; // > 0; piece k holds samples [k*I, (k+1)*I), I = seconds * rate
+    FlacPlanOptions options;
+    int compressionLevel = 5; // libFLAC's 0..8
+    int workers = 0;          // encoder threads; 0: one per core
+    // Pieces made of the input's own frames (variable-blocksize streams),
+    // only the frames cut in two encoded again; compressionLevel and workers
+    // do not apply.
+    bool copyFrames = false;
+    // With copyFrames: each piece's MD5 and the input's checked (false: the
+    // pieces' left unset, the input's not checked, only the frames' CRCs).
+    bool computeMd5 = true;
+    // The final path of piece `number` (1, 2, ...). Called from the cutter's
+    // threads: it must be a pure function of its argument.
+    std::function<QString(qint64 number)> piecePath;
+    // Paths (absolute and cleaned, and canonical where they exist) that must
+    // never be written: the run's inputs. A piece whose path is one fails.
+    QSet<QString> protectedPaths;
+};
+
+// Reports of a cut in progress. Called from the cutter's threads (never two
+// calls at once), so an implementation must only hand the news on.
+class FlacCutObserver
+{
+public:
+    virtual ~FlacCutObserver() = default;
+    // Decoding has begun; `expectedPieces` is a plan from the header (0: unknown).
+    virtual void cutStarted(const FlacStreamInfo & /*info*/, qint64 /*expectedPieces*/) {}
+    // Samples (per channel) of this file now encoded into pieces; at most
+    // about twenty calls a second.
+    virtual void samplesDone(quint64 /*samples*/) {}
+    virtual void pieceStarted(qint64 /*number*/, qint64 /*expectedPieces*/) {}
+    virtual void pieceWritten(qint64 /*number*/, const QString & /*path*/) {}
+    virtual void pieceFailed(qint64 /*number*/, const QString & /*reason*/) {}
+};
+
+struct FlacCutResult
+{
+    enum class Check {
+        Verified,   // the decoded audio matches the MD5 in the input's header
+        NotSet,     // the header carries no MD5: nothing to compare with
+        Mismatch,   // the audio does not match: damaged input (pieces kept)
+        NotChecked, // the cut did not reach the end (stopped or failed)
+        FramesOnly  // a copy without MD5s: every frame's CRCs checked, the audio not decoded
+    };
+    bool stopped = false;
+    QString fileError; // non-empty: the file failed (unreadable, decoding error, ...)
+    struct Piece
+    {
+        qint64 number = 0;
+        QString path;   // final path
+        QString reason; // empty: written
+    };
+    QList<Piece> pieces; // in order of number
+    Check check = Check::NotChecked;
+    FlacStreamInfo info;
+    quint64 samplesDecoded = 0;
+    int piecesWritten() const;
+    int piecesFailed() const;
+};
+
+// The pieces a cut of `request` makes, worked out without writing anything.
+struct FlacCutPlan
+{
+    QString error; // non-empty: the file cannot be cut as asked
+    bool stopped = false;
+    FlacStreamInfo info;
+    PiecePlan plan;
+    quint64 samples = 0;        // the audio's length (0: unknown, the plan is open-ended)
+    std::vector<QString> paths; // the pieces' final paths when the plan is fixed
+    qint64 count() const { return plan.count(samples); }
+};
+
+} // namespace tessaline

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/flac/decode/flac_scan.h"
+
+#include <FLAC/stream_decoder.h>
+#include <QFile>
+
+namespace tessaline {
+
+namespace {
+
+struct ScanState
+{
+    FlacScan *scan = nullptr;
+    unsigned binSamples = 0;
+    double binEnergy = 0;
+    unsigned inBin = 0;
+    const std::atomic<bool> *stop = nullptr;
+    bool damaged = false;
+};
+
+FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Frame *frame,
+                                     const FLAC__int32 *const buffer[], void *data)
+{
+    auto *state = static_cast<ScanState *>(data);
+    if (state->stop && state->stop->load(std::memory_order_relaxed))
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    const unsigned frames = frame->header.blocksize;
+    if (state->binSamples) {
+        const double scale = 1.0 / double(1u << (frame->header.bits_per_sample - 1));
+        for (unsigned i = 0; i < frames; ++i) {
+            for (unsigned c = 0; c < frame->header.channels; ++c) {
+                const double x = buffer[c][i] * scale;
+                state->binEnergy += x * x;
+            }
+            if (++state->inBin == state->binSamples) {
+                state->scan->levels.push_back(float(state->binEnergy));
+                state->binEnergy = 0;
+                state->inBin = 0;
+            }
+        }
+    }
+    state->scan->samples += frames;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void metadata(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *, void *) {}
+
+// The cut that follows reports damage with the piece and the time; here a
+// damaged frame only ends the scan.
+void error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *data)
+{
+    static_cast<ScanState *>(data)->damaged = true;
+}
+
+} // namespace
+
+FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bool> *stop)
+{
+    FlacScan scan;
+    ScanState state;
+    state.scan = &scan;
+    state.binSamples = binSamples;
+    state.stop = stop;
+    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
+    if (!decoder) {
+        scan.error = QStringLiteral("out of memory");
+        return scan;
+    }
+    FLAC__stream_decoder_set_md5_checking(decoder, false);
+    if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
+                                       metadata, error,
+                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        scan.error = QStringLiteral("cannot be opened");
+        FLAC__stream_decoder_delete(decoder);
+        return scan;
+    }
+    while (!state.damaged) {
+        if (!FLAC__stream_decoder_process_single(decoder))
+            break;
+        const FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(decoder);
+        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED)
+            break;
+    }
+    FLAC__stream_decoder_finish(decoder);
+    FLAC__stream_decoder_delete(decoder);
+    if (stop && stop->load()) {
+        scan.stopped = true;
+        return scan;
+    }
+    if (state.inBin > 0)
+        scan.levels.push_back(float(state.binEnergy));
+    scan.ok = true;
+    return scan;
+}
+
+} // namespace tessaline

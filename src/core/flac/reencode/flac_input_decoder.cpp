@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/flac/reencode/flac_input_decoder.h"
+
+#include "core/files/file_ops.h"
+#include "core/flac/format/flac_input_file.h"
+#include "core/flac/reencode/pcm_queue.h"
+#include "core/timing/split_timing.h"
+
+#include <FLAC/metadata.h>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace tessaline {
+
+namespace {
+
+// Samples per channel handed to an encoder at a time (four blocks at level 5).
+constexpr unsigned ChunkSamples = 16384;
+constexpr std::size_t ReadBlockBytes = std::size_t(1) << 20;
+
+} // namespace
+
+FlacInputDecoder::FlacInputDecoder(const FlacHeader &header, const PiecePlan &plan, PcmQueue &queue,
+                                   const std::atomic<bool> *stop)
+    : m_header(header), m_plan(plan), m_queue(queue), m_stop(stop)
+{}
+
+FlacInputDecoder::~FlacInputDecoder()
+{
+    if (m_decoder)
+        FLAC__stream_decoder_delete(m_decoder);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    for (FLAC__StreamMetadata *block : std::as_const(m_copied))
+        FLAC__metadata_object_delete(block);
+}
+
+bool FlacInputDecoder::stopRequested() const
+{
+    return m_stop && m_stop->load(std::memory_order_relaxed);
+}
+
+bool FlacInputDecoder::open(const QString &path)
+{
+    const FlacInputFile input = openFlacInput(path, m_header);
+    m_fd = input.fd;
+    m_position = input.position;
+    m_logicalEnd = input.logicalEnd;
+    if (!input.error.isEmpty()) {
+        m_error = input.error;
+        return false;
+    }
+
+    m_decoder = FLAC__stream_decoder_new();
+    if (!m_decoder) {
+        m_error = QStringLiteral("out of memory");
+        return false;
+    }
+    FLAC__stream_decoder_set_md5_checking(m_decoder, true);
+    FLAC__stream_decoder_set_metadata_respond_all(m_decoder);
+    const FLAC__StreamDecoderInitStatus status_ = FLAC__stream_decoder_init_stream(
+        m_decoder, readCallback, nullptr, tellCallback, nullptr, eofCallback, writeCallback,
+        metadataCallback, errorCallback, this);
+    if (status_ != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        m_error = QStringLiteral("cannot be decoded: %1")
+                      .arg(QLatin1String(FLAC__StreamDecoderInitStatusString[status_]));
+        return false;
+    }
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
+        !m_pendingError.isEmpty()) {
+        m_error =
+            QStringLiteral("its metadata cannot be read: %1")
+                .arg(m_pendingError.isEmpty()
+                         ? QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder))
+                         : m_pendingError);
+        return false;
+    }
+    FLAC__uint64 position = 0;
+    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
+        m_lastFrameEnd = qint64(position);
+    return true;
+}
+
+QList<const FLAC__StreamMetadata *> FlacInputDecoder::copiedBlocks() const
+{
+    QList<const FLAC__StreamMetadata *> blocks;
+    for (const FLAC__StreamMetadata *block : m_copied)
+        blocks.append(block);
+    return blocks;
+}
+
+bool FlacInputDecoder::flushPending()
+{
+    if (m_pending.length == 0)
+        return true;
+    return m_queue.push(m_currentPiece, std::exchange(m_pending, PcmChunk()));
+}
+
+bool FlacInputDecoder::endCurrentPiece(bool complete)
+{
+    if (m_currentPiece < 0)
+        return true;
+    bool handedOn = true;
+    if (complete) {
+        handedOn = flushPending();
+        m_queue.closePiece(m_currentPiece);
+    } else {
+        m_queue.recycle(std::exchange(m_pending, PcmChunk()));
+        m_queue.abortPiece(m_currentPiece);
+    }
+    m_currentPiece = -1;
+    return handedOn;
+}
+
+void FlacInputDecoder::failAt(const QString &what)
+{
+    const qint64 piece = m_plan.pieceAt(m_decoded) + 1;
+    const qint64 seconds = qint64(m_decoded / m_header.info.sampleRate);
+    m_error = QStringLiteral("decoding failed in piece %1 at %2: %3")
+                  .arg(piece)
+                  .arg(formatSeconds(seconds), what);
+    // A piece that got all its samples before the failure is whole: keep it.
+    endCurrentPiece(m_currentPiece >= 0 && m_decoded >= m_plan.pieceEnd(m_currentPiece));
+    m_queue.finish();
+}
+
+FlacInputDecoder::End FlacInputDecoder::decodeAll()
+{
+    for (;;) {
+        if (stopRequested())
+            break;
+        const bool ok = FLAC__stream_decoder_process_single(m_decoder);
+        if (stopRequested())
+            break;
+        if (!m_pendingError.isEmpty()) {
+            // Sync lost within the last frame's reach of the end: the file was cut off.
+            if (m_lostSync && m_logicalEnd - m_lastFrameEnd <= m_maxFrameBytes)
+                m_pendingError =
+                    QStringLiteral("the file ends in the middle of a frame (cut short)");
+            failAt(m_pendingError);
+            return End::Failed;
+        }
+        const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(m_decoder);
+        if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
+            break;
+        if (!ok) {
+            failAt(QLatin1String(FLAC__StreamDecoderStateString[state]));
+            return End::Failed;
+        }
+    }
+    if (stopRequested()) {
+        m_queue.abortAll();
+        return End::Stopped;
+    }
+    // Bytes after the last whole frame that did not make one: the file was cut
+    // off in the middle of a frame.
+    if (!m_pastAnnouncedEnd && m_lastFrameEnd < m_logicalEnd) {
+        failAt(QStringLiteral("the file ends in the middle of a frame (cut short)"));
+        return End::Failed;
+    }
+    endCurrentPiece(true);
+    m_queue.finish();
+    const quint64 announced = m_header.info.totalSamples;
+    if (announced > 0 && m_decoded < announced) {
+        const unsigned rate = m_header.info.sampleRate;
+        m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
+                                     "the file may be cut short")
+                          .arg(formatSeconds(qint64(m_decoded / rate)),
+                               formatSeconds(qint64((announced + rate - 1) / rate)));
+    }
+    return End::Complete;
+}
+
+bool FlacInputDecoder::finishAndCheckMd5()
+{
+    const bool matches = FLAC__stream_decoder_finish(m_decoder);
+    FLAC__stream_decoder_delete(m_decoder);
+    m_decoder = nullptr;
+    return matches;
+}
+
+FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *frame,
+                                                           const FLAC__int32 *const buffer[])
+{
+    if (stopRequested() || !m_pendingError.isEmpty())
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    if (m_pastAnnouncedEnd) {
+        // Audio after the lost sync: the sync was lost on damaged data, not on junk.
+        m_pendingError = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const unsigned channels = frame->header.channels;
+    if (channels != m_header.info.channels ||
+        frame->header.bits_per_sample != m_header.info.bitsPerSample) {
+        m_pendingError = QStringLiteral("a frame's format differs from the stream's");
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    // Frames are gathered into chunks of a few blocks: fewer hand-overs
+    // between the threads, and a chunk never spans two pieces.
+    const unsigned samples = frame->header.blocksize;
+    unsigned done = 0;
+    while (done < samples) {
+        const qint64 piece = m_plan.pieceAt(m_decoded);
+        if (piece != m_currentPiece) {
+            if (!endCurrentPiece(true))
+                return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+            m_currentPiece = piece;
+        }
+        if (m_pending.isEmpty())
+            m_pending = m_queue.spare(channels, ChunkSamples);
+        const quint64 room = m_plan.pieceEnd(piece) - m_decoded;
+        const unsigned count = unsigned(std::min<quint64>(
+            {quint64(samples - done), room, quint64(m_pending.capacity - m_pending.length)}));
+        for (unsigned c = 0; c < channels; ++c)
+            std::memcpy(m_pending.plane(c) + m_pending.length, buffer[c] + done,
+                        count * sizeof(int32_t));
+        m_pending.length += count;
+        m_decoded += count;
+        done += count;
+        if (m_pending.length == m_pending.capacity && !flushPending())
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    FLAC__uint64 position = 0;
+    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
+        m_lastFrameEnd = qint64(position);
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderWriteStatus FlacInputDecoder::writeCallback(const FLAC__StreamDecoder *,
+                                                               const FLAC__Frame *frame,
+                                                               const FLAC__int32 *const buffer[],
+                                                               void *data)
+{
+    return static_cast<FlacInputDecoder *>(data)->takeFrame(frame, buffer);
+}
+
+void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
+                                        const FLAC__StreamMetadata *block, void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        const FLAC__StreamMetadata_StreamInfo &info = block->data.stream_info;
+        self->m_maxFrameBytes = info.max_framesize ? qint64(info.max_framesize)
+                                                   : qint64(info.max_blocksize) * info.channels *
+                                                             ((info.bits_per_sample + 7) / 8) +
+                                                         1024;
+    }
+    if (!keepForEveryPiece(block, self->m_copied) && self->m_pendingError.isEmpty())
+        self->m_pendingError = QStringLiteral("out of memory");
+}
+
+void FlacInputDecoder::errorCallback(const FLAC__StreamDecoder *,
+                                     FLAC__StreamDecoderErrorStatus status, void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    if (!self->m_pendingError.isEmpty() || self->m_pastAnnouncedEnd)
+        return;
+    // Sync lost once all the audio the header announces is in: bytes after the
+    // stream (an unknown tag, zeros). Audio found after them fails the file.
+    const quint64 announced = self->m_header.info.totalSamples;
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && announced > 0 &&
+        self->m_decoded >= announced) {
+        self->m_pastAnnouncedEnd = true;
+        return;
+    }
+    self->m_pendingError = describeDecoderError(status);
+    self->m_lostSync = status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC;
+}
+
+FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamDecoder *,
+                                                             FLAC__byte buffer[], size_t *bytes,
+                                                             void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    const qint64 wanted = std::min<qint64>(qint64(*bytes), self->m_logicalEnd - self->m_position);
+    if (wanted <= 0) {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+    // libFLAC asks for a few kilobytes at a time: read ahead in large blocks.
+    if (self->m_readFrom == self->m_readBuffer.size()) {
+        self->m_readBuffer.resize(ReadBlockBytes);
+        ssize_t got;
+        do
+            got = ::read(self->m_fd, self->m_readBuffer.data(), ReadBlockBytes);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            if (self->m_pendingError.isEmpty())
+                self->m_pendingError =
+                    QStringLiteral("the file cannot be read: ") + systemErrorText(errno);
+            self->m_readBuffer.clear();
+            self->m_readFrom = 0;
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+        self->m_readBuffer.resize(std::size_t(got));
+        self->m_readFrom = 0;
+        if (got == 0) {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
+    }
+    const qint64 got =
+        std::min<qint64>(wanted, qint64(self->m_readBuffer.size() - self->m_readFrom));
+    std::memcpy(buffer, self->m_readBuffer.data() + self->m_readFrom, std::size_t(got));
+    self->m_readFrom += std::size_t(got);
+    hideAnnouncedLength(buffer, self->m_position, got, self->m_header);
+    self->m_position += got;
+    *bytes = size_t(got);
+    return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderTellStatus FlacInputDecoder::tellCallback(const FLAC__StreamDecoder *,
+                                                             FLAC__uint64 *offset, void *data)
+{
+    *offset = FLAC__uint64(static_cast<FlacInputDecoder *>(data)->m_position);
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__bool FlacInputDecoder::eofCallback(const FLAC__StreamDecoder *, void *data)
+{
+    auto *self = static_cast<FlacInputDecoder *>(data);
+    return self->m_position >= self->m_logicalEnd;
+}
+
+} // namespace tessaline

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/flac/reencode/flac_reencode_cutter.h"
+
+#include "core/files/file_ops.h"
+#include "core/flac/cut/flac_cut_reporter.h"
+#include "core/flac/format/flac_header.h"
+#include "core/flac/format/piece_tags.h"
+#include "core/flac/reencode/flac_input_decoder.h"
+#include "core/flac/reencode/flac_piece_writer.h"
+#include "core/flac/reencode/pcm_queue.h"
+#include "core/timing/split_timing.h"
+
+#include <FLAC/metadata.h>
+#include <QThread>
+#include <algorithm>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessaline {
+
+namespace {
+
+// PCM held between the decoder and the encoders: enough for the decoder to
+// run ahead so that every worker has a piece to encode. Short pieces need
+// less, and every megabyte first used costs its pages.
+constexpr std::size_t MaxPcmBudgetBytes = std::size_t(64) << 20;
+constexpr std::size_t MinPcmBudgetBytes = std::size_t(8) << 20;
+
+std::size_t pcmBudget(const FlacStreamInfo &info, quint64 pieceSamples, int workers)
+{
+    const double pieceBytes = double(pieceSamples) * info.channels * sizeof(int32_t);
+    const double wanted = 2.0 * workers * pieceBytes;
+    return std::size_t(std::clamp(wanted, double(MinPcmBudgetBytes), double(MaxPcmBudgetBytes)));
+}
+
+// Every piece has an encoder of its own, whose buffers (a few hundred
+// kilobytes) are allocated when it starts and freed when it ends. By default
+// glibc serves such blocks with fresh mappings and hands them back at once,
+// so that every piece pays for faulting its pages in again, a large share of
+// a cut into short pieces; keep them in the heap for reuse.
+void keepFreedMemoryForReuse()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    });
+}
+
+// What the workers share: the request, the queue and the pieces' outcomes.
+class PieceWorkers
+{
+public:
+    PieceWorkers(const FlacCutRequest &request, const FlacPieceFormat &format,
+                 const FlacCutPlan &plan, const QList<const FLAC__StreamMetadata *> &copied,
+                 PcmQueue &queue, FlacCutReporter &reporter)
+        : m_request(request), m_format(format), m_plan(plan), m_expected(plan.count()),
+          m_copied(copied), m_queue(queue), m_reporter(reporter)
+    {}
+
+    void start(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+
+    void join()
+    {
+        for (std::thread &thread : m_threads)
+            thread.join();
+        m_threads.clear();
+    }
+
+    QList<FlacCutResult::Piece> pieces() const
+    {
+        QList<FlacCutResult::Piece> list;
+        for (const auto &entry : m_pieces)
+            list.append(entry.second);
+        return list;
+    }
+
+private:
+    void run()
+    {
+        while (const std::optional<qint64> piece = m_queue.takePiece())
+            cut(*piece);
+    }
+
+    void record(qint64 number, const QString &path, const QString &reason)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pieces[number] = FlacCutResult::Piece{number, path, reason};
+        }
+        if (reason.isEmpty())
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
+        else
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceFailed(number, reason); });
+    }
+
+    void cut(qint64 piece)
+    {
+        const qint64 number = piece + 1;
+        const QString path = std::size_t(piece) < m_plan.paths.size()
+                                 ? m_plan.paths[std::size_t(piece)]
+                                 : m_request.piecePath(number);
+        const QString refusal = pieceRefusal(path, m_request.protectedPaths);
+        m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(number, m_expected); });
+
+        FlacPieceFormat format = m_format;
+        format.plannedSamples = m_plan.plan.length(piece, m_format.plannedSamples);
+        if (format.plannedSamples == 0)
+            format.plannedSamples = m_plan.plan.typicalLength(m_format.plannedSamples);
+        QList<const FLAC__StreamMetadata *> blocks = m_copied;
+        std::unique_ptr<FLAC__StreamMetadata, void (*)(FLAC__StreamMetadata *)> numbered(
+            nullptr, FLAC__metadata_object_delete);
+        if (m_request.options.number)
+            numbered.reset(numberBlocks(blocks, number, path));
+        FlacPieceWriter writer(path, format, blocks);
+
+        bool failed = true;
+        // Checked again when the piece is given its name, which never replaces.
+        if (!refusal.isEmpty())
+            record(number, path, refusal);
+        else if (m_request.options.number && !numbered)
+            record(number, path, QStringLiteral("out of memory"));
+        else if (!writer.open())
+            record(number, path, writer.reason());
+        else
+            failed = false;
+
+        // A failed piece still takes its samples, so that the decoder goes on.
+        PcmChunk chunk;
+        for (;;) {
+            switch (m_queue.pop(piece, chunk)) {
+            case PcmQueue::Pop::Chunk: {
+                const int32_t *planes[FLAC__MAX_CHANNELS] = {};
+                for (unsigned c = 0; c < chunk.channels && c < FLAC__MAX_CHANNELS; ++c)
+                    planes[c] = chunk.plane(c);
+                if (!failed && !writer.write(planes, chunk.length)) {
+                    failed = true;
+                    record(number, path, writer.reason());
+                }
+                m_reporter.addDone(chunk.length);
+                m_queue.recycle(std::move(chunk));
+                break;
+            }
+            case PcmQueue::Pop::End:
+                if (!failed)
+                    record(number, path, writer.commit() ? QString() : writer.reason());
+                return;
+            case PcmQueue::Pop::Aborted:
+                // Stopped, or the file failed while this piece was in progress.
+                writer.discard();
+                return;
+            }
+        }
+    }
+
+    // Puts the piece's numbered tags in place of the input's; the new block
+    // is the caller's.
+    FLAC__StreamMetadata *numberBlocks(QList<const FLAC__StreamMetadata *> &blocks, qint64 number,
+                                       const QString &path) const
+    {
+        const auto comment =
+            std::find_if(blocks.begin(), blocks.end(), [](const FLAC__StreamMetadata *b) {
+                return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
+            });
+        FLAC__StreamMetadata *block =
+            numberedComment(comment != blocks.end() ? *comment : nullptr, number, m_expected,
+                            stripExtension(fileNamePart(path)));
+        if (!block)
+            return nullptr;
+        if (comment != blocks.end())
+            *comment = block;
+        else
+            blocks.prepend(block);
+        return block;
+    }
+
+    const FlacCutRequest &m_request;
+    const FlacPieceFormat m_format;
+    const FlacCutPlan &m_plan;
+    const qint64 m_expected;
+    const QList<const FLAC__StreamMetadata *> m_copied;
+    PcmQueue &m_queue;
+    FlacCutReporter &m_reporter;
+    std::vector<std::thread> m_threads;
+    mutable std::mutex m_mutex;
+    std::map<qint64, FlacCutResult::Piece> m_pieces;
+};
+
+} // namespace
+
+FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPlan &planned,
+                                  const FlacHeader &header, FlacCutObserver *observer,
+                                  const std::atomic<bool> *stop)
+{
+    FlacCutResult result;
+    result.info = planned.info;
+    const FlacStreamInfo &info = header.info;
+    const qint64 expected = planned.count();
+
+    keepFreedMemoryForReuse();
+    FlacCutReporter reporter(observer);
+    int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
+    if (expected > 0)
+        workers = int(std::min<qint64>(workers, expected));
+    workers = std::max(workers, 1);
+    PcmQueue queue(pcmBudget(info, planned.plan.typicalLength(planned.samples), workers), stop);
+    FlacInputDecoder decoder(header, planned.plan, queue, stop);
+    if (!decoder.open(request.inputPath)) {
+        result.fileError = decoder.error();
+        return result;
+    }
+    reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, expected); });
+
+    FlacPieceFormat format;
+    format.sampleRate = info.sampleRate;
+    format.channels = info.channels;
+    format.bitsPerSample = info.bitsPerSample;
+    format.compressionLevel = std::clamp(request.compressionLevel, 0, 8);
+    format.plannedSamples = planned.samples;
+
+    PieceWorkers pieceWorkers(request, format, planned, decoder.copiedBlocks(), queue, reporter);
+    pieceWorkers.start(workers);
+    const FlacInputDecoder::End end = decoder.decodeAll();
+    pieceWorkers.join();
+    // A stop after the last frame still drops the pieces being encoded.
+    const bool stopped = stop && stop->load();
+
+    result.samplesDecoded = decoder.samplesDecoded();
+    result.pieces = pieceWorkers.pieces();
+    if (stopped && end != FlacInputDecoder::End::Failed) {
+        result.stopped = true;
+        reporter.finalDone();
+        return result;
+    }
+    switch (end) {
+    case FlacInputDecoder::End::Stopped:
+        result.stopped = true;
+        break;
+    case FlacInputDecoder::End::Failed:
+        result.fileError = decoder.error();
+        break;
+    case FlacInputDecoder::End::Complete: {
+        const bool matches = decoder.finishAndCheckMd5();
+        result.check = !info.md5Set ? FlacCutResult::Check::NotSet
+                       : matches    ? FlacCutResult::Check::Verified
+                                    : FlacCutResult::Check::Mismatch;
+        result.fileError = decoder.shortfall();
+        break;
+    }
+    }
+    reporter.finalDone();
+    return result;
+}
+
+} // namespace tessaline

@@ -26,10 +26,12 @@ double secondsToHash(const std::vector<uint8_t> &bytes, bool whole)
     Md5Pair md5(whole);
     for (std::size_t at = 0; at < bytes.size(); at += Chunk)
         md5.addData(bytes.data() + at, std::min(Chunk, bytes.size() - at));
-    QByteArray digest = md5.takePart();
-    digest += md5.whole();
+    const Md5Pair::Digest part = md5.takePart();
+    const Md5Pair::Digest all = whole ? md5.whole() : Md5Pair::Digest{};
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    return digest.isEmpty() ? 0 : seconds;
+    static volatile uint8_t used; // so that the digests are made
+    used = uint8_t(part[0] ^ all[0]);
+    return seconds;
 }
 
 double secondsWithQt(const std::vector<uint8_t> &bytes)

@@ -12,6 +12,10 @@ packages=(
   fonts-liberation xdg-utils
   clang-format
   groff-base dpkg-dev file bash-completion espeak-ng
+  # the fuzz targets (scripts/fuzz.sh): libFuzzer and the sanitizers' runtimes
+  clang libclang-rt-14-dev
+  # the frame code on other processors (scripts/cross_test.sh)
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
 )
 
 missing=()

@@ -6,7 +6,10 @@
 #      (scripts/check_layers.sh);
 #   2. the build in build/ (or $BUILD_DIR), with every compiler warning an error;
 #   3. the command line links no Qt Gui or Widgets, and every test passes;
-#   4. a second build in build-sanitize/ (or $SANITIZE_BUILD_DIR) with
+#   4. the frame code that needs no Qt built for aarch64 and s390x
+#      (big-endian) and its tests run under qemu (scripts/cross_test.sh);
+#      CROSS=0 leaves this part out;
+#   5. a second build in build-sanitize/ (or $SANITIZE_BUILD_DIR) with
 #      AddressSanitizer and UndefinedBehaviorSanitizer, and the tests again
 #      there, all but the package test. SANITIZE=0 leaves this part out.
 # Arguments go to both ctest runs, e.g. -R test_split_job.
@@ -35,6 +38,13 @@ bash "$root/scripts/check_layers.sh" "$build" || stop "tessaline-split links wha
 export QT_QPA_PLATFORM=offscreen
 step "Tests"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || stop "some tests failed (see above)"
+
+if [ "${CROSS:-1}" != 0 ]; then
+    step "The frame code on other processors (CROSS=0 leaves this out)"
+    started=$SECONDS
+    bash "$root/scripts/cross_test.sh" || stop "the frame code fails on another processor (see above)"
+    echo "The builds and tests for other processors took $((SECONDS - started)) s."
+fi
 
 if [ "${SANITIZE:-1}" = 0 ]; then
     exit 0

@@ -23,6 +23,11 @@ constexpr std::size_t MaxRuns = 8;
 // The decoder threads' nice value (the rest of the program's is 0).
 constexpr int DecoderNiceness = 10;
 
+QByteArray bytesOf(const Md5Pair::Digest &digest)
+{
+    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()));
+}
+
 } // namespace
 
 struct FlacCopyHashes::Run
@@ -224,7 +229,7 @@ void FlacCopyHashes::hashAudio()
                         std::size_t(count * sampleBytes));
             at += count;
             if (at == pieceEnd) {
-                const QByteArray digest = md5.takePart();
+                const QByteArray digest = bytesOf(md5.takePart());
                 std::lock_guard lock(m_mutex);
                 m_digests[piece] = digest;
                 piece = -1;
@@ -238,8 +243,9 @@ void FlacCopyHashes::hashAudio()
     if (m_finished && !m_failed && !m_aborted) {
         // The last piece ends with the audio.
         if (piece >= 0)
-            m_digests[piece] = md5.takePart();
-        m_inputDigest = md5.whole();
+            m_digests[piece] = bytesOf(md5.takePart());
+        if (md5.hasWhole())
+            m_inputDigest = bytesOf(md5.whole());
     }
     m_hashed = true;
     m_digestsChanged.notify_all();

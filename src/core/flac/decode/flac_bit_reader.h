@@ -129,15 +129,28 @@ private:
     // whole bytes taken in (the rest is read again next time).
     static void topUp(uint64_t &cache, unsigned &count, const uint8_t *&p)
     {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        cache |= __builtin_bswap64(word) >> count;
+        cache |= loadBigEndian(p) >> count;
         p += (63 - count) >> 3;
         count |= 56;
     }
 
+    // The frame's bits are stored most significant first: a big-endian word.
+    static uint64_t loadBigEndian(const uint8_t *p)
+    {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return word;
+#else
+        return __builtin_bswap64(word);
+#endif
+    }
+
     // A Rice value's sign is its lowest bit.
-    static int32_t unfold(uint32_t value) { return int32_t(value >> 1) ^ -int32_t(value & 1); }
+    static int32_t unfold(uint32_t value)
+    {
+        return int32_t(value >> 1) ^ -int32_t(value & 1);
+    }
 
     // One Rice code read bit by bit where it need be.
     __attribute__((noinline)) int32_t slowRice(unsigned parameter)

@@ -3,6 +3,7 @@
 
 #include "core/flac/decode/flac_bit_reader.h"
 #include "core/flac/decode/flac_md5_bytes.h"
+#include "core/flac/decode/flac_residual.h"
 #include "core/flac/format/flac_frame.h"
 
 #include <algorithm>
@@ -14,44 +15,6 @@ namespace {
 constexpr unsigned MaxBits = 24;
 constexpr unsigned MaxBlockSize = 65535;
 constexpr unsigned MaxChannels = 8;
-
-// Residuals: partitions of Rice codes, or of plain numbers where the
-// parameter says "escape". Fills samples[order, blockSize).
-__attribute__((target_clones("arch=x86-64-v3", "default"))) bool
-readResidual(FlacBitReader &bits, unsigned blockSize, unsigned order, int32_t *samples)
-{
-    const unsigned method = bits.bits(2);
-    if (method > 1)
-        return false;
-    const unsigned parameterBits = method == 0 ? 4 : 5;
-    const unsigned escape = (1u << parameterBits) - 1;
-    const unsigned partitionOrder = bits.bits(4);
-    const unsigned partitions = 1u << partitionOrder;
-    if (blockSize % partitions != 0)
-        return false;
-    const unsigned partitionSize = blockSize >> partitionOrder;
-    if (partitionSize < order)
-        return false;
-    int32_t *out = samples + order;
-    for (unsigned p = 0; p < partitions; ++p) {
-        const unsigned n = p == 0 ? partitionSize - order : partitionSize;
-        const unsigned parameter = bits.bits(parameterBits);
-        if (parameter == escape) {
-            const unsigned width = bits.bits(5);
-            if (width == 0)
-                std::fill(out, out + n, 0);
-            else
-                for (unsigned i = 0; i < n; ++i)
-                    out[i] = bits.signedBits(width);
-        } else {
-            bits.rice(out, n, parameter);
-        }
-        if (bits.failed())
-            return false;
-        out += n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -238,7 +201,7 @@ bool FlacFrameDecoder::readSubframe(FlacBitReader &bits, unsigned blockSize, uns
             return false;
         for (unsigned i = 0; i < order; ++i)
             samples[i] = bits.signedBits(width);
-        if (!readResidual(bits, blockSize, order, samples))
+        if (!readFlacResidual(bits, blockSize, order, samples))
             return false;
         prediction->kind = FlacPrediction::Fixed;
         prediction->order = order;
@@ -254,7 +217,7 @@ bool FlacFrameDecoder::readSubframe(FlacBitReader &bits, unsigned blockSize, uns
             return false;
         for (unsigned i = 0; i < order; ++i)
             prediction->coefficients[i] = bits.signedBits(precision);
-        if (!readResidual(bits, blockSize, order, samples))
+        if (!readFlacResidual(bits, blockSize, order, samples))
             return false;
         prediction->kind = FlacPrediction::Linear;
         prediction->order = order;

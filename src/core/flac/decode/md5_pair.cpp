@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/decode/md5_pair.h"
 
+#include "core/flac/decode/flac_cpu.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -188,7 +190,7 @@ void addBlocks(Md5Pair::State &state, const uint8_t *data, std::size_t at, std::
     state.length += size - at;
 }
 
-QByteArray finished(Md5Pair::State state)
+Md5Pair::Digest finished(Md5Pair::State state)
 {
     const uint64_t bits = state.length * 8;
     static const uint8_t padding[64] = {0x80};
@@ -201,9 +203,9 @@ QByteArray finished(Md5Pair::State state)
         length[i] = uint8_t(bits >> (8 * i));
     at = topUp(state, length, 8);
     addBlocks(state, length, at, 8);
-    QByteArray digest(16, Qt::Uninitialized);
-    for (int i = 0; i < 16; ++i)
-        digest[i] = char(uint8_t(state.h[i / 4] >> (8 * (i % 4))));
+    Md5Pair::Digest digest;
+    for (std::size_t i = 0; i < 16; ++i)
+        digest[i] = uint8_t(state.h[i / 4] >> (8 * (i % 4)));
     return digest;
 }
 
@@ -218,8 +220,10 @@ Md5Pair::Md5Pair(bool whole) : m_hasWhole(whole)
 void Md5Pair::addData(const uint8_t *data, std::size_t size)
 {
     std::size_t part = topUp(m_part, data, size);
-    if (!m_hasWhole) {
+    if (!m_hasWhole || flacPlainPaths()) {
         addBlocks(m_part, data, part, size);
+        if (m_hasWhole)
+            addBlocks(m_whole, data, topUp(m_whole, data, size), size);
         return;
     }
     // The two digests' blocks start at different offsets once a part has
@@ -234,16 +238,16 @@ void Md5Pair::addData(const uint8_t *data, std::size_t size)
     addBlocks(m_whole, data, whole, size);
 }
 
-QByteArray Md5Pair::takePart()
+Md5Pair::Digest Md5Pair::takePart()
 {
-    const QByteArray digest = finished(m_part);
+    const Digest digest = finished(m_part);
     reset(m_part);
     return digest;
 }
 
-QByteArray Md5Pair::whole() const
+Md5Pair::Digest Md5Pair::whole() const
 {
-    return m_hasWhole ? finished(m_whole) : QByteArray();
+    return finished(m_whole);
 }
 
 } // namespace tessaline

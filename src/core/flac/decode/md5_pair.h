@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QByteArray>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,14 +16,17 @@ namespace tessaline {
 class Md5Pair
 {
 public:
+    using Digest = std::array<uint8_t, 16>;
+
     explicit Md5Pair(bool whole);
 
     void addData(const uint8_t *data, std::size_t size);
     // The digest of the bytes added since the last call (or the start); the
     // next part starts empty.
-    QByteArray takePart();
-    // The digest of every byte added; empty when made without `whole`.
-    QByteArray whole() const;
+    Digest takePart();
+    // The digest of every byte added; only when made with `whole`.
+    Digest whole() const;
+    bool hasWhole() const { return m_hasWhole; }
 
     struct State
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/format/flac_frame.h"
 
+#include "core/flac/decode/flac_cpu.h"
+
 #include <array>
 
 namespace tessaline {
@@ -64,6 +66,15 @@ uint16_t multiplyModulo(uint16_t a, uint16_t b)
     return uint16_t(product);
 }
 
+// The plain way: a byte at a time. Returns 0, the bytes left.
+std::size_t foldBytes(const std::array<uint16_t, 256> &table, const uint8_t *data, std::size_t size,
+                      uint16_t &crc)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        crc = uint16_t((crc << 8) ^ table[(crc >> 8) ^ data[i]]);
+    return 0;
+}
+
 } // namespace
 
 uint8_t flacCrc8(const uint8_t *data, std::size_t size)
@@ -78,6 +89,8 @@ uint8_t flacCrc8(const uint8_t *data, std::size_t size)
 uint16_t flacCrc16(const uint8_t *data, std::size_t size, uint16_t crc)
 {
     const Crc16Tables &t = crc16Tables();
+    if (flacPlainPaths())
+        size = foldBytes(t[0], data, size, crc);
     for (; size >= 16; size -= 16, data += 16) {
         crc = uint16_t(t[15][data[0] ^ (crc >> 8)] ^ t[14][data[1] ^ (crc & 0xFF)] ^
                        t[13][data[2]] ^ t[12][data[3]] ^ t[11][data[4]] ^ t[10][data[5]] ^
@@ -85,8 +98,7 @@ uint16_t flacCrc16(const uint8_t *data, std::size_t size, uint16_t crc)
                        t[5][data[10]] ^ t[4][data[11]] ^ t[3][data[12]] ^ t[2][data[13]] ^
                        t[1][data[14]] ^ t[0][data[15]]);
     }
-    for (std::size_t i = 0; i < size; ++i)
-        crc = uint16_t((crc << 8) ^ t[0][(crc >> 8) ^ data[i]]);
+    foldBytes(t[0], data, size, crc);
     return crc;
 }
 

@@ -2,8 +2,10 @@
 // The copy cutter's own frame decoder: every frame libFLAC's encoder writes,
 // whatever its settings, must decode to exactly the samples that went in, as
 // the bytes FLAC's MD5 covers; what it does not take (32 bits, damaged
-// frames) it must leave to libFLAC without reading past the frame.
+// frames) it must leave to libFLAC without reading past the frame. Each
+// case runs with the processor's fast paths and with the plain ones forced.
 
+#include "core/flac/decode/flac_cpu.h"
 #include "core/flac/decode/flac_frame_decoder.h"
 #include "core/flac/format/flac_frame.h"
 
@@ -136,12 +138,16 @@ class TestFlacFrameDecoder : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { setFlacPlainPaths(false); }
+
     void decodesWhatWentIn_data()
     {
         QTest::addColumn<Encoding>("encoding");
         QTest::addColumn<bool>("taken"); // false: every frame left to libFLAC
+        QTest::addColumn<bool>("plain"); // the plain paths forced
         auto row = [](const char *name, Encoding e, bool taken = true) {
-            QTest::newRow(name) << e << taken;
+            for (const bool plain : {false, true})
+                QTest::addRow("%s%s", name, plain ? " [plain]" : "") << e << taken << plain;
         };
         row("16-bit stereo, fixed predictors (level 0)", {{2, 16, 4096, 0}});
         row("16-bit stereo, level 5", {});
@@ -167,6 +173,8 @@ private Q_SLOTS:
     {
         QFETCH(Encoding, encoding);
         QFETCH(bool, taken);
+        QFETCH(bool, plain);
+        setFlacPlainPaths(plain);
         const unsigned total = 3 * 65535 + 1234; // a short last frame too
         const std::vector<FLAC__int32> pcm = makeSamples(encoding, total);
         const std::vector<std::vector<uint8_t>> frames = encode(encoding, pcm);
@@ -213,12 +221,18 @@ private Q_SLOTS:
     void escapedPartitions_data()
     {
         QTest::addColumn<unsigned>("method"); // 0: 4-bit parameters, 1: 5-bit
-        QTest::newRow("4-bit parameters") << 0u;
-        QTest::newRow("5-bit parameters") << 1u;
+        QTest::addColumn<bool>("plain");
+        for (const bool plain : {false, true}) {
+            const char *paths = plain ? " [plain]" : "";
+            QTest::addRow("4-bit parameters%s", paths) << 0u << plain;
+            QTest::addRow("5-bit parameters%s", paths) << 1u << plain;
+        }
     }
     void escapedPartitions()
     {
         QFETCH(unsigned, method);
+        QFETCH(bool, plain);
+        setFlacPlainPaths(plain);
         // A mono 16-bit frame header for blocks of 16, from the encoder.
         const Encoding encoding{{1, 16, 16, 5}};
         const std::vector<std::vector<uint8_t>> frames =
@@ -274,8 +288,16 @@ private Q_SLOTS:
 
     // Damaged or cut frames (which the cutter's CRC checks would never let
     // through) are read within their bytes and give no more than a block.
+    void damagedFramesStayInBounds_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("fast paths") << false;
+        QTest::newRow("plain paths") << true;
+    }
     void damagedFramesStayInBounds()
     {
+        QFETCH(bool, plain);
+        setFlacPlainPaths(plain);
         const Encoding encoding{{2, 24, 1152, 8}};
         const std::vector<std::vector<uint8_t>> frames =
             encode(encoding, makeSamples(encoding, 1152 * 3));

@@ -3,6 +3,7 @@
 // input's, computed in one pass: each must equal an ordinary MD5 of the same
 // bytes however the bytes arrive and wherever the pieces end.
 
+#include "core/flac/decode/flac_cpu.h"
 #include "core/flac/decode/md5_pair.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,11 @@ QByteArray md5Of(const std::vector<uint8_t> &bytes, std::size_t from, std::size_
         QCryptographicHash::Md5);
 }
 
+QByteArray bytesOf(const Md5Pair::Digest &digest)
+{
+    return QByteArray(reinterpret_cast<const char *>(digest.data()), qsizetype(digest.size()));
+}
+
 } // namespace
 
 class TestMd5Pair : public QObject
@@ -31,6 +37,8 @@ class TestMd5Pair : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { setFlacPlainPaths(false); }
+
     void knownDigests_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -51,8 +59,8 @@ private Q_SLOTS:
             pair.addData(reinterpret_cast<const uint8_t *>(text.constData()),
                          std::size_t(text.size()));
             if (whole)
-                QCOMPARE(pair.whole().toHex(), md5);
-            QCOMPARE(pair.takePart().toHex(), md5);
+                QCOMPARE(bytesOf(pair.whole()).toHex(), md5);
+            QCOMPARE(bytesOf(pair.takePart()).toHex(), md5);
         }
     }
 
@@ -86,7 +94,10 @@ private Q_SLOTS:
         for (uint8_t &byte : bytes)
             byte = uint8_t(random());
 
-        for (const bool whole : {true, false}) {
+        // Both digests in one pass, and (plain) each on its own.
+        for (const int way : {0, 1, 2}) {
+            const bool whole = way != 2, plain = way == 1;
+            setFlacPlainPaths(plain);
             Md5Pair pair(whole);
             std::size_t at = 0, pieceStart = 0, chunk = 0, piece = 0;
             std::size_t pieceEnd = std::min(total, pieces[0]);
@@ -98,13 +109,16 @@ private Q_SLOTS:
                 pair.addData(bytes.data() + at, step);
                 at += step;
                 while (at == pieceEnd && pieceEnd < total) {
-                    QCOMPARE(pair.takePart(), md5Of(bytes, pieceStart, at));
+                    QCOMPARE(bytesOf(pair.takePart()), md5Of(bytes, pieceStart, at));
                     pieceStart = at;
                     pieceEnd = std::min(total, at + pieces[++piece % pieces.size()]);
                 }
             }
-            QCOMPARE(pair.takePart(), md5Of(bytes, pieceStart, total));
-            QCOMPARE(pair.whole(), whole ? md5Of(bytes, 0, total) : QByteArray());
+            QCOMPARE(bytesOf(pair.takePart()), md5Of(bytes, pieceStart, total));
+            QCOMPARE(pair.hasWhole(), whole);
+            if (whole)
+                QCOMPARE(bytesOf(pair.whole()), md5Of(bytes, 0, total));
+            setFlacPlainPaths(false);
         }
     }
 };

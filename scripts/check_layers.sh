@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Keeps the libraries in their layers: src/core/ (QtCore only) includes nothing
-# from src/gui/ and no header of Qt Gui or Qt Widgets, and the command line
-# tessaline-split, built on src/core/ alone, loads neither library.
+# from src/gui/ and no header of Qt Gui or Qt Widgets; src/render/ (drawing)
+# includes nothing from src/gui/ and no header of Qt Widgets; and the command
+# line tessaline-split, built on those two, never loads Qt Widgets.
 #   bash scripts/check_layers.sh              the sources
 #   bash scripts/check_layers.sh BUILD_DIR    the sources and the built program
 set -euo pipefail
@@ -15,10 +16,10 @@ complain() {
     failed=1
 }
 
-# Every #include line of src/core as "file:line:header".
+# Every #include line of the folder $1 (src/core unless given) as "file:line:header".
 includes() {
     grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' \
-        src/core | sed -E 's/^([^:]*:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*)[>"].*/\1:\2/'
+        "${1:-src/core}" | sed -E 's/^([^:]*:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*)[>"].*/\1:\2/'
 }
 
 while IFS= read -r hit; do
@@ -50,6 +51,17 @@ while IFS= read -r hit; do
         "Put the code that needs it into src/gui."
 done < <(includes | awk -F: 'NR == FNR { bad[$0] = 1; next } $NF in bad' "$forbidden" - || true)
 
+# src/render draws with Qt Gui, for the window and the command line alike.
+while IFS= read -r hit; do
+    complain "${hit%:*} includes \"${hit##*:}\" of src/gui; src/render must work without the window."
+done < <(includes src/render | grep -E ':([^:]*/)?gui/[^:]*$' || true)
+ls "$qt_headers/QtWidgets" | grep -vxF -- "$core_names" | sed -E "p; s|^|QtWidgets/|" >"$forbidden"
+echo QtWidgets >>"$forbidden"
+while IFS= read -r hit; do
+    complain "${hit%:*} includes <${hit##*:}> of Qt Widgets;" \
+        "src/render draws with Qt Gui only, so that tessaline-split needs no widgets."
+done < <(includes src/render | awk -F: 'NR == FNR { bad[$0] = 1; next } $NF in bad' "$forbidden" - || true)
+
 if (($# > 0)); then
     program="$1/bin/tessaline-split"
     if [ ! -x "$program" ]; then
@@ -57,11 +69,11 @@ if (($# > 0)); then
         exit 2
     fi
     needed="$(readelf -d "$program" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]/\1/p')"
-    if grep -E '^libQt6(Gui|Widgets)\.so' <<<"$needed" >/dev/null; then
-        complain "$program links $(grep -E '^libQt6(Gui|Widgets)' <<<"$needed" | tr '\n' ' ')-" \
-            "the command line must link tessaline_core and QtCore only." \
-            "Look for a Gui or Widgets target in its target_link_libraries (src/app/CMakeLists.txt)" \
-            "or in what tessaline_core links (src/core/CMakeLists.txt)."
+    if grep -E '^libQt6Widgets\.so' <<<"$needed" >/dev/null; then
+        complain "$program links $(grep -E '^libQt6Widgets' <<<"$needed" | tr '\n' ' ')-" \
+            "the command line must link tessaline_core, tessaline_render, QtCore and QtGui only." \
+            "Look for a Widgets target in its target_link_libraries (src/app/CMakeLists.txt)" \
+            "or in what tessaline_core and tessaline_render link."
     fi
 fi
 exit "$failed"

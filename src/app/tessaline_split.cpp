@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tessaline-split: the splitting engine without a window, for servers,
-// containers and shells. QtCore only: it never needs a display.
+// containers and shells. QtCore, and Qt Gui's drawing for --plot: it never
+// needs a display.
 
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
@@ -12,6 +13,7 @@
 #include "core/services/progress_sink.h"
 #include "core/timing/split_timing.h"
 #include "core/tools/duration_probe.h"
+#include "render/plot_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -283,9 +285,21 @@ int checkCutInputs(const QStringList &inputs, const SplitInterval &interval, con
             return ExitNotStarted;
         }
     }
+    if (!cut.plotPath.isEmpty() && inputs.size() != 1) {
+        writeErr(QStringLiteral("tessaline-split: --plot draws one file; give one FLAC file.\n"));
+        return ExitNotStarted;
+    }
     // A dry run writes nothing, so its folder need not exist yet.
-    if (cut.dryRun)
-        return printPlans(inputs, interval.seconds(), cut, folder) == 0 ? ExitDone : ExitFailed;
+    if (cut.dryRun) {
+        const int status = printPlans(inputs, interval.seconds(), cut, folder);
+        if (status != 0 || cut.plotPath.isEmpty())
+            return status == 0 ? ExitDone : ExitFailed;
+        const QString error = writePlotFile(inputs.first(), interval.seconds(), cut.flac, folder,
+                                            cut.plotPath, cut.plotSize);
+        if (!error.isEmpty())
+            writeErr(QStringLiteral("tessaline-split: ") + error + u'\n');
+        return error.isEmpty() ? ExitDone : ExitFailed;
+    }
     if (!isDirectory(folder)) {
         writeErr(QStringLiteral("tessaline-split: ") + folder +
                  QStringLiteral(": Folder does not exist. Please select another folder.\n"));

@@ -19,33 +19,37 @@ namespace {
 constexpr unsigned BinsPerSecond = 200;
 constexpr unsigned WindowBins = 10;
 
-} // namespace
-
-FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop)
+// `given`: a scan of the whole file with levels per flacPlanBinSamples(), in
+// place of one made here.
+FlacCutPlan planFrom(const FlacCutRequest &request, const FlacStreamInfo &info,
+                     const FlacScan *given, const std::atomic<bool> *stop)
 {
     FlacCutPlan result;
-    const FlacHeader header = readFlacHeader(request.inputPath);
-    result.info = header.info;
-    if (!header.info.valid) {
-        result.error = header.error;
-        return result;
-    }
+    result.info = info;
     const FlacPlanOptions &options = request.options;
     if (options.parts <= 0 && request.intervalSeconds <= 0) {
         result.error = QStringLiteral("the interval is not a positive time");
         return result;
     }
-    const unsigned rate = header.info.sampleRate;
+    const unsigned rate = info.sampleRate;
     const quint64 interval = quint64(std::max<qint64>(request.intervalSeconds, 0)) * rate;
-    result.samples = header.info.totalSamples;
+    result.samples = info.totalSamples;
     if (!options.plansWholeFile()) {
         result.plan = PiecePlan::every(interval);
         return result;
     }
 
-    const unsigned bin = options.snapSeconds > 0 ? std::max(rate / BinsPerSecond, 1u) : 0;
-    std::vector<float> levels;
-    if (result.samples == 0 || bin > 0) {
+    const unsigned bin = options.snapSeconds > 0 ? flacPlanBinSamples(rate) : 0;
+    std::vector<float> scanned;
+    const std::vector<float> *levels = &scanned;
+    if (given && (result.samples == 0 || bin > 0)) {
+        if (!given->ok) {
+            result.error = given->error;
+            return result;
+        }
+        result.samples = given->samples;
+        levels = &given->levels;
+    } else if (result.samples == 0 || bin > 0) {
         FlacScan scan = scanFlac(request.inputPath, bin, stop);
         if (scan.stopped) {
             result.stopped = true;
@@ -56,7 +60,7 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
             return result;
         }
         result.samples = scan.samples;
-        levels = std::move(scan.levels);
+        scanned = std::move(scan.levels);
     }
     if (result.samples == 0) {
         result.error = QStringLiteral("it holds no audio");
@@ -72,7 +76,7 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
         return result;
     }
     if (bin > 0)
-        starts = snapStarts(starts, result.samples, quint64(options.snapSeconds) * rate, levels,
+        starts = snapStarts(starts, result.samples, quint64(options.snapSeconds) * rate, *levels,
                             bin, WindowBins);
     result.plan = PiecePlan::fromStarts(starts);
 
@@ -93,6 +97,31 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
     for (const QString &name : names.names)
         result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
     return result;
+}
+
+} // namespace
+
+unsigned flacPlanBinSamples(unsigned sampleRate)
+{
+    return std::max(sampleRate / BinsPerSecond, 1u);
+}
+
+FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop)
+{
+    const FlacHeader header = readFlacHeader(request.inputPath);
+    if (!header.info.valid) {
+        FlacCutPlan result;
+        result.info = header.info;
+        result.error = header.error;
+        return result;
+    }
+    return planFrom(request, header.info, nullptr, stop);
+}
+
+FlacCutPlan planFlacCut(const FlacCutRequest &request, const FlacStreamInfo &info,
+                        const FlacScan &scan)
+{
+    return planFrom(request, info, &scan, nullptr);
 }
 
 } // namespace tessaline

@@ -5,6 +5,7 @@
 // encoding the audio again or by copying the input's frames.
 
 #include "core/flac/cut/flac_cut_types.h"
+#include "core/flac/decode/flac_scan.h"
 #include "core/flac/format/flac_stream_info.h"
 
 #include <atomic>
@@ -13,6 +14,13 @@ namespace tessaline {
 
 // The pieces a cut of `request` makes, worked out without writing anything.
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop);
+// The same plan from a scan of the file already made, with levels per
+// flacPlanBinSamples(): nothing is read but the scan, so a plan can follow
+// every change of the options at once.
+FlacCutPlan planFlacCut(const FlacCutRequest &request, const FlacStreamInfo &info,
+                        const FlacScan &scan);
+// The samples per level of the scan that moves cuts into pauses.
+unsigned flacPlanBinSamples(unsigned sampleRate);
 
 // Cuts one FLAC file into pieces with libFLAC: one sequential decoder (the
 // input's MD5 checked as it goes) feeding one encoder per piece on worker

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace tessaline {
@@ -69,6 +70,18 @@ bool readCount(const QCommandLineParser &parser, const QString &name, int max, q
     return true;
 }
 
+// "WxH", each side 64..16384; an invalid size otherwise.
+QSize plotSizeOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    const int width = match.hasMatch() ? match.captured(1).toInt() : 0;
+    const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
+    if (width < 64 || height < 64 || width > 16384 || height > 16384)
+        return QSize();
+    return QSize(width, height);
+}
+
 } // namespace
 
 void addCutOptions(QCommandLineParser &parser)
@@ -113,6 +126,14 @@ void addCutOptions(QCommandLineParser &parser)
     parser.addOption({QStringLiteral("json"),
                       QStringLiteral("FLAC files: print one JSON object per finished piece and "
                                      "a closing summary object.")});
+    parser.addOption({QStringLiteral("plot"),
+                      QStringLiteral("With --dry-run and one FLAC file: also draw its waveform "
+                                     "with every cut into the PNG picture FILE."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("plot-size"),
+                      QStringLiteral("The size of the --plot picture in pixels. Default "
+                                     "1600x400."),
+                      QStringLiteral("WxH")});
 }
 
 CutOptions readCutOptions(const QCommandLineParser &parser)
@@ -147,6 +168,20 @@ CutOptions readCutOptions(const QCommandLineParser &parser)
     options.flac.number = parser.isSet(QStringLiteral("number"));
     options.dryRun = parser.isSet(QStringLiteral("dry-run"));
     options.json = parser.isSet(QStringLiteral("json"));
+    if (parser.isSet(QStringLiteral("plot-size"))) {
+        options.plotSize = plotSizeOf(parser.value(QStringLiteral("plot-size")));
+        if (!options.plotSize.isValid()) {
+            options.error = QStringLiteral("the size \"%1\" of --plot-size cannot be used: give "
+                                           "WIDTHxHEIGHT in pixels, each from 64 to 16384")
+                                .arg(parser.value(QStringLiteral("plot-size")));
+            return options;
+        }
+    }
+    options.plotPath = parser.value(QStringLiteral("plot"));
+    if (parser.isSet(QStringLiteral("plot")) && !options.dryRun) {
+        options.error = QStringLiteral("--plot goes with --dry-run only");
+        return options;
+    }
     return options;
 }
 

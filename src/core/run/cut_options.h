@@ -4,6 +4,7 @@
 #include "core/flac/flac_cutter.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ struct CutOptions
     bool computeMd5 = true;  // false: --no-md5
     bool dryRun = false;
     bool json = false;
+    QString plotPath; // --plot: a PNG of the waveform and its cuts (with --dry-run)
+    QSize plotSize{1600, 400};
     QString error; // non-empty: one line saying which option cannot be used
     // Any option that only FLAC files cut in the program can follow.
     bool flacOnly() const { return flac.plansWholeFile() || dryRun || json; }

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/preview/cut_preview.h"
+
+#include "core/flac/flac_cutter.h"
+#include "core/flac/format/piece_tags.h"
+#include "core/timing/split_timing.h"
+
+#include <FLAC/metadata.h>
+#include <memory>
+
+namespace tessaline {
+
+namespace {
+
+// The TITLE a numbered piece gets, made by the function the cutter tags with.
+QString numberedTitle(const FileLevels &levels, qint64 number, qint64 count, const QString &path)
+{
+    std::unique_ptr<FLAC__StreamMetadata, decltype(&FLAC__metadata_object_delete)> block(
+        numberedComment(levels.tags.get(), number, count, stripExtension(fileNamePart(path))),
+        FLAC__metadata_object_delete);
+    if (!block)
+        return QString();
+    QStringList titles;
+    const auto &comment = block->data.vorbis_comment;
+    for (FLAC__uint32 i = 0; i < comment.num_comments; ++i) {
+        const QByteArray text(reinterpret_cast<const char *>(comment.comments[i].entry),
+                              int(comment.comments[i].length));
+        const qsizetype equals = text.indexOf('=');
+        if (equals > 0 && text.left(equals).toUpper() == "TITLE")
+            titles.append(QString::fromUtf8(text.mid(equals + 1)));
+    }
+    return titles.join(QStringLiteral(" / "));
+}
+
+FlacCutRequest requestFor(const QString &path, qint64 intervalSeconds,
+                          const FlacPlanOptions &options,
+                          const std::function<QString(qint64)> &piecePath)
+{
+    FlacCutRequest request;
+    request.inputPath = path;
+    request.intervalSeconds = intervalSeconds;
+    request.options = options;
+    // A fixed list of pieces even where the cut itself would count them as
+    // it goes: the same starts, known now.
+    request.options.planAhead = true;
+    request.piecePath = piecePath;
+    return request;
+}
+
+} // namespace
+
+CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 intervalSeconds,
+                          const FlacPlanOptions &options,
+                          const std::function<QString(qint64)> &piecePath)
+{
+    CutPreview preview;
+    if (!levels.ok) {
+        preview.error = levels.error;
+        return preview;
+    }
+    const FlacCutRequest request = requestFor(path, intervalSeconds, options, piecePath);
+    const FlacCutPlan plan = planFlacCut(request, levels.info, levels.scan);
+    preview.rate = levels.info.sampleRate;
+    preview.samples = plan.samples;
+    if (!plan.error.isEmpty()) {
+        preview.error = plan.error;
+        return preview;
+    }
+    // Where the cuts would fall unmoved, over the same length of audio.
+    std::vector<quint64> planned;
+    if (options.snapSeconds > 0) {
+        preview.reach = quint64(options.snapSeconds) * preview.rate;
+        FlacCutRequest unmoved = request;
+        unmoved.options.snapSeconds = 0;
+        FlacStreamInfo info = levels.info;
+        info.totalSamples = plan.samples;
+        const FlacCutPlan still = planFlacCut(unmoved, info, levels.scan);
+        if (still.error.isEmpty() && still.count() == plan.count())
+            planned = still.plan.starts();
+    }
+    const qint64 count = plan.count();
+    for (qint64 k = 0; k < count; ++k) {
+        CutPreview::Piece piece;
+        piece.number = k + 1;
+        piece.start = plan.plan.pieceStart(k);
+        piece.planned = std::size_t(k) < planned.size() ? planned[std::size_t(k)] : piece.start;
+        piece.length = plan.plan.length(k, plan.samples);
+        piece.path = std::size_t(k) < plan.paths.size() ? plan.paths[std::size_t(k)] : QString();
+        if (options.number)
+            piece.title = numberedTitle(levels, piece.number, count, piece.path);
+        preview.pieces.push_back(piece);
+    }
+    return preview;
+}
+
+QString previewTime(quint64 samples, unsigned rate)
+{
+    const quint64 millis = rate ? samples * 1000 / rate : 0;
+    return formatSeconds(qint64(millis / 1000)) + u'.' +
+           QString::number(millis % 1000).rightJustified(3, u'0');
+}
+
+} // namespace tessaline

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The level of a FLAC file's audio over time, from one decode: what the
+// waveform draws and what the plan reads to move cuts into pauses.
+
+#include "core/flac/decode/flac_scan.h"
+#include "core/flac/format/flac_stream_info.h"
+
+#include <FLAC/format.h>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessaline {
+
+struct FileLevels
+{
+    bool ok = false;
+    bool stopped = false;
+    QString error;   // why there are no levels
+    QString damaged; // non-empty: decoding ended early there; the levels cover what came before
+    FlacStreamInfo info;
+    // The samples decoded and the energy per flacPlanBinSamples() bin, exactly
+    // as the cutter's own scan finds them: a plan made from it is the cut's.
+    FlacScan scan;
+    unsigned binSamples = 0;
+    // The highest magnitude of any channel per PeakBins bins, full scale 65535.
+    std::vector<quint16> peaks;
+    // The input's tags, for the titles of numbered pieces (null: none).
+    std::shared_ptr<const FLAC__StreamMetadata> tags;
+
+    static constexpr unsigned PeakBins = 2;
+    quint64 samples() const { return scan.samples; }
+    // Bytes held for the levels.
+    qint64 byteSize() const;
+    // Over the samples [from, to): the peak (0..1) and the RMS of all channels (0..1).
+    struct Level
+    {
+        float peak = 0;
+        float rms = 0;
+    };
+    Level levelOf(quint64 from, quint64 to) const;
+};
+
+// Decodes `path` once with libFLAC (no MD5 check). `progress` (may be empty)
+// hears the share done, 0..1, at most about a hundred times; `stop` ends the
+// decode within one frame. Runs on the calling thread.
+FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
+                             const std::function<void(double)> &progress);
+
+} // namespace tessaline

@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A file's levels from one decode, the plan the preview draws from them, the
+// cache of levels, and the audio around a cut. Real files, real libFLAC.
+
+#include "core/flac/flac_cutter.h"
+#include "core/preview/cut_audio.h"
+#include "core/preview/cut_preview.h"
+#include "core/preview/file_levels.h"
+#include "core/preview/levels_cache.h"
+#include "core/preview/levels_job.h"
+#include "core/timing/split_timing.h"
+
+#include "flac_fixtures.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaline;
+
+Q_DECLARE_METATYPE(std::shared_ptr<const tessaline::FileLevels>)
+
+namespace {
+
+// 12 s of stereo 44.1 kHz: a tone that pauses for 0.4 s every 1.3 s, so
+// that cuts moved into pauses land away from where they were planned.
+bool makeSpeech(const QString &path, const QString &extra = QString())
+{
+    QStringList arguments{
+        "-f",          "lavfi",
+        "-i",          "aevalsrc=0.5*sin(2*PI*440*t)*gt(mod(t\\,1.3)\\,0.4):s=44100:d=12",
+        "-ac",         "2",
+        "-sample_fmt", "s16"};
+    if (!extra.isEmpty())
+        arguments << "-metadata" << extra;
+    return fixtures::ffmpeg(arguments << path);
+}
+
+std::function<QString(qint64)> namesIn(const QString &folder)
+{
+    return [folder](qint64 n) {
+        return folder + QStringLiteral("/Album-%1.flac").arg(n, 4, 10, QLatin1Char('0'));
+    };
+}
+
+std::vector<quint64> startsOf(const CutPreview &preview)
+{
+    std::vector<quint64> starts;
+    for (const CutPreview::Piece &piece : preview.pieces)
+        starts.push_back(piece.start);
+    return starts;
+}
+
+// Where a real cut put its cuts: the running sum of its pieces' decoded lengths.
+std::vector<quint64> cutStarts(const QString &input, const QString &out, qint64 interval,
+                               const FlacPlanOptions &options)
+{
+    FlacCutRequest request;
+    request.inputPath = input;
+    request.intervalSeconds = interval;
+    request.options = options;
+    request.options.outputFolder = out;
+    request.workers = 2;
+    request.piecePath = namesIn(out);
+    const FlacCutResult result = cutFlac(request, nullptr, nullptr);
+    std::vector<quint64> starts;
+    quint64 at = 0;
+    for (const FlacCutResult::Piece &piece : result.pieces) {
+        if (!piece.reason.isEmpty())
+            return {};
+        starts.push_back(at);
+        at += fixtures::decodeFlac(piece.path).length();
+    }
+    return starts;
+}
+
+} // namespace
+
+class TestCutPreview : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<std::shared_ptr<const FileLevels>>(); }
+
+    // Loud seconds read loud and silent ones silent, and the energies are the
+    // cutter's own scan's to the bit.
+    void levelsOfLoudAndSilentStretches()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Stretches.flac");
+        // 0-2 s full-scale square wave, 2-4 s silence, 4-6 s a quarter-scale tone.
+        // Both channels given: ffmpeg's own upmix would lower the level by 3 dB.
+        const QString shape =
+            QStringLiteral("if(lt(t\\,2)\\,if(lt(mod(t*100\\,1)\\,0.5)\\,0.999\\,-0.999)\\,"
+                           "if(lt(t\\,4)\\,0\\,0.25*sin(2*PI*300*t)))");
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i",
+                                  "aevalsrc=" + shape + "|" + shape + ":s=48000:d=6", "-sample_fmt",
+                                  "s16", input}));
+        std::vector<double> reported;
+        const FileLevels levels =
+            computeFileLevels(input, nullptr, [&](double f) { reported.push_back(f); });
+        QVERIFY2(levels.ok, qPrintable(levels.error));
+        QCOMPARE(levels.samples(), quint64(6 * 48000));
+        QVERIFY(levels.damaged.isEmpty());
+        QVERIFY(!reported.empty());
+        QCOMPARE(reported.back(), 1.0);
+        QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+
+        const FileLevels::Level loud = levels.levelOf(10000, 86000);
+        QVERIFY2(loud.peak > 0.99f && loud.rms > 0.98f, qPrintable(QString::number(loud.rms)));
+        const FileLevels::Level silent = levels.levelOf(2 * 48000 + 2400, 4 * 48000 - 2400);
+        QCOMPARE(silent.peak, 0.0f);
+        QCOMPARE(silent.rms, 0.0f);
+        const FileLevels::Level quiet = levels.levelOf(4 * 48000 + 2400, 6 * 48000 - 2400);
+        QVERIFY(quiet.peak > 0.24f && quiet.peak < 0.26f);
+        QVERIFY(qAbs(quiet.rms - 0.25f / std::sqrt(2.0f)) < 0.01f);
+
+        const FlacScan scan = scanFlac(input, flacPlanBinSamples(48000), nullptr);
+        QCOMPARE(levels.scan.samples, scan.samples);
+        QVERIFY(levels.scan.levels == scan.levels);
+    }
+
+    void levelsOfWhatIsNotFlac()
+    {
+        QTemporaryDir dir;
+        const QString text = dir.filePath("notes.flac");
+        QVERIFY(fixtures::writeAll(text, "no audio here"));
+        const FileLevels levels = computeFileLevels(text, nullptr, {});
+        QVERIFY(!levels.ok);
+        QVERIFY(!levels.error.isEmpty());
+        QVERIFY(!planCutPreview(levels, text, 3, {}, namesIn(dir.path())).error.isEmpty());
+        QVERIFY(!computeFileLevels(dir.filePath("missing.flac"), nullptr, {}).ok);
+    }
+
+    // The preview's cuts are where a real cut with the same options cuts.
+    void cutsWhereTheCutterCuts_data()
+    {
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<qint64>("parts");
+        QTest::addColumn<qint64>("minLast");
+        QTest::addColumn<qint64>("snap");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<std::vector<quint64>>("planned"); // before any move
+        QTest::newRow("every 5 s") << qint64(5) << qint64(0) << qint64(0) << qint64(0) << false
+                                   << std::vector<quint64>{0, 220500, 441000};
+        QTest::newRow("every 5 s, min-last 3 s") << qint64(5) << qint64(0) << qint64(3) << qint64(0)
+                                                 << false << std::vector<quint64>{0, 220500};
+        QTest::newRow("5 parts") << qint64(300) << qint64(5) << qint64(0) << qint64(0) << true
+                                 << std::vector<quint64>{0, 105840, 211680, 317520, 423360};
+        QTest::newRow("every 3 s, cuts moved within 1 s")
+            << qint64(3) << qint64(0) << qint64(0) << qint64(1) << false
+            << std::vector<quint64>{0, 132300, 264600, 396900};
+        QTest::newRow("5 parts, moved within 1 s, numbered")
+            << qint64(300) << qint64(5) << qint64(0) << qint64(1) << true
+            << std::vector<quint64>{0, 105840, 211680, 317520, 423360};
+    }
+    void cutsWhereTheCutterCuts()
+    {
+        QFETCH(qint64, interval);
+        QFETCH(qint64, parts);
+        QFETCH(qint64, minLast);
+        QFETCH(qint64, snap);
+        QFETCH(bool, number);
+        QFETCH(std::vector<quint64>, planned);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac"), out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeSpeech(input, "title=Talk"));
+        const FileLevels levels = computeFileLevels(input, nullptr, {});
+        QVERIFY(levels.ok);
+        FlacPlanOptions options;
+        options.parts = parts;
+        options.minLastSeconds = minLast;
+        options.snapSeconds = snap;
+        options.number = number;
+        const CutPreview preview = planCutPreview(levels, input, interval, options, namesIn(out));
+        QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+
+        std::vector<quint64> plannedNow;
+        for (const CutPreview::Piece &piece : preview.pieces)
+            plannedNow.push_back(piece.planned);
+        QCOMPARE(plannedNow, planned);
+        const std::vector<quint64> starts = startsOf(preview);
+        QCOMPARE(starts, cutStarts(input, out, interval, options));
+
+        const quint64 reach = quint64(snap) * 44100;
+        QCOMPARE(preview.reach, reach);
+        int moved = 0;
+        for (const CutPreview::Piece &piece : preview.pieces) {
+            QVERIFY(piece.start + reach >= piece.planned && piece.start <= piece.planned + reach);
+            moved += preview.moved(piece) ? 1 : 0;
+            QCOMPARE(piece.path, namesIn(out)(piece.number));
+            QCOMPARE(
+                piece.title,
+                number ? QStringLiteral("Talk (%1/%2)").arg(piece.number).arg(preview.pieces.size())
+                       : QString());
+        }
+        QCOMPARE(moved > 0, snap > 0);
+        quint64 total = 0;
+        for (const CutPreview::Piece &piece : preview.pieces)
+            total += piece.length;
+        QCOMPARE(total, quint64(12 * 44100));
+    }
+
+    // An option changed: the same levels, read from the cache; the file
+    // changed: decoded again.
+    void cacheFollowsTheFile()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac");
+        QVERIFY(makeSpeech(input));
+        LevelsCache cache;
+        LevelsJob job(&cache);
+        QSignalSpy done(&job, &LevelsJob::finished);
+        job.start(input);
+        QVERIFY(done.wait(60000));
+        QVERIFY(!job.fromCache());
+        const auto first = done.takeFirst().at(0).value<std::shared_ptr<const FileLevels>>();
+        QVERIFY(first && first->ok);
+
+        const CutPreview every3 = planCutPreview(*first, input, 3, {}, namesIn(dir.path()));
+        FlacPlanOptions snap;
+        snap.snapSeconds = 1;
+        job.start(input);
+        QVERIFY(done.wait(60000));
+        QVERIFY(job.fromCache());
+        const auto again = done.takeFirst().at(0).value<std::shared_ptr<const FileLevels>>();
+        QCOMPARE(again.get(), first.get());
+        QVERIFY(startsOf(planCutPreview(*again, input, 3, snap, namesIn(dir.path()))) !=
+                startsOf(every3));
+
+        // Same size, another time of change: a new file for the cache.
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(!cache.find(input));
+        job.start(input);
+        QVERIFY(done.wait(60000));
+        QVERIFY(!job.fromCache());
+        // Other audio of another length.
+        QVERIFY(fixtures::makeTone(input, 2.0));
+        QVERIFY(!cache.find(input));
+        job.start(input);
+        QVERIFY(done.wait(60000));
+        QVERIFY(!job.fromCache());
+        QCOMPARE(done.takeLast().at(0).value<std::shared_ptr<const FileLevels>>()->samples(),
+                 quint64(2 * 44100));
+    }
+
+    // Destroying the job while it decodes stops it and sends nothing.
+    void cancelledDecodeSendsNothing()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Long.flac");
+        QVERIFY(fixtures::makeTone(input, 600.0));
+        LevelsCache cache;
+        auto job = std::make_unique<LevelsJob>(&cache);
+        QSignalSpy done(job.get(), &LevelsJob::finished);
+        job->start(input);
+        job->cancel();
+        QCoreApplication::processEvents();
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(cache.size(), 0);
+        job.reset();
+    }
+
+    // The audio a listen around a cut plays is the file's own samples there.
+    void clipIsTheDecodedAudio_data()
+    {
+        QTest::addColumn<QString>("format"); // sample format for ffmpeg
+        QTest::addColumn<double>("at");      // seconds
+        QTest::addColumn<quint64>("first");
+        QTest::addColumn<quint64>("frames");
+        QTest::newRow("16 bits, mid-file")
+            << "s16" << 6.0 << quint64(3 * 44100) << quint64(6 * 44100);
+        QTest::newRow("16 bits, 1 s in: cut short at the start")
+            << "s16" << 1.0 << quint64(0) << quint64(4 * 44100);
+        QTest::newRow("16 bits, 1 s before the end")
+            << "s16" << 11.0 << quint64(8 * 44100) << quint64(4 * 44100);
+        QTest::newRow("24 bits, mid-file")
+            << "s32" << 5.5 << quint64(2.5 * 44100) << quint64(6 * 44100);
+    }
+    void clipIsTheDecodedAudio()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, at);
+        QFETCH(quint64, first);
+        QFETCH(quint64, frames);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac");
+        QStringList arguments{"-f",  "lavfi", "-i",          "sine=f=440:r=44100:d=12",
+                              "-ac", "2",     "-sample_fmt", format};
+        if (format == "s32")
+            arguments << "-bits_per_raw_sample"
+                      << "24";
+        QVERIFY(fixtures::ffmpeg(arguments << input));
+        const fixtures::Decoded whole = fixtures::decodeFlac(input);
+        QVERIFY(whole.ok);
+        const PcmClip clip = decodeClip(input, quint64(at * 44100), 3 * 44100, 3 * 44100);
+        QVERIFY2(clip.error.isEmpty(), qPrintable(clip.error));
+        QCOMPARE(clip.rate, 44100u);
+        QCOMPARE(clip.channels, 2u);
+        QCOMPARE(clip.first, first);
+        QCOMPARE(clip.frames, frames);
+        const unsigned width = whole.bps <= 16 ? 2 : 4;
+        QCOMPARE(clip.bytesPerSample, width);
+        QCOMPARE(quint64(clip.data.size()), frames * 2 * width);
+        const int shift = int(width * 8 - whole.bps);
+        for (quint64 i = 0; i < frames * 2; ++i) {
+            const qint64 expected = qint64(whole.samples[first * 2 + i]) * (qint64(1) << shift);
+            qint64 got = 0;
+            if (width == 2) {
+                qint16 v;
+                std::memcpy(&v, clip.data.constData() + i * 2, 2);
+                got = v;
+            } else {
+                qint32 v;
+                std::memcpy(&v, clip.data.constData() + i * 4, 4);
+                got = v;
+            }
+            if (got != expected)
+                QFAIL(qPrintable(
+                    QStringLiteral("sample %1: %2, not %3").arg(i).arg(got).arg(expected)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCutPreview)
+#include "test_cut_preview.moc"

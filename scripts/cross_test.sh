@@ -5,7 +5,8 @@
 # aarch64 and for s390x (big-endian), runs the tests under qemu-user, and
 # compiles the library with Clang for both too, every warning an error.
 # libFLAC for each comes from Debian's archive: its packages are fetched with
-# apt-get download and unpacked into a folder of the build, not installed.
+# apt-get download and unpacked into a folder of the build, not installed
+# (dpkg is told of the processor's kind first, where it was not).
 #
 #   bash scripts/cross_test.sh                   both processors
 #   CROSS_ARCHES=s390x bash scripts/cross_test.sh
@@ -29,6 +30,13 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 sysroot() {
     local dir="$work/$1/sysroot" debs="$work/$1/debs"
     if [ ! -f "$dir/.complete" ]; then
+        # apt knows another processor's packages once dpkg lists its kind.
+        if ! apt-cache show "libflac-dev:$2" >/dev/null 2>&1; then
+            local sudo=""
+            if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+            $sudo dpkg --add-architecture "$2"
+            $sudo apt-get update -qq
+        fi
         rm -rf "$dir" "$debs"
         mkdir -p "$dir" "$debs"
         (cd "$debs" && apt-get download -q=2 "libflac-dev:$2" "libflac12:$2" "libogg-dev:$2" \

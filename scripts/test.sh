@@ -9,7 +9,9 @@
 #   4. the frame code that needs no Qt built for aarch64 and s390x
 #      (big-endian) and its tests run under qemu (scripts/cross_test.sh);
 #      CROSS=0 leaves this part out;
-#   5. a second build in build-sanitize/ (or $SANITIZE_BUILD_DIR) with
+#   5. each fuzz target for FUZZ_SECONDS (default 60) under the sanitizers
+#      (scripts/fuzz.sh); FUZZ_SECONDS=0 leaves this part out;
+#   6. a second build in build-sanitize/ (or $SANITIZE_BUILD_DIR) with
 #      AddressSanitizer and UndefinedBehaviorSanitizer, and the tests again
 #      there, all but the package test. SANITIZE=0 leaves this part out.
 # Arguments go to both ctest runs, e.g. -R test_split_job.
@@ -44,6 +46,13 @@ if [ "${CROSS:-1}" != 0 ]; then
     started=$SECONDS
     bash "$root/scripts/cross_test.sh" || stop "the frame code fails on another processor (see above)"
     echo "The builds and tests for other processors took $((SECONDS - started)) s."
+fi
+
+if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
+    step "Fuzzing, ${FUZZ_SECONDS:-60} s a target (FUZZ_SECONDS=0 leaves this out)"
+    started=$SECONDS
+    bash "$root/scripts/fuzz.sh" || stop "a fuzz target found a fault (see above)"
+    echo "The fuzz build and runs took $((SECONDS - started)) s."
 fi
 
 if [ "${SANITIZE:-1}" = 0 ]; then

@@ -108,6 +108,17 @@ std::size_t FlacFrameDecoder::write(const Parsed &parsed, uint8_t *out) const
     default:
         break;
     }
+    // Samples that do not fit in the stream's bits make libFLAC drop the
+    // frame (as a CRC mismatch): such a frame is left to it, so that the
+    // cut fails as every player would.
+    uint32_t magnitudes = 0;
+    for (unsigned c = 0; c < m_channels; ++c) {
+        const int32_t *samples = parsed.plane(c);
+        for (unsigned i = 0; i < blockSize; ++i)
+            magnitudes |= uint32_t(samples[i] ^ (samples[i] >> 31));
+    }
+    if (magnitudes >> (m_bitsPerSample - 1))
+        return 0;
     const int32_t *planes[MaxChannels];
     for (unsigned c = 0; c < m_channels; ++c)
         planes[c] = parsed.plane(c);
@@ -122,8 +133,7 @@ unsigned FlacFrameDecoder::decode(const uint8_t *frame, std::size_t size, uint8_
     if (!parse(frame, size, room, m_planes, &parsed))
         return 0;
     restore(parsed, false);
-    write(parsed, out);
-    return parsed.blockSize;
+    return write(parsed, out) ? parsed.blockSize : 0;
 }
 
 unsigned FlacFrameDecoder::decodeTwo(const uint8_t *frame, std::size_t size, const uint8_t *next,
@@ -149,8 +159,8 @@ unsigned FlacFrameDecoder::decodeTwo(const uint8_t *frame, std::size_t size, con
     }
     restore(first, linearDone);
     restore(second, linearDone);
-    write(first, out);
-    write(second, out + firstBytes);
+    if (!write(first, out) || !write(second, out + firstBytes))
+        return 0;
     return first.blockSize + second.blockSize;
 }
 

@@ -17,7 +17,7 @@ namespace tessaline {
 // again. It takes only what it knows to be well formed; anything else (more
 // bits, reserved or out-of-range codings, a frame whose bits do not end where
 // its CRC-16 starts) it leaves to libFLAC, which stays the judge of what is an
-// error and why.
+// error and why. That includes samples that do not fit in the stream's bits.
 class FlacFrameDecoder
 {
 public:
@@ -66,7 +66,8 @@ private:
     // Applies the predictions (the linear ones already, with `linearDone`)
     // and puts back the wasted bits.
     void restore(Parsed &parsed, bool linearDone);
-    // Decorrelates the channels and writes the bytes; gives their count.
+    // Decorrelates the channels and writes the bytes; gives their count, or
+    // 0 when a sample does not fit in the stream's bits.
     std::size_t write(const Parsed &parsed, uint8_t *out) const;
 
     unsigned m_channels;

@@ -11,6 +11,7 @@
 
 #include "flac_fixtures.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -284,6 +285,74 @@ private Q_SLOTS:
         QCOMPARE(decoder.decode(frame.get(), bits.bytes.size(), out.data(), out.size()), 16u);
         for (std::size_t i = 0; i < 16; ++i)
             QCOMPARE(int16_t(out[2 * i] | out[2 * i + 1] << 8), int16_t(samples[i]));
+    }
+
+    // Frames whose CRCs are right but whose samples do not fit in the
+    // stream's bits: libFLAC drops them (as a CRC mismatch), so the decoder
+    // must leave them to it rather than hash samples no player gives.
+    void samplesOutOfRangeLeftToLibFlac_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<bool>("plain");
+        // Found by fuzz_frame_decoder: a fixed order-4 left channel of 16
+        // bits whose second warm-up sample went from 0x4000 to 0x4080, so
+        // that the prediction runs out of range.
+        const QByteArray fuzzed =
+            QByteArray::fromHex("fff81988166e183fdf40803fdf3f7e005ad2b265552c8c2184314610c2189aea"
+                                "a64d5eb2196be4c9d55a62184308e10c218465aaa899725a6135a564caaa5918"
+                                "4308628c21843135d54c9abd6432d7c993aab4c4308611c2184308cb55400000"
+                                "00aefc");
+        // Left and side constant, left 32767 and side -1: right is 32768.
+        BitWriter bits;
+        for (const uint32_t byte : {0xFFu, 0xF8u, 0x19u, 0x88u, 0x00u})
+            bits.put(byte, 8);
+        bits.put(flacCrc8(bits.bytes.data(), bits.bytes.size()), 8);
+        bits.put(0x00, 8); // constant
+        bits.put(32767, 16);
+        bits.put(0x00, 8);
+        bits.put(0x1FFFF, 17); // the side channel has 17 bits
+        const uint16_t crc = flacCrc16(bits.bytes.data(), bits.bytes.size());
+        bits.bytes.push_back(uint8_t(crc >> 8));
+        bits.bytes.push_back(uint8_t(crc));
+        const QByteArray made(reinterpret_cast<const char *>(bits.bytes.data()),
+                              qsizetype(bits.bytes.size()));
+        for (const bool plain : {false, true}) {
+            const char *paths = plain ? " [plain]" : "";
+            QTest::addRow("fuzzed: a prediction out of range%s", paths) << fuzzed << plain;
+            QTest::addRow("made: left minus side out of range%s", paths) << made << plain;
+        }
+    }
+    void samplesOutOfRangeLeftToLibFlac()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(bool, plain);
+        setFlacPlainPaths(plain);
+        const auto *bytes = reinterpret_cast<const uint8_t *>(frame.constData());
+        const std::size_t size = std::size_t(frame.size());
+        QCOMPARE(flacCrc16(bytes, size), uint16_t(0)); // a frame the scanner hands out
+
+        // libFLAC, given the frame after a 16-bit stereo STREAMINFO, rejects it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("frame.flac");
+        QByteArray info(34, 0);
+        info[1] = char(16), info[2] = char(0xFF), info[3] = char(0xFF);
+        info[10] = char(44100 >> 12), info[11] = char((44100 >> 4) & 0xFF);
+        info[12] = char(((44100 & 0x0F) << 4) | (1 << 1) | 0), info[13] = char(0xF0);
+        QVERIFY(fixtures::writeAll(path, QByteArray("fLaC\x80\x00\x00\x22", 8) + info + frame));
+        QVERIFY(!fixtures::decodeFlac(path).ok);
+
+        FlacFrameDecoder decoder(2, 16);
+        std::vector<uint8_t> out(4096 * decoder.sampleBytes());
+        const auto copy = exactCopy(bytes, size);
+        QCOMPARE(decoder.decode(copy.get(), size, out.data(), out.size()), 0u);
+        // Paired with a good frame, the pair is left to libFLAC too.
+        const Encoding encoding{{2, 16, 192, 5}};
+        const std::vector<std::vector<uint8_t>> good = encode(encoding, makeSamples(encoding, 192));
+        QCOMPARE(good.size(), std::size_t(1));
+        QCOMPARE(decoder.decodeTwo(good[0].data(), good[0].size(), copy.get(), size, out.data(),
+                                   out.size()),
+                 0u);
+        QCOMPARE(decoder.decode(good[0].data(), good[0].size(), out.data(), out.size()), 192u);
     }
 
     // Damaged or cut frames (which the cutter's CRC checks would never let

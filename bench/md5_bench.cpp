@@ -18,6 +18,8 @@ using namespace tessaline;
 namespace {
 
 constexpr std::size_t Chunk = std::size_t(1) << 20;
+// Where the digests go, so that they are made.
+volatile uint8_t digestSink = 0;
 
 double secondsToHash(const std::vector<uint8_t> &bytes, bool whole)
 {
@@ -29,8 +31,7 @@ double secondsToHash(const std::vector<uint8_t> &bytes, bool whole)
     const Md5Pair::Digest part = md5.takePart();
     const Md5Pair::Digest all = whole ? md5.whole() : Md5Pair::Digest{};
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    static volatile uint8_t used; // so that the digests are made
-    used = uint8_t(part[0] ^ all[0]);
+    digestSink = uint8_t(part[0] ^ all[0]);
     return seconds;
 }
 

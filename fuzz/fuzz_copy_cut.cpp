@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The copy cutter end to end on a small stream (either form of
 // fuzz_support.h), into pieces of one second, with MD5s or without (the
-// input's first audio byte decides): no crash, no read out of bounds, and
+// stream's length, even or odd, decides): no crash, no read out of bounds, and
 // where the cut reports success and libFLAC decodes the input without an
 // error, the pieces joined decode with libFLAC to exactly the same samples.
 
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     request.inputPath = input;
     request.intervalSeconds = 1;
     request.copyFrames = true;
-    request.computeMd5 = s.audio < s.bytes.size() && (s.bytes[s.audio] & 1) == 0;
-    request.piecePath = [pieces](qint64 n) {
+    request.computeMd5 = s.bytes.size() % 2 == 0;
+    request.piecePath = [pieces](qint64 n) -> QString {
         return pieces + QStringLiteral("/piece-%1.flac").arg(n, 4, 10, QLatin1Char('0'));
     };
     request.protectedPaths = {input};

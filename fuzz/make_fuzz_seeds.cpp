@@ -2,7 +2,8 @@
 // Writes the fuzz targets' seed inputs: small streams from libFLAC's encoder
 // in every shape the frame code meets (bit depths 4 to 32, one to eight
 // channels, block sizes from 16 up, fixed and linear predictors up to order
-// 32, stereo coded apart or decorrelated, silence, noise and wasted bits),
+// 32, stereo coded apart or decorrelated, silence, noise and wasted bits,
+// frames numbered by frame or by sample),
 // each as a stream and in the "fLaX" form of fuzz_support.h.
 //
 //   make_fuzz_seeds FOLDER RATE SAMPLES
@@ -20,6 +21,9 @@
 #include <string>
 
 using fuzzing::Bytes;
+using tessaline::appendVariableFrame;
+using tessaline::FlacFrameInfo;
+using tessaline::readFlacFrameHeader;
 
 namespace {
 
@@ -125,7 +129,20 @@ int main(int argc, char *argv[])
         stream.insert(stream.end(), info.begin(), info.end());
         Bytes records = stream;
         records[3] = 'X';
-        for (const fixtures::FrameBytes &frame : frames) {
+        // Every third stream numbers its frames by sample, as a stream of
+        // variable block size does (and the copy cutter's pieces are).
+        const bool bySample = n % 3 == 2;
+        uint64_t first = 0;
+        for (fixtures::FrameBytes frame : frames) {
+            if (bySample) {
+                FlacFrameInfo header;
+                Bytes renumbered;
+                if (!readFlacFrameHeader(frame.data(), frame.size(), &header) ||
+                    !appendVariableFrame(frame.data(), frame.size(), first, renumbered))
+                    return 1;
+                first += header.blockSize;
+                frame = renumbered;
+            }
             stream.insert(stream.end(), frame.begin(), frame.end());
             records.push_back(uint8_t(frame.size() >> 8));
             records.push_back(uint8_t(frame.size()));

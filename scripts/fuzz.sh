@@ -34,10 +34,11 @@ cmake -S "$root" -B "$work" -DTESSALINE_FUZZ=ON -DBUILD_TESTING=OFF \
 cmake --build "$work" -j"$(nproc)" --target make_fuzz_seeds "${targets[@]}" ||
     stop "the fuzz build failed"
 
-# Seeds: frames at 44.1 kHz for the decoder; for the cut, a low rate, so
-# that a short stream makes several one-second pieces.
+# Seeds (made again when their maker changed): frames at 44.1 kHz for the
+# decoder; for the cut, a low rate, so that a short stream makes several
+# one-second pieces.
 seeds="$work/seeds"
-if [ ! -f "$seeds/.complete" ]; then
+if [ ! "$seeds/.complete" -nt "$work/bin/make_fuzz_seeds" ]; then
     rm -rf "$seeds"
     mkdir -p "$seeds/fuzz_frame_decoder" "$seeds/fuzz_copy_cut"
     "$work/bin/make_fuzz_seeds" "$seeds/fuzz_frame_decoder" 44100 5000

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-multimedia-dev
   libmediainfo-dev libflac-dev flac pkg-config
   ffmpeg
   fonts-liberation xdg-utils

@@ -6,9 +6,11 @@
 #include "core/settings/data_paths.h"
 #include "gui/services/command_context.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -103,7 +105,34 @@ void FileListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) ||
+        (event->key() == Qt::Key_P && event->modifiers() == Qt::ControlModifier)) {
+        previewSelectedRow();
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+void FileListView::previewSelectedRow()
+{
+    const QModelIndexList rows =
+        selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+    if (!rows.isEmpty())
+        Q_EMIT previewRequested(rowText(rows.first().row()));
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex row = indexAt(event->pos());
+    if (!row.isValid())
+        return;
+    setCurrentIndex(row);
+    QMenu menu(this);
+    QAction *preview = menu.addAction(tr("Preview Cuts"));
+    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(preview, &QAction::triggered, this, &FileListView::previewSelectedRow);
+    menu.exec(event->globalPos());
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -31,6 +31,8 @@ public:
     // The removal of double-click and Delete: asks to remove the selected row
     // unless the window is busy or the list empty.
     void removeSelectedRow();
+    // Asks to preview the selected row's cuts; nothing when no row is selected.
+    void previewSelectedRow();
     // The row that carries the dragged path; invalid when none or when its row
     // was removed.
     QPersistentModelIndex dragItem() const { return m_dragItem; }
@@ -48,9 +50,12 @@ Q_SIGNALS:
     void rowTextsSwapRequested(int from, int to);
     // Local files and folders were dropped on the list, in the order given.
     void filesDropped(const QList<QUrl> &urls);
+    // Preview Cuts for the file of row `row` (its menu entry, Space or Ctrl+P).
+    void previewRequested(const QString &path);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -4,6 +4,7 @@
 #include "gui/appearance/window_palette.h"
 #include "gui/list/file_list_view.h"
 #include "gui/list/list_commands.h"
+#include "gui/preview/cut_preview_window.h"
 #include "gui/samples/sample_files.h"
 #include "gui/window/button_keys.h"
 #include "gui/window/main_window.h"
@@ -139,6 +140,13 @@ void MainWindow::connectFileList()
     connect(fileListView, &FileListView::rowTextsSwapRequested, m_fileList, &FileList::swapTexts);
     connect(fileListView, &FileListView::filesDropped, this, [this](const QList<QUrl> &urls) {
         runCommand([&urls](CommandContext &context) { addDroppedFiles(context, urls); });
+    });
+    // The menu's interval when it is one; five minutes for "ask each file".
+    connect(fileListView, &FileListView::previewRequested, this, [this](const QString &path) {
+        const qint64 seconds = intervalMenu->currentData().toLongLong();
+        FlacPlanOptions options;
+        options.outputFolder = outputFolderEdit->text();
+        showCutPreview(this, path, seconds > 0 ? seconds : 300, options);
     });
 }
 

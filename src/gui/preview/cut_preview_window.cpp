@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/preview/cut_preview_window.h"
+
+#include "core/preview/levels_cache.h"
+#include "core/preview/levels_job.h"
+#include "core/timing/split_interval.h"
+#include "core/timing/split_timing.h"
+#include "gui/preview/cut_player.h"
+#include "gui/preview/waveform_widget.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tessaline {
+
+namespace {
+
+enum Column { NameColumn, StartColumn, LengthColumn, TitleColumn, ColumnCount };
+
+QString pieceName(const QString &file, const QString &folder, qint64 number)
+{
+    const QString name = fileNamePart(defaultPieceName(file, number));
+    return normalizedPath((folder.isEmpty() ? folderPart(file) : folder) + u'/' + name);
+}
+
+} // namespace
+
+QWidget *showCutPreview(QWidget *parent, const QString &file, qint64 intervalSeconds,
+                        const FlacPlanOptions &options)
+{
+    auto *window =
+        new CutPreviewWindow(file, intervalSeconds, options, &LevelsCache::shared(), parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+CutPreviewWindow::CutPreviewWindow(const QString &file, qint64 intervalSeconds,
+                                   const FlacPlanOptions &options, LevelsCache *cache,
+                                   QWidget *parent)
+    : QWidget(parent, Qt::Window), m_file(file), m_interval(intervalSeconds), m_options(options)
+{
+    setWindowTitle(tr("Preview Cuts - %1").arg(fileNamePart(file)));
+    m_job = new LevelsJob(cache, this);
+    m_player = new CutPlayer(this);
+    buildControls();
+    connect(m_job, &LevelsJob::progressChanged, this, [this](double fraction) {
+        m_progress->setValue(int(fraction * 100));
+        m_waveform->setProgress(fraction);
+    });
+    connect(m_job, &LevelsJob::finished, this, &CutPreviewWindow::levelsReady);
+    m_waveform->setProgress(0);
+    m_job->start(file);
+}
+
+CutPreviewWindow::~CutPreviewWindow()
+{
+    m_player->stop();
+    m_job->cancel();
+    // The children outlive this part of the window: a line edit that loses
+    // its focus as they go must not plan again here.
+    const QList<QObject *> children = findChildren<QObject *>();
+    for (QObject *child : children)
+        child->disconnect(this);
+}
+
+void CutPreviewWindow::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *optionsRow = new QHBoxLayout;
+    m_every = new QLineEdit(formatSeconds(m_interval), this);
+    m_every->setToolTip(tr("Length of each piece: minutes:seconds, hours:minutes:seconds or "
+                           "seconds"));
+    m_parts = new QSpinBox(this);
+    m_parts->setRange(0, 9999);
+    m_parts->setSpecialValueText(tr("off"));
+    m_parts->setValue(int(m_options.parts));
+    m_snap = new QSpinBox(this);
+    m_snap->setRange(0, 600);
+    m_snap->setSuffix(tr(" s"));
+    m_snap->setSpecialValueText(tr("off"));
+    m_snap->setValue(int(m_options.snapSeconds));
+    m_snap->setToolTip(tr("Move each cut to the quietest moment within this time"));
+    m_minLast = new QSpinBox(this);
+    m_minLast->setRange(0, 36000);
+    m_minLast->setSuffix(tr(" s"));
+    m_minLast->setSpecialValueText(tr("off"));
+    m_minLast->setValue(int(m_options.minLastSeconds));
+    m_number = new QCheckBox(tr("Number the pieces"), this);
+    m_number->setChecked(m_options.number);
+    optionsRow->addWidget(new QLabel(tr("Every"), this));
+    optionsRow->addWidget(m_every);
+    optionsRow->addWidget(new QLabel(tr("Parts"), this));
+    optionsRow->addWidget(m_parts);
+    optionsRow->addWidget(new QLabel(tr("Move cuts within"), this));
+    optionsRow->addWidget(m_snap);
+    optionsRow->addWidget(new QLabel(tr("Shortest last piece"), this));
+    optionsRow->addWidget(m_minLast);
+    optionsRow->addWidget(m_number);
+    optionsRow->addStretch();
+    layout->addLayout(optionsRow);
+
+    m_waveform = new WaveformWidget(this);
+    layout->addWidget(m_waveform, 3);
+    auto *statusRow = new QHBoxLayout;
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setFormat(tr("Reading the audio levels… %p%"));
+    m_status = new QLabel(this);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_whole = new QPushButton(tr("Whole File"), this);
+    m_play = new QPushButton(tr("Play"), this);
+    m_play->setEnabled(false);
+    statusRow->addWidget(m_progress, 1);
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_whole);
+    statusRow->addWidget(m_play);
+    layout->addLayout(statusRow);
+
+    m_table = new QTableWidget(0, ColumnCount, this);
+    m_table->setHorizontalHeaderLabels({tr("Name"), tr("Start"), tr("Length"), tr("Title")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    layout->addWidget(m_table, 2);
+    resize(1000, 640);
+
+    connect(m_every, &QLineEdit::editingFinished, this, &CutPreviewWindow::optionsEdited);
+    for (QSpinBox *box : {m_parts, m_snap, m_minLast})
+        connect(box, &QSpinBox::valueChanged, this, &CutPreviewWindow::optionsEdited);
+    connect(m_number, &QCheckBox::toggled, this, &CutPreviewWindow::optionsEdited);
+    connect(m_whole, &QPushButton::clicked, m_waveform, &WaveformWidget::showWholeFile);
+    connect(m_play, &QPushButton::clicked, this, &CutPreviewWindow::playSelected);
+    connect(m_waveform, &WaveformWidget::cutClicked, this, &CutPreviewWindow::selectCut);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QList<QTableWidgetItem *> items = m_table->selectedItems();
+        if (!items.isEmpty())
+            selectCut(items.first()->row() + 1);
+    });
+}
+
+void CutPreviewWindow::levelsReady(std::shared_ptr<const FileLevels> levels)
+{
+    m_levels = std::move(levels);
+    m_progress->hide();
+    m_waveform->setLevels(m_levels);
+    if (!m_levels->damaged.isEmpty())
+        m_status->setText(m_levels->damaged);
+    replan();
+}
+
+void CutPreviewWindow::setPlan(qint64 intervalSeconds, const FlacPlanOptions &options)
+{
+    m_interval = intervalSeconds;
+    m_options = options;
+    {
+        const QSignalBlocker a(m_every), b(m_parts), c(m_snap), d(m_minLast), e(m_number);
+        m_every->setText(formatSeconds(m_interval));
+        m_parts->setValue(int(m_options.parts));
+        m_snap->setValue(int(m_options.snapSeconds));
+        m_minLast->setValue(int(m_options.minLastSeconds));
+        m_number->setChecked(m_options.number);
+    }
+    replan();
+}
+
+void CutPreviewWindow::optionsEdited()
+{
+    const std::optional<SplitInterval> every = SplitInterval::parse(m_every->text());
+    if (every)
+        m_interval = every->seconds();
+    m_options.parts = m_parts->value();
+    m_options.snapSeconds = m_snap->value();
+    m_options.minLastSeconds = m_minLast->value();
+    m_options.number = m_number->isChecked();
+    replan();
+}
+
+void CutPreviewWindow::replan()
+{
+    if (!m_levels)
+        return;
+    const QString folder = m_options.outputFolder;
+    m_preview = planCutPreview(*m_levels, m_file, m_interval, m_options,
+                               [this, folder](qint64 n) { return pieceName(m_file, folder, n); });
+    if (!m_preview.error.isEmpty())
+        m_status->setText(tr("Cannot be cut as asked: %1").arg(m_preview.error));
+    else if (m_levels->damaged.isEmpty())
+        m_status->setText(tr("%n piece(s)", nullptr, int(m_preview.pieces.size())));
+    m_waveform->setPreview(m_preview);
+    if (selectedPiece() > qint64(m_preview.pieces.size()))
+        m_waveform->setSelectedPiece(0);
+    fillTable();
+    const bool output = CutPlayer::outputAvailable();
+    m_play->setEnabled(output && selectedPiece() > 1);
+    m_play->setToolTip(output ? tr("Play 3 s before to 3 s after the selected cut")
+                              : tr("No audio output: listening needs a sound device"));
+    Q_EMIT planShown();
+}
+
+void CutPreviewWindow::fillTable()
+{
+    const QSignalBlocker quiet(m_table);
+    m_table->setColumnHidden(TitleColumn, !m_options.number);
+    m_table->setRowCount(int(m_preview.pieces.size()));
+    const unsigned rate = m_preview.rate;
+    for (const CutPreview::Piece &piece : m_preview.pieces) {
+        const int row = int(piece.number - 1);
+        QString start = previewTime(piece.start, rate);
+        if (m_preview.moved(piece)) {
+            const qint64 shift = qint64(piece.start) - qint64(piece.planned);
+            start += tr(" (moved %1%2 s)")
+                         .arg(shift > 0 ? QStringLiteral("+") : QString())
+                         .arg(double(shift) / rate, 0, 'f', 3);
+        }
+        const QString texts[ColumnCount] = {fileNamePart(piece.path), start,
+                                            previewTime(piece.length, rate), piece.title};
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto *item = new QTableWidgetItem(texts[column]);
+            if (column == NameColumn)
+                item->setToolTip(piece.path);
+            m_table->setItem(row, column, item);
+        }
+    }
+}
+
+qint64 CutPreviewWindow::selectedPiece() const
+{
+    return m_waveform->selectedPiece();
+}
+
+void CutPreviewWindow::selectCut(qint64 piece)
+{
+    if (piece < 1 || piece > qint64(m_preview.pieces.size()))
+        return;
+    m_waveform->zoomToCut(piece);
+    {
+        const QSignalBlocker quiet(m_table);
+        m_table->selectRow(int(piece - 1));
+    }
+    m_play->setEnabled(CutPlayer::outputAvailable() && piece > 1);
+}
+
+PcmClip CutPreviewWindow::clipAround(qint64 piece) const
+{
+    if (piece < 1 || piece > qint64(m_preview.pieces.size()) || m_preview.rate == 0) {
+        PcmClip none;
+        none.error = tr("Select a cut to listen to");
+        return none;
+    }
+    const quint64 reach = quint64(ListenSeconds * m_preview.rate);
+    return decodeClip(m_file, m_preview.pieces[std::size_t(piece - 1)].start, reach, reach);
+}
+
+void CutPreviewWindow::playSelected()
+{
+    const PcmClip clip = clipAround(selectedPiece());
+    if (!m_player->play(clip))
+        m_status->setText(clip.error.isEmpty() ? tr("The audio output cannot play this file")
+                                               : clip.error);
+}
+
+} // namespace tessaline

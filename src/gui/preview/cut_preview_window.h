@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/flac/cut/flac_cut_types.h"
+#include "core/preview/cut_audio.h"
+#include "core/preview/cut_preview.h"
+#include "core/preview/file_levels.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace tessaline {
+
+class CutPlayer;
+class LevelsCache;
+class LevelsJob;
+class WaveformWidget;
+
+// Opens the Preview Cuts window for `file`, planned as a run with
+// `intervalSeconds` and `options` would cut it (pieces into
+// options.outputFolder, or beside the file when that is empty). The window
+// deletes itself when closed; closing it stops the reading of the levels.
+QWidget *showCutPreview(QWidget *parent, const QString &file, qint64 intervalSeconds,
+                        const FlacPlanOptions &options);
+
+// The preview: the waveform with every cut, the table of pieces, the
+// options that move the cuts, and a listen around the selected cut.
+class CutPreviewWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    CutPreviewWindow(const QString &file, qint64 intervalSeconds, const FlacPlanOptions &options,
+                     LevelsCache *cache, QWidget *parent = nullptr);
+    ~CutPreviewWindow() override;
+
+    // Plans again with these settings and redraws; the file is not read again.
+    void setPlan(qint64 intervalSeconds, const FlacPlanOptions &options);
+    const CutPreview &preview() const { return m_preview; }
+    std::shared_ptr<const FileLevels> levels() const { return m_levels; }
+    // The piece whose cut is selected (0: none).
+    qint64 selectedPiece() const;
+    void selectCut(qint64 piece);
+
+    WaveformWidget *waveform() const { return m_waveform; }
+    QTableWidget *pieceTable() const { return m_table; }
+    QPushButton *playButton() const { return m_play; }
+    QProgressBar *progressLine() const { return m_progress; }
+    LevelsJob *levelsJob() const { return m_job; }
+
+    // Listening: 3 s either side of the cut.
+    static constexpr double ListenSeconds = 3.0;
+    // The audio the Play button hands to the sink for the cut starting `piece`.
+    PcmClip clipAround(qint64 piece) const;
+
+Q_SIGNALS:
+    // After each new plan is shown.
+    void planShown();
+
+private:
+    void buildControls();
+    void levelsReady(std::shared_ptr<const FileLevels> levels);
+    void replan();
+    void optionsEdited();
+    void fillTable();
+    void playSelected();
+
+    QString m_file;
+    qint64 m_interval = 0;
+    FlacPlanOptions m_options;
+    std::shared_ptr<const FileLevels> m_levels;
+    CutPreview m_preview;
+    LevelsJob *m_job = nullptr;
+    CutPlayer *m_player = nullptr;
+    WaveformWidget *m_waveform = nullptr;
+    QTableWidget *m_table = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_play = nullptr;
+    QPushButton *m_whole = nullptr;
+    QLineEdit *m_every = nullptr;
+    QSpinBox *m_parts = nullptr;
+    QSpinBox *m_snap = nullptr;
+    QSpinBox *m_minLast = nullptr;
+    QCheckBox *m_number = nullptr;
+};
+
+} // namespace tessaline

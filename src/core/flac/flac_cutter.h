@@ -12,6 +12,7 @@
 namespace tessaline {
 
 // The pieces a cut of `request` makes, worked out without writing anything.
+// A plan of the whole file reads its frames to count the samples.
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop);
 
 // Cuts one FLAC file into pieces with libFLAC: one sequential decoder (the
@@ -20,5 +21,9 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
 // 100 ms of `stop` turning true, with every temporary file removed.
 FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
                       const std::atomic<bool> *stop);
+
+// "its header claims ..., its frames hold ...": empty when the header claims
+// nothing (0) or the right length.
+QString headerClaimNote(quint64 claimed, quint64 held, unsigned rate);
 
 } // namespace tessaline

@@ -318,9 +318,9 @@ int checkCutInputs(const QStringList &inputs, const SplitInterval &interval, con
             // Names before any snapping: the scan for pauses would run twice.
             request.options.snapSeconds = 0;
             const FlacCutPlan plan = planFlacCut(request, nullptr);
-            if (plan.error.contains(QLatin1String("name"))) {
+            if (plan.failure.kind == FailureKind::Naming) {
                 writeErr(QStringLiteral("tessaline-split: ") + input + QStringLiteral(": ") +
-                         plan.error + QStringLiteral("; nothing was written.\n"));
+                         plan.failure.text + QStringLiteral("; nothing was written.\n"));
                 return ExitNotStarted;
             }
         }

@@ -111,14 +111,15 @@ bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths)
     return !canonical.isEmpty() && protectedPaths.contains(canonical);
 }
 
-QString pieceRefusal(const QString &path, const QSet<QString> &protectedPaths)
+Failure pieceRefusal(const QString &path, const QSet<QString> &protectedPaths)
 {
     if (isProtectedPath(path, protectedPaths))
-        return QStringLiteral("not written, it would replace the input file ") + path;
+        return Failure(FailureKind::Protected,
+                       QStringLiteral("not written, it would replace the input file ") + path);
     struct stat status;
     if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
-        return alreadyThere(path);
-    return QString();
+        return Failure(FailureKind::Exists, alreadyThere(path));
+    return Failure();
 }
 
 } // namespace tessaline

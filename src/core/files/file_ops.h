@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QSet>
 #include <QString>
 
@@ -34,8 +36,8 @@ bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths);
 
 // Why no piece may be written at `path`, said before any of it is: it would
 // replace one of `protectedPaths`, or a file (or link) of that name is there
-// already. Empty when it may be written; its final name is still given
+// already. None when it may be written; its final name is still given
 // without replacing anything.
-QString pieceRefusal(const QString &path, const QSet<QString> &protectedPaths);
+Failure pieceRefusal(const QString &path, const QSet<QString> &protectedPaths);
 
 } // namespace tessaline

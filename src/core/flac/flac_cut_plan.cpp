@@ -2,6 +2,7 @@
 // The plan of a FLAC cut: where each piece starts and what it is called,
 // known before the first piece is written.
 
+#include "core/flac/copy/flac_sample_count.h"
 #include "core/flac/decode/flac_scan.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
@@ -19,66 +20,107 @@ namespace {
 constexpr unsigned BinsPerSecond = 200;
 constexpr unsigned WindowBins = 10;
 
+QString lengthText(quint64 samples, unsigned rate)
+{
+    return formatSeconds(qint64(samples / rate)) + QStringLiteral(" (") + QString::number(samples) +
+           QStringLiteral(" samples)");
+}
+
+} // namespace
+
+QString headerClaimNote(quint64 claimed, quint64 held, unsigned rate)
+{
+    if (claimed == 0 || claimed == held || rate == 0)
+        return QString();
+    return QStringLiteral("its header claims ") + lengthText(claimed, rate) +
+           QStringLiteral(" of audio, its frames hold ") + lengthText(held, rate) +
+           QStringLiteral("; the pieces follow the frames");
+}
+
+namespace {
+
 // `given`: a scan of the whole file with levels per flacPlanBinSamples(), in
 // place of one made here.
-FlacCutPlan planFrom(const FlacCutRequest &request, const FlacStreamInfo &info,
-                     const FlacScan *given, const std::atomic<bool> *stop)
+FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, const FlacScan *given,
+                     const std::atomic<bool> *stop)
 {
     FlacCutPlan result;
-    result.info = info;
+    result.info = header.info;
     const FlacPlanOptions &options = request.options;
     if (options.parts <= 0 && request.intervalSeconds <= 0) {
-        result.error = QStringLiteral("the interval is not a positive time");
+        result.failure =
+            Failure(FailureKind::Refused, QStringLiteral("the interval is not a positive time"));
         return result;
     }
-    const unsigned rate = info.sampleRate;
+    const unsigned rate = header.info.sampleRate;
     const quint64 interval = quint64(std::max<qint64>(request.intervalSeconds, 0)) * rate;
-    result.samples = info.totalSamples;
+    result.samples = header.info.totalSamples;
     if (!options.plansWholeFile()) {
         result.plan = PiecePlan::every(interval);
         return result;
     }
 
+    // A plan of the whole file needs its length: the frames say it, the
+    // header only claims it.
     const unsigned bin = options.snapSeconds > 0 ? flacPlanBinSamples(rate) : 0;
     std::vector<float> scanned;
     const std::vector<float> *levels = &scanned;
-    if (given && (result.samples == 0 || bin > 0)) {
+    if (given) {
         if (!given->ok) {
-            result.error = given->error;
+            result.failure = Failure(FailureKind::Damaged, given->error);
             return result;
         }
         result.samples = given->samples;
         levels = &given->levels;
-    } else if (result.samples == 0 || bin > 0) {
+    } else if (bin > 0) {
         FlacScan scan = scanFlac(request.inputPath, bin, stop);
         if (scan.stopped) {
             result.stopped = true;
             return result;
         }
         if (!scan.ok) {
-            result.error = scan.error;
+            result.failure = Failure(FailureKind::Damaged, scan.error);
             return result;
         }
         result.samples = scan.samples;
         scanned = std::move(scan.levels);
+    } else {
+        const FlacSampleCount count = countFlacSamples(request.inputPath, header, stop);
+        if (count.failure.kind == FailureKind::Stopped) {
+            result.stopped = true;
+            return result;
+        }
+        if (count.failure && count.samples == 0) {
+            result.failure = count.failure;
+            return result;
+        }
+        result.samples = count.samples;
+        result.damage = count.failure;
     }
+    result.counted = true;
+    result.headerNote = headerClaimNote(header.info.totalSamples, result.samples, rate);
     if (result.samples == 0) {
-        result.error = QStringLiteral("it holds no audio");
+        result.failure = Failure(FailureKind::Refused, QStringLiteral("it holds no audio"));
         return result;
     }
     const PlanSettings settings{interval, options.parts,
                                 quint64(std::max<qint64>(options.minLastSeconds, 0)) * rate};
     std::vector<quint64> starts = planStarts(settings, result.samples);
     if (starts.empty()) {
-        result.error = QStringLiteral("it holds %1 samples, fewer than the %2 pieces asked for")
-                           .arg(result.samples)
-                           .arg(options.parts);
+        result.failure =
+            Failure(FailureKind::Refused,
+                    QStringLiteral("it holds %1 samples, fewer than the %2 pieces asked for")
+                        .arg(result.samples)
+                        .arg(options.parts));
         return result;
     }
     if (bin > 0)
         starts = snapStarts(starts, result.samples, quint64(options.snapSeconds) * rate, *levels,
                             bin, WindowBins);
     result.plan = PiecePlan::fromStarts(starts);
+    // The damage ends the audio: the last piece is whole when all before it is in.
+    if (result.damage)
+        result.plan.endAt(result.samples);
 
     if (options.namePattern.isEmpty()) {
         for (std::size_t k = 0; k < starts.size(); ++k)
@@ -91,7 +133,7 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacStreamInfo &info,
     const NamePattern pattern(options.namePattern);
     const NamePattern::Names names = pattern.allNames(request.inputPath, seconds);
     if (!names.error.isEmpty()) {
-        result.error = names.error;
+        result.failure = Failure(FailureKind::Naming, names.error);
         return result;
     }
     for (const QString &name : names.names)
@@ -112,16 +154,18 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
     if (!header.info.valid) {
         FlacCutPlan result;
         result.info = header.info;
-        result.error = header.error;
+        result.failure = Failure(FailureKind::Unreadable, header.error);
         return result;
     }
-    return planFrom(request, header.info, nullptr, stop);
+    return planFrom(request, header, nullptr, stop);
 }
 
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const FlacStreamInfo &info,
                         const FlacScan &scan)
 {
-    return planFrom(request, info, &scan, nullptr);
+    FlacHeader header;
+    header.info = info;
+    return planFrom(request, header, &scan, nullptr);
 }
 
 } // namespace tessaline

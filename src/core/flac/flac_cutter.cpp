@@ -17,18 +17,30 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
         result.stopped = true;
         return result;
     }
-    if (!planned.error.isEmpty()) {
-        result.fileError = planned.error;
+    if (planned.failure) {
+        result.fileError = planned.failure.text;
+        result.fileErrorKind = planned.failure.kind;
         return result;
     }
     const FlacHeader header = readFlacHeader(request.inputPath);
     if (!header.info.valid) {
         result.fileError = header.error;
+        result.fileErrorKind = FailureKind::Unreadable;
         return result;
     }
-    if (request.copyFrames)
-        return cutFlacByCopy(request, planned, header, observer, stop);
-    return cutFlacByReencoding(request, planned, header, observer, stop);
+    result = request.copyFrames ? cutFlacByCopy(request, planned, header, observer, stop)
+                                : cutFlacByReencoding(request, planned, header, observer, stop);
+    if (planned.counted)
+        result.piecesPlanned = planned.count();
+    // Both ways of cutting read to the end of the frames: what they found is
+    // weighed against the header's claim (a header claiming more is a file
+    // cut short, which the cut's error says).
+    if (!result.stopped && result.fileError.isEmpty())
+        result.headerNote = headerClaimNote(header.info.totalSamples, result.samplesDecoded,
+                                            header.info.sampleRate);
+    if (!result.fileError.isEmpty() && result.fileErrorKind == FailureKind::None)
+        result.fileErrorKind = FailureKind::Damaged;
+    return result;
 }
 
 } // namespace tessaline

@@ -13,6 +13,7 @@
 namespace tessaline {
 
 // The pieces a cut of `request` makes, worked out without writing anything.
+// A plan of the whole file reads its frames to count the samples.
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop);
 // The same plan from a scan of the file already made, with levels per
 // flacPlanBinSamples(): nothing is read but the scan, so a plan can follow
@@ -28,5 +29,9 @@ unsigned flacPlanBinSamples(unsigned sampleRate);
 // 100 ms of `stop` turning true, with every temporary file removed.
 FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
                       const std::atomic<bool> *stop);
+
+// "its header claims ..., its frames hold ...": empty when the header claims
+// nothing (0) or the right length.
+QString headerClaimNote(quint64 claimed, quint64 held, unsigned rate);
 
 } // namespace tessaline

@@ -62,8 +62,8 @@ CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 
     const FlacCutPlan plan = planFlacCut(request, levels.info, levels.scan);
     preview.rate = levels.info.sampleRate;
     preview.samples = plan.samples;
-    if (!plan.error.isEmpty()) {
-        preview.error = plan.error;
+    if (plan.failure) {
+        preview.error = plan.failure.text;
         return preview;
     }
     // Where the cuts would fall unmoved, over the same length of audio.
@@ -75,7 +75,7 @@ CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 
         FlacStreamInfo info = levels.info;
         info.totalSamples = plan.samples;
         const FlacCutPlan still = planFlacCut(unmoved, info, levels.scan);
-        if (still.error.isEmpty() && still.count() == plan.count())
+        if (!still.failure && still.count() == plan.count())
             planned = still.plan.starts();
     }
     const qint64 count = plan.count();

@@ -18,6 +18,23 @@ namespace tessaline {
 
 namespace {
 
+QString fileOutcomeName(SplitFileOutcome::State state)
+{
+    switch (state) {
+    case SplitFileOutcome::State::Whole:
+        return QStringLiteral("whole");
+    case SplitFileOutcome::State::Damaged:
+        return QStringLiteral("damaged");
+    case SplitFileOutcome::State::Incomplete:
+        return QStringLiteral("incomplete");
+    case SplitFileOutcome::State::Skipped:
+        return QStringLiteral("skipped");
+    case SplitFileOutcome::State::Stopped:
+        break;
+    }
+    return QStringLiteral("stopped");
+}
+
 QString seconds(quint64 samples, unsigned rate)
 {
     const quint64 millis = rate ? samples * 1000 / rate : 0;
@@ -222,12 +239,25 @@ QByteArray summaryJson(const SplitResult &result)
         outcome = QStringLiteral("not started");
         break;
     }
+    QJsonArray files;
+    for (const SplitFileOutcome &file : result.files) {
+        QJsonObject object{{QStringLiteral("input"), file.input},
+                           {QStringLiteral("outcome"), fileOutcomeName(file.state)},
+                           {QStringLiteral("piecesPlanned"), file.planned},
+                           {QStringLiteral("piecesWritten"), file.written},
+                           {QStringLiteral("piecesFailed"), file.failed}};
+        if (!file.reason.isEmpty())
+            object.insert(QStringLiteral("reason"), file.reason);
+        files.append(object);
+    }
     return line({{QStringLiteral("summary"), result.summary},
                  {QStringLiteral("outcome"), outcome},
+                 {QStringLiteral("piecesPlanned"), result.piecesPlanned},
                  {QStringLiteral("piecesWritten"), result.piecesWritten},
                  {QStringLiteral("piecesFailed"), result.piecesFailed},
                  {QStringLiteral("filesFailed"), result.filesFailed},
-                 {QStringLiteral("checks"), QJsonArray::fromStringList(result.checks)}});
+                 {QStringLiteral("checks"), QJsonArray::fromStringList(result.checks)},
+                 {QStringLiteral("files"), files}});
 }
 
 int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOptions &options,
@@ -246,10 +276,22 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
                                   fileNamePart(defaultPieceName(file, number)));
         };
         const FlacCutPlan plan = planFlacCut(request, nullptr);
-        if (!plan.error.isEmpty()) {
-            print(stderr, (file + QStringLiteral(": ") + plan.error + u'\n').toUtf8());
+        if (plan.failure) {
+            print(stderr, (file + QStringLiteral(": ") + plan.failure.text + u'\n').toUtf8());
             status = 1;
             continue;
+        }
+        // What the real run would say at its end, and the status it would
+        // end with: damage fails the file, a header claiming less does not.
+        if (plan.damage) {
+            print(stderr, (file + QStringLiteral(": ") + plan.damage.text +
+                           QStringLiteral("; planned by the audio before it\n"))
+                              .toUtf8());
+            status = 1;
+        } else if (!plan.headerNote.isEmpty()) {
+            print(stderr, (file + QStringLiteral(": ") + plan.headerNote + u'\n').toUtf8());
+            if (plan.info.totalSamples > plan.samples)
+                status = 1;
         }
         const unsigned rate = plan.info.sampleRate;
         for (qint64 k = 0; k < plan.count(); ++k) {

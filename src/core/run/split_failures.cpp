@@ -4,7 +4,7 @@
 #include "core/files/display_text.h"
 #include "core/timing/split_timing.h"
 
-#include <QSet>
+#include <algorithm>
 
 namespace tessaline {
 
@@ -19,55 +19,160 @@ QString counted(qsizetype n, const char *one, const char *many)
 
 } // namespace
 
+qint64 SplitFailures::FileRecord::plannedPieces() const
+{
+    // A file that gave no piece planned none that counts.
+    if (state() == SplitFileOutcome::State::Skipped)
+        return 0;
+    return std::max(planned, written + missing());
+}
+
+qint64 SplitFailures::FileRecord::missing() const
+{
+    if (!skipped.isEmpty() || stopped)
+        return 0;
+    return std::max<qint64>(pieces.size(), planned - written);
+}
+
+SplitFileOutcome::State SplitFailures::FileRecord::state() const
+{
+    using State = SplitFileOutcome::State;
+    if (stopped)
+        return State::Stopped;
+    if (!skipped.isEmpty())
+        return written > 0 ? State::Incomplete : State::Skipped;
+    if (missing() > 0)
+        return State::Incomplete;
+    return damage.isEmpty() ? State::Whole : State::Damaged;
+}
+
+SplitFailures::FileRecord &SplitFailures::current(const QString &file)
+{
+    if (m_files.isEmpty())
+        beginFile(file);
+    return m_files.last();
+}
+
+void SplitFailures::beginFile(const QString &file)
+{
+    FileRecord record;
+    record.file = file;
+    m_files.append(record);
+}
+
+void SplitFailures::setPlanned(qint64 count)
+{
+    if (!m_files.isEmpty())
+        m_files.last().planned = count;
+}
+
+void SplitFailures::addWritten()
+{
+    if (!m_files.isEmpty())
+        ++m_files.last().written;
+}
+
 void SplitFailures::addFile(const QString &file, const QString &reason)
 {
-    m_entries.append({file, 0, reason, false, {}});
+    FileRecord &record = current(file);
+    record.file = file;
+    if (record.skipped.isEmpty())
+        record.skipped = reason;
 }
 
 void SplitFailures::addDamaged(const QString &file, const QString &reason)
 {
-    m_entries.append({file, 0, reason, true, {}});
+    FileRecord &record = current(file);
+    // One damaged file says its damage once, however many ways it shows.
+    if (record.damage.isEmpty())
+        record.damage << reason;
 }
 
 void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason,
                              const QString &pieceName)
 {
-    m_entries.append({file, piece, reason, false, pieceName});
+    current(file).pieces.append({piece, reason, pieceName});
+}
+
+void SplitFailures::stopHere()
+{
+    if (!m_files.isEmpty())
+        m_files.last().stopped = true;
+}
+
+bool SplitFailures::isEmpty() const
+{
+    return std::all_of(m_files.cbegin(), m_files.cend(), [](const FileRecord &record) {
+        const auto state = record.state();
+        return state == SplitFileOutcome::State::Whole || state == SplitFileOutcome::State::Stopped;
+    });
+}
+
+int SplitFailures::piecesPlanned() const
+{
+    qint64 n = 0;
+    for (const FileRecord &record : m_files)
+        n += record.plannedPieces();
+    return int(n);
+}
+
+int SplitFailures::piecesWritten() const
+{
+    qint64 n = 0;
+    for (const FileRecord &record : m_files)
+        n += record.written;
+    return int(n);
 }
 
 int SplitFailures::piecesFailed() const
 {
-    int n = 0;
-    for (const Entry &entry : m_entries)
-        n += entry.piece > 0 ? 1 : 0;
-    return n;
+    qint64 n = 0;
+    for (const FileRecord &record : m_files)
+        n += record.missing();
+    return int(n);
 }
 
 int SplitFailures::filesSkipped() const
 {
-    return int(m_entries.size()) - piecesFailed() - filesDamaged();
+    return int(std::count_if(m_files.cbegin(), m_files.cend(), [](const FileRecord &record) {
+        return record.state() == SplitFileOutcome::State::Skipped;
+    }));
 }
 
 int SplitFailures::filesDamaged() const
 {
-    int n = 0;
-    for (const Entry &entry : m_entries)
-        n += entry.damaged ? 1 : 0;
-    return n;
+    return int(std::count_if(m_files.cbegin(), m_files.cend(),
+                             [](const FileRecord &record) { return !record.damage.isEmpty(); }));
 }
 
 int SplitFailures::filesFailed() const
 {
-    // A file listed twice and skipped twice counts twice; its pieces count once.
-    QSet<QString> withPieces;
-    int skipped = 0;
-    for (const Entry &entry : m_entries) {
-        if (entry.piece > 0)
-            withPieces.insert(entry.file);
-        else
-            ++skipped;
+    return int(std::count_if(m_files.cbegin(), m_files.cend(), [](const FileRecord &record) {
+        const auto state = record.state();
+        return state == SplitFileOutcome::State::Skipped ||
+               state == SplitFileOutcome::State::Incomplete;
+    }));
+}
+
+QList<SplitFileOutcome> SplitFailures::outcomes() const
+{
+    QList<SplitFileOutcome> list;
+    for (const FileRecord &record : m_files) {
+        SplitFileOutcome outcome;
+        outcome.input = record.file;
+        outcome.state = record.state();
+        outcome.written = record.written;
+        outcome.failed = record.missing();
+        outcome.planned = record.plannedPieces();
+        if (!record.skipped.isEmpty())
+            outcome.reason = record.skipped;
+        else if (!record.damage.isEmpty())
+            outcome.reason = record.damage.constFirst();
+        else if (!record.pieces.isEmpty())
+            outcome.reason = record.pieces.constFirst().reason;
+        list << outcome;
     }
-    return skipped + int(withPieces.size());
+    return list;
 }
 
 QString SplitFailures::summary(int fileCount) const
@@ -88,23 +193,38 @@ QString SplitFailures::summary(int fileCount) const
                     : QString()) +
                QStringLiteral("; ") + QString::number(filesFailed()) + QStringLiteral(" of ") +
                counted(fileCount, "file", "files") + QStringLiteral(" not split completely.\n");
-    for (qsizetype i = 0; i < m_entries.size() && i < NamedFailures; ++i) {
-        const Entry &entry = m_entries.at(i);
-        // A name may hold a line break or a terminal command: each failure
-        // stays one line of plain text.
-        text += u'\n' + oneLine(entry.file);
-        if (entry.piece > 0)
-            text += QStringLiteral(", piece ") + QString::number(entry.piece) +
-                    QStringLiteral(" (") +
-                    oneLine(entry.pieceName.isEmpty()
-                                ? fileNamePart(defaultPieceName(entry.file, entry.piece))
-                                : entry.pieceName) +
-                    u')';
-        text += QStringLiteral(": ") + oneLine(entry.reason);
+    // A name may hold a line break or a terminal command: each line stays
+    // one line of plain text.
+    QStringList lines;
+    for (const FileRecord &record : m_files) {
+        const auto state = record.state();
+        if (state == SplitFileOutcome::State::Whole || state == SplitFileOutcome::State::Stopped)
+            continue;
+        for (const PieceFailure &failure : record.pieces)
+            lines << oneLine(record.file) + QStringLiteral(", piece ") +
+                         QString::number(failure.piece) + QStringLiteral(" (") +
+                         oneLine(failure.pieceName.isEmpty()
+                                     ? fileNamePart(defaultPieceName(record.file, failure.piece))
+                                     : failure.pieceName) +
+                         QStringLiteral("): ") + oneLine(failure.reason);
+        if (state == SplitFileOutcome::State::Skipped) {
+            lines << oneLine(record.file) + QStringLiteral(": ") + oneLine(record.skipped);
+            continue;
+        }
+        const qint64 planned = record.plannedPieces();
+        QString line = oneLine(record.file) + QStringLiteral(": ") +
+                       QString::number(record.written) + QStringLiteral(" of ") +
+                       counted(planned, "piece", "pieces") + QStringLiteral(" written");
+        for (const QString &reason : record.damage + QStringList{record.skipped})
+            if (!reason.isEmpty())
+                line += QStringLiteral("; ") + oneLine(reason);
+        lines << line;
     }
-    if (m_entries.size() > NamedFailures)
+    for (qsizetype i = 0; i < lines.size() && i < NamedFailures; ++i)
+        text += u'\n' + lines.at(i);
+    if (lines.size() > NamedFailures)
         text += QStringLiteral("\n… and ") +
-                counted(m_entries.size() - NamedFailures, "more failure", "more failures") + u'.';
+                counted(lines.size() - NamedFailures, "more failure", "more failures") + u'.';
     return text;
 }
 

@@ -1,17 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QList>
 #include <QString>
 
 namespace tessaline {
 
-// What went wrong in one split run: pieces whose tool run failed and files that
-// were skipped. The closing message is built from it, so that a failure is
-// never reported as "Done.".
+// How one file of a run ended, as the closing message and --json tell it.
+struct SplitFileOutcome
+{
+    enum class State {
+        Whole,      // every piece its audio holds was written
+        Damaged,    // every piece written, but the file did not decode cleanly
+        Incomplete, // some pieces were not written
+        Skipped,    // no piece was made (refused, unreadable)
+        Stopped,    // the user stopped the run in this file
+    };
+    QString input;
+    State state = State::Whole;
+    qint64 planned = 0; // pieces the audio holds (0: not known)
+    qint64 written = 0;
+    qint64 failed = 0; // pieces not written: failed, or never made after damage
+    QString reason;    // why it is not Whole (the first reason)
+};
+
+// What happened to each file of one split run: the pieces planned and
+// written, pieces whose writing failed, files that were skipped or did not
+// decode cleanly. The closing message is built from it, so that a failure is
+// never reported as "Done." and no count claims more than was written.
 class SplitFailures
 {
 public:
+    // A new file of the run; what follows is said of it. Each call is one
+    // file, even when a file is listed twice.
+    void beginFile(const QString &file);
+    // How many pieces the file's audio holds, as far as it is known.
+    void setPlanned(qint64 count);
+    void addWritten();
+    // The file gave no piece at all (refused, unreadable).
     void addFile(const QString &file, const QString &reason);
     // `pieceName` when the piece is not named defaultPieceName(file, piece) (a file
     // without an extension).
@@ -20,25 +48,42 @@ public:
     // A file that was split but did not decode cleanly to its end (a damaged
     // frame, a length or checksum in its header that its audio does not have).
     void addDamaged(const QString &file, const QString &reason);
+    // The run was stopped in the current file.
+    void stopHere();
 
-    bool isEmpty() const { return m_entries.isEmpty(); }
+    bool isEmpty() const; // nothing failed
+    int piecesPlanned() const;
+    int piecesWritten() const;
     int piecesFailed() const;
     int filesSkipped() const;
     int filesDamaged() const;
-    int filesFailed() const; // skipped or with a failed piece
+    int filesFailed() const; // not split completely: skipped or with pieces not written
+    QList<SplitFileOutcome> outcomes() const;
     // How many pieces and files failed, then the first few by file, piece and reason.
     QString summary(int fileCount) const;
 
 private:
-    struct Entry
+    struct PieceFailure
     {
-        QString file;
-        qint64 piece = 0; // 0: the whole file was skipped (or is damaged)
+        qint64 piece = 0;
         QString reason;
-        bool damaged = false;
         QString pieceName;
     };
-    QList<Entry> m_entries;
+    struct FileRecord
+    {
+        QString file;
+        qint64 planned = 0;
+        qint64 written = 0;
+        QList<PieceFailure> pieces;
+        QString skipped; // non-empty: no piece was made, for this reason
+        QStringList damage;
+        bool stopped = false;
+        qint64 missing() const;
+        qint64 plannedPieces() const;
+        SplitFileOutcome::State state() const;
+    };
+    FileRecord &current(const QString &file);
+    QList<FileRecord> m_files;
 };
 
 } // namespace tessaline

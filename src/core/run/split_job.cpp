@@ -125,6 +125,7 @@ void SplitJob::Private::begin()
     madeFrom.clear();
     checks.clear();
     piecesWritten = 0;
+    inFile = false;
     weights.clear();
     totalSeconds = doneSeconds = 0;
     index = 0;
@@ -257,6 +258,8 @@ void SplitJob::Private::nextFile()
     input.clear();
     trap->at(124, [&] { pointer->setBusy(true); });
     trap->at(126, [&] { input = io.files->pathAt(index); });
+    failures.beginFile(input);
+    inFile = true;
     reportProgress(0);
     trap->at(130, [&] { bar->setText(QStringLiteral("Processing: ") + fileNamePart(input)); });
     Q_EMIT q->fileStarted(index, count, input);
@@ -335,6 +338,7 @@ void SplitJob::Private::nextFile()
 
 void SplitJob::Private::fileDone()
 {
+    inFile = false;
     doneSeconds += weights.value(index - 1);
     QTimer::singleShot(0, q, [this] { nextFile(); });
 }
@@ -349,9 +353,14 @@ void SplitJob::Private::finishRun()
     trap->at(180, [&] { bar->setValue(0); });
     trap->at(184, [&] { bar->setText(QStringLiteral("Progress Bar")); });
 
+    if (cancelled && inFile)
+        failures.stopHere();
+    inFile = false;
     result.piecesWritten = piecesWritten;
+    result.piecesPlanned = failures.piecesPlanned();
     result.piecesFailed = failures.piecesFailed();
     result.filesFailed = failures.filesFailed();
+    result.files = failures.outcomes();
     result.checks = checks;
     if (cancelled) {
         result.outcome = SplitResult::Outcome::Cancelled;

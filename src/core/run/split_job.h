@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/flac/flac_cutter.h"
+#include "core/run/split_failures.h"
 #include "core/timing/split_interval.h"
 
 #include <QObject>
@@ -65,12 +66,15 @@ struct SplitResult
         Cancelled,  // cancel() was called
     };
     Outcome outcome = Outcome::NotStarted;
+    int piecesPlanned = 0; // what the files' audio holds, as far as it is known
     int piecesWritten = 0;
-    int piecesFailed = 0;
-    int filesFailed = 0;
+    int piecesFailed = 0;          // planned and not written
+    int filesFailed = 0;           // not split completely
+    QList<SplitFileOutcome> files; // one per file the run came to, in order
     QString summary; // the closing message shown to the user ("Done." or the failure summary)
     // One line per FLAC file cut to its end: whether its audio matched the
-    // MD5 its header carries ("verified"), or there was none to compare with.
+    // MD5 its header carries ("verified"), or there was none to compare with;
+    // and where a header claimed another length than the audio has.
     QStringList checks;
 };
 

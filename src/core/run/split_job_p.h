@@ -61,6 +61,8 @@ public:
     void toolPieceEnded(int code);
     void startCut(qint64 intervalSeconds);
     void cutEnded(const FlacCutResult &cut);
+    // The pieces the file's audio holds, as far as the cut tells.
+    qint64 plannedPieces(const FlacCutResult &cut) const;
     void joinCut();
     // Why a piece may not be written at `path`; "" when it may.
     QString refusal(const QString &path) const;
@@ -90,6 +92,7 @@ public:
     // Pieces written in this run, by path, and the input each was made from.
     QHash<QString, QString> madeFrom;
     int piecesWritten = 0;
+    bool inFile = false; // a file has begun and not yet ended
     QStringList checks;
 
     // Audio of every file in seconds (a guess where it cannot be read), for

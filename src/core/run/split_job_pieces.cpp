@@ -66,6 +66,7 @@ QString SplitJob::Private::refusal(const QString &path) const
 void SplitJob::Private::remember(const QString &piecePath, qint64 number)
 {
     ++piecesWritten;
+    failures.addWritten();
     mostPieces = qMax(mostPieces, number);
     for (const QString &key : pathKeys(piecePath))
         madeFrom.insert(key, pathKeys(input).constLast());
@@ -87,6 +88,7 @@ void SplitJob::Private::startToolPieces(qint64 intervalSeconds)
 {
     interval = intervalSeconds;
     pieceCount = countPieces(interval, duration);
+    failures.setPlanned(pieceCount);
     piece = 0;
     nextToolPiece();
 }
@@ -234,6 +236,7 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
     for (qint64 number = 1; number <= own; ++number)
         removeOwnPiece(request.piecePath(number));
+    interval = intervalSeconds;
     cutRate = 0;
     stopCut = cancelled;
     cutThread = std::thread([this, request] {
@@ -254,6 +257,22 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     });
 }
 
+qint64 SplitJob::Private::plannedPieces(const FlacCutResult &cut) const
+{
+    const qint64 made = qint64(cut.pieces.size());
+    if (cut.piecesPlanned > 0)
+        return std::max(cut.piecesPlanned, made);
+    // A cut that read its audio to the end made every piece there is.
+    if (cut.check != FlacCutResult::Check::NotChecked)
+        return made;
+    // One that failed on the way can only go by what the header claims.
+    const FlacStreamInfo &info = cut.info;
+    const quint64 length = quint64(interval) * info.sampleRate;
+    if (!info.valid || length == 0 || info.totalSamples == 0)
+        return made;
+    return std::max(qint64((info.totalSamples + length - 1) / length), made);
+}
+
 void SplitJob::Private::joinCut()
 {
     if (cutThread.joinable())
@@ -270,7 +289,7 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
         }
         // The cutter only knows the path is not to be written; say whose it is.
         QString reason = made.reason;
-        if (reason.startsWith(QLatin1String("not written, it would replace the input file"))) {
+        if (made.kind == FailureKind::Protected) {
             const QString other = refusal(made.path);
             if (!other.isEmpty())
                 reason = other;
@@ -281,11 +300,12 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
         finishRun();
         return;
     }
+    failures.setPlanned(plannedPieces(cut));
     if (!cut.fileError.isEmpty()) {
-        if (cut.pieces.isEmpty())
-            failures.addFile(input, cut.fileError);
-        else
+        if (cut.fileErrorKind == FailureKind::Damaged && !cut.pieces.isEmpty())
             failures.addDamaged(input, cut.fileError);
+        else
+            failures.addFile(input, cut.fileError);
     } else if (cut.pieces.isEmpty()) {
         // Nothing to cut is no success either.
         failures.addFile(input, readFlacStreamInfo(input).totalSamples == 0
@@ -293,6 +313,8 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
                                                      "holds no audio")
                                     : QStringLiteral("it holds no audio"));
     }
+    if (!cut.headerNote.isEmpty())
+        checks << oneLine(input) + QStringLiteral(": ") + cut.headerNote;
     switch (cut.check) {
     case FlacCutResult::Check::Verified:
         checks << oneLine(input) +

@@ -20,6 +20,12 @@ PiecePlan PiecePlan::fromStarts(std::vector<quint64> starts)
     return plan;
 }
 
+void PiecePlan::endAt(quint64 sample)
+{
+    if (m_interval == 0 && sample > m_starts.back())
+        m_end = sample;
+}
+
 qint64 PiecePlan::pieceAt(quint64 sample) const
 {
     if (m_interval)
@@ -37,8 +43,9 @@ quint64 PiecePlan::pieceEnd(qint64 piece) const
 {
     if (m_interval)
         return quint64(piece + 1) * m_interval;
-    return std::size_t(piece + 1) < m_starts.size() ? m_starts[std::size_t(piece + 1)]
-                                                    : std::numeric_limits<quint64>::max();
+    if (std::size_t(piece + 1) < m_starts.size())
+        return m_starts[std::size_t(piece + 1)];
+    return m_end > 0 ? m_end : std::numeric_limits<quint64>::max();
 }
 
 qint64 PiecePlan::count(quint64 total) const

@@ -17,10 +17,15 @@ public:
     // `starts` sorted, strictly rising, the first 0.
     static PiecePlan fromStarts(std::vector<quint64> starts);
 
+    // A fixed plan's last piece ends at `sample` (after its start) instead
+    // of taking whatever follows: the audio known to end there, in damage.
+    void endAt(quint64 sample);
+
     // The piece (from 0) that holds sample `sample`.
     qint64 pieceAt(quint64 sample) const;
     quint64 pieceStart(qint64 piece) const;
-    // One past the piece's last sample; the last piece of a fixed plan never ends.
+    // One past the piece's last sample; the last piece of a fixed plan never
+    // ends, unless endAt() said where.
     quint64 pieceEnd(qint64 piece) const;
     // How many pieces a file of `total` samples gives (0: `total` unknown and
     // the plan open-ended).
@@ -35,6 +40,7 @@ public:
 private:
     quint64 m_interval = 0;
     std::vector<quint64> m_starts;
+    quint64 m_end = 0; // 0: the last piece of a fixed plan never ends
 };
 
 // What a plan is made from; times in samples.

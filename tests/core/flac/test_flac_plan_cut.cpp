@@ -124,6 +124,83 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(out).size(), lengths.size());
     }
 
+    // The frames hold 463050 samples whatever the header claims: --parts
+    // plans from them, in both ways of cutting, and the header's claim is
+    // said at the end. A file cut short in its last frame is planned by the
+    // whole frames before it.
+    void plansFromTheFrames_data()
+    {
+        QTest::addColumn<QString>("header"); // understates, overstates, truncated
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("note");      // expected in headerNote; empty: none
+        QTest::addColumn<QString>("fileError"); // expected in fileError; empty: none
+        for (const bool copy : {false, true}) {
+            const char *mode = copy ? "copy" : "re-encode";
+            QTest::addRow("header understates, %s", mode)
+                << "understates" << copy << "its header claims 00:00:02 (100000 samples)"
+                << QString();
+            QTest::addRow("header overstates, %s", mode)
+                << "overstates" << copy << QString() << "before the";
+            QTest::addRow("cut short in a frame, %s", mode)
+                << "truncated" << copy << QString() << "cut short";
+        }
+    }
+    void plansFromTheFrames()
+    {
+        QFETCH(QString, header);
+        QFETCH(bool, copy);
+        QFETCH(QString, note);
+        QFETCH(QString, fileError);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac"), out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=10.5", "-ac", "2",
+                                  "-sample_fmt", "s16", input}));
+        const fixtures::Decoded original = fixtures::decodeFlac(input);
+        QCOMPARE(original.length(), quint64(463050));
+        if (header == "understates")
+            QVERIFY(fixtures::setHeaderTotal(input, 100000));
+        else if (header == "overstates")
+            QVERIFY(fixtures::setHeaderTotal(input, 463050 * 10));
+        else
+            QVERIFY(QFile::resize(input, QFileInfo(input).size() - 100));
+        // What the reference decoder gives is what the pieces must hold.
+        const fixtures::Decoded reference = fixtures::decodeFlac(input);
+        const quint64 total = reference.length();
+        QVERIFY(total > 400000 && total <= 463050);
+
+        FlacCutRequest request = requestFor(input, out);
+        request.options.parts = 4;
+        request.copyFrames = copy;
+        const FlacCutPlan plan = planFlacCut(request, nullptr);
+        QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
+        QCOMPARE(plan.samples, total);
+        QCOMPARE(plan.count(), qint64(4));
+        QCOMPARE(bool(plan.damage), header == "truncated");
+
+        const FlacCutResult result = cutFlac(request, nullptr, nullptr);
+        QCOMPARE(result.piecesPlanned, qint64(4));
+        QVERIFY2(fileError.isEmpty() ? result.fileError.isEmpty()
+                                     : result.fileError.contains(fileError),
+                 qPrintable(result.fileError));
+        QVERIFY2(note.isEmpty() ? result.headerNote.isEmpty() : result.headerNote.contains(note),
+                 qPrintable(result.headerNote));
+        // Equal to one sample, joined the audio the frames hold.
+        std::vector<FLAC__int32> joined;
+        quint64 shortest = total, longest = 0;
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QVERIFY2(piece.reason.isEmpty(), qPrintable(piece.reason));
+            const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
+            QVERIFY(decoded.ok);
+            shortest = std::min(shortest, decoded.length());
+            longest = std::max(longest, decoded.length());
+            joined.insert(joined.end(), decoded.samples.begin(), decoded.samples.end());
+        }
+        QCOMPARE(result.pieces.size(), 4);
+        QVERIFY(longest - shortest <= 1);
+        QVERIFY(joined == reference.samples);
+    }
+
     void numberedTags_data()
     {
         QTest::addColumn<bool>("number");

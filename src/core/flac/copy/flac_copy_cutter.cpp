@@ -175,9 +175,9 @@ private:
         m_path = std::size_t(piece) < m_plan.paths.size() ? m_plan.paths[std::size_t(piece)]
                                                           : m_request.piecePath(m_number);
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(m_number, m_expected); });
-        const QString refusal = pieceRefusal(m_path, m_request.protectedPaths);
-        if (!refusal.isEmpty()) {
-            record(m_number, m_path, refusal);
+        const Failure refusal = pieceRefusal(m_path, m_request.protectedPaths);
+        if (refusal) {
+            record(m_number, m_path, refusal.text, refusal.kind);
             return;
         }
         QList<const FLAC__StreamMetadata *> blocks = m_copied;
@@ -205,9 +205,11 @@ private:
         m_writer.reset();
     }
 
-    void record(qint64 number, const QString &path, const QString &reason)
+    void record(qint64 number, const QString &path, const QString &reason,
+                FailureKind kind = FailureKind::Writing)
     {
-        m_pieces.append(FlacCutResult::Piece{number, path, reason});
+        m_pieces.append(FlacCutResult::Piece{number, path, reason,
+                                             reason.isEmpty() ? FailureKind::None : kind});
         if (reason.isEmpty())
             m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
         else

@@ -4,6 +4,7 @@
 // What a cut of one FLAC file is asked, reports while it runs, and returns:
 // the types that the re-encoding and the copying cutter share.
 
+#include "core/base/failure.h"
 #include "core/flac/format/flac_stream_info.h"
 #include "core/timing/piece_plan.h"
 
@@ -16,8 +17,9 @@
 namespace tessaline {
 
 // What the command line asks beyond pieces of one length. Any of them makes
-// the cutter plan the whole file first, from its length (the header's, or one
-// decode pass when it gives none).
+// the cutter plan the whole file first, from the samples its frames hold
+// (counted from the frame headers, or one decode pass for --snap); the
+// header's total is only a claim.
 struct FlacPlanOptions
 {
     qint64 parts = 0;          // > 0: this many pieces of equal length instead of the interval
@@ -83,16 +85,21 @@ struct FlacCutResult
     };
     bool stopped = false;
     QString fileError; // non-empty: the file failed (unreadable, decoding error, ...)
+    FailureKind fileErrorKind = FailureKind::None;
     struct Piece
     {
         qint64 number = 0;
         QString path;   // final path
         QString reason; // empty: written
+        FailureKind kind = FailureKind::None;
     };
     QList<Piece> pieces; // in order of number
     Check check = Check::NotChecked;
     FlacStreamInfo info;
     quint64 samplesDecoded = 0;
+    qint64 piecesPlanned = 0; // from the samples the stream holds when planned; 0: unknown
+    // Where the stream's header claimed another length than its frames hold.
+    QString headerNote;
     int piecesWritten() const;
     int piecesFailed() const;
 };
@@ -100,11 +107,18 @@ struct FlacCutResult
 // The pieces a cut of `request` makes, worked out without writing anything.
 struct FlacCutPlan
 {
-    QString error; // non-empty: the file cannot be cut as asked
+    Failure failure; // the file cannot be cut as asked
     bool stopped = false;
     FlacStreamInfo info;
     PiecePlan plan;
-    quint64 samples = 0;        // the audio's length (0: unknown, the plan is open-ended)
+    quint64 samples = 0; // the audio's length (0: unknown, the plan is open-ended)
+    // The samples came from the stream's frames, not from its header.
+    bool counted = false;
+    // The frames end in damage (a frame cut short): planned by the samples
+    // before it, the cut fails there.
+    Failure damage;
+    // Said when the header claims another length than the frames hold.
+    QString headerNote;
     std::vector<QString> paths; // the pieces' final paths when the plan is fixed
     qint64 count() const { return plan.count(samples); }
 };

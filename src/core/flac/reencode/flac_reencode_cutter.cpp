@@ -90,11 +90,13 @@ private:
             cut(*piece);
     }
 
-    void record(qint64 number, const QString &path, const QString &reason)
+    void record(qint64 number, const QString &path, const QString &reason,
+                FailureKind kind = FailureKind::Writing)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_pieces[number] = FlacCutResult::Piece{number, path, reason};
+            m_pieces[number] = FlacCutResult::Piece{number, path, reason,
+                                                    reason.isEmpty() ? FailureKind::None : kind};
         }
         if (reason.isEmpty())
             m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
@@ -108,7 +110,7 @@ private:
         const QString path = std::size_t(piece) < m_plan.paths.size()
                                  ? m_plan.paths[std::size_t(piece)]
                                  : m_request.piecePath(number);
-        const QString refusal = pieceRefusal(path, m_request.protectedPaths);
+        const Failure refusal = pieceRefusal(path, m_request.protectedPaths);
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(number, m_expected); });
 
         FlacPieceFormat format = m_format;
@@ -124,8 +126,8 @@ private:
 
         bool failed = true;
         // Checked again when the piece is given its name, which never replaces.
-        if (!refusal.isEmpty())
-            record(number, path, refusal);
+        if (refusal)
+            record(number, path, refusal.text, refusal.kind);
         else if (m_request.options.number && !numbered)
             record(number, path, QStringLiteral("out of memory"));
         else if (!writer.open())

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/flac/copy/flac_sample_count.h"
+
+#include "core/flac/copy/flac_copy_reader.h"
+
+namespace tessaline {
+
+FlacSampleCount countFlacSamples(const QString &path, const FlacHeader &header,
+                                 const std::atomic<bool> *stop)
+{
+    FlacSampleCount count;
+    FlacCopyReader reader(header, stop);
+    if (!reader.open(path)) {
+        count.failure = Failure(FailureKind::Unreadable, reader.error());
+        return count;
+    }
+    const FlacCopyReader::End end =
+        reader.readAll([](const uint8_t *, std::size_t, quint64, unsigned) { return true; });
+    count.samples = reader.samplesRead();
+    if (end == FlacCopyReader::End::Stopped)
+        count.failure = Failure(FailureKind::Stopped, QStringLiteral("stopped"));
+    else if (end == FlacCopyReader::End::Failed)
+        count.failure = Failure(FailureKind::Damaged, reader.error());
+    return count;
+}
+
+} // namespace tessaline

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How a run ends, told as it is: for each way a file can end (whole, damaged
+// after some pieces, cut short, unreadable, refused, stopped), in both ways
+// of cutting FLAC, the closing text (the window's and the command line's)
+// and the JSON summary count the same pieces and files.
+
+#include "audio_fixtures.h"
+#include "core/run/cut_options.h"
+#include "core/run/input_list.h"
+#include "core/run/split_job.h"
+#include "core/tools/duration_probe.h"
+#include "flac_fixtures.h"
+#include "recording_sink.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tessaline;
+
+class TestSplitOutcomes : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_whole;     // 12 s
+    QString m_damaged;   // 15 s, a frame at 7.5 s damaged
+    QString m_truncated; // 15 s, the last 40 % of its bytes gone
+    QString m_junk;      // "fLaC" and nothing readable after it
+    QString m_out;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ensureUtf8Locale();
+        m_whole = m_dir.filePath("whole.flac");
+        QVERIFY(fixtures::makeTone(m_whole, 12));
+        const QString fifteen = m_dir.filePath("fifteen.flac");
+        QVERIFY(fixtures::makeTone(fifteen, 15));
+        QByteArray bytes = fixtures::readAll(fifteen);
+        m_truncated = m_dir.filePath("truncated.flac");
+        QVERIFY(fixtures::writeAll(m_truncated, bytes.left(bytes.size() * 6 / 10)));
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x5a);
+        m_damaged = m_dir.filePath("damaged.flac");
+        QVERIFY(fixtures::writeAll(m_damaged, bytes));
+        m_junk = m_dir.filePath("junk.flac");
+        QVERIFY(fixtures::writeAll(m_junk, QByteArray("fLaC") + QByteArray(64, '\x07')));
+    }
+
+    void init()
+    {
+        m_out = m_dir.filePath("out");
+        QDir(m_out).removeRecursively();
+        QVERIFY(QDir().mkpath(m_out));
+    }
+
+    void closingTextAndJsonAgree_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<qint64>("parts"); // 0: every 0:05
+        QTest::addColumn<bool>("stop");    // stopped after its first piece
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("line"); // a line of the closing text; empty: none
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("planned");
+        QTest::addColumn<int>("written");
+        const QString damagedHeadline =
+            "Not every piece was written: 2 pieces failed, 0 files were skipped, 1 file is "
+            "damaged; 1 of 1 file not split completely.";
+        const QString skippedHeadline = "Not every piece was written: 0 pieces failed, 1 file "
+                                        "was skipped; 1 of 1 file not split completely.";
+        for (const bool copy : {false, true}) {
+            const char *mode = copy ? "copy" : "re-encode";
+            QTest::addRow("whole, %s", mode) << "whole" << copy << qint64(0) << false << "Done."
+                                             << QString() << "whole" << 3 << 3;
+            QTest::addRow("damaged after 1 piece, %s", mode)
+                << "damaged" << copy << qint64(0) << false << damagedHeadline
+                << "damaged.flac: 1 of 3 pieces written; "
+                << "incomplete" << 3 << 1;
+            // The whole frames before the cut are planned in 3 parts and written.
+            QTest::addRow("cut short, 3 parts, %s", mode)
+                << "truncated" << copy << qint64(3) << false
+                << "Every piece was written, but 1 file did not decode cleanly: the pieces hold "
+                   "what the file decodes to."
+                << "truncated.flac: 3 of 3 pieces written; "
+                << "damaged" << 3 << 3;
+            QTest::addRow("unreadable, %s", mode)
+                << "junk" << copy << qint64(0) << false << skippedHeadline << "junk.flac: "
+                << "skipped" << 0 << 0;
+            QTest::addRow("refused, %s", mode)
+                << "whole" << copy << qint64(1000000) << false << skippedHeadline
+                << "whole.flac: it holds 529200 samples, fewer than the 1000000 pieces asked for"
+                << "skipped" << 0 << 0;
+            QTest::addRow("stopped, %s", mode) << "whole" << copy << qint64(0) << true
+                                               << "Stopped: " << QString() << "stopped" << -1 << -1;
+        }
+    }
+    void closingTextAndJsonAgree()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, copy);
+        QFETCH(qint64, parts);
+        QFETCH(bool, stop);
+        QFETCH(QString, headline);
+        QFETCH(QString, line);
+        QFETCH(QString, outcome);
+        QFETCH(int, planned);
+        QFETCH(int, written);
+        const QString input = m_dir.filePath(file + ".flac");
+        RecordingSink messages;
+        PathListInput files({input});
+        SplitJobIo io;
+        io.files = &files;
+        io.interval = [] { return SplitInterval::every(5); };
+        io.outputFolder = [this] { return m_out; };
+        io.messages = &messages;
+        io.workers = 1;
+        io.copyFrames = [copy] { return copy; };
+        io.flacOptions.parts = parts;
+        SplitJob *running = nullptr;
+        if (stop)
+            io.pieceFinished = [&running](const QString &, qint64, const QString &,
+                                          const QString &) { running->cancel(); };
+        SplitJob job(io);
+        running = &job;
+        const SplitResult result = job.run();
+
+        QVERIFY2(result.summary.startsWith(headline), qPrintable(result.summary));
+        if (!line.isEmpty())
+            QVERIFY2(result.summary.split(u'\n').filter(line).size() == 1,
+                     qPrintable(result.summary));
+        // The window shows the same text the command line prints.
+        if (!stop)
+            QCOMPARE(messages.infos.constLast(), result.summary);
+        const QJsonObject json = QJsonDocument::fromJson(summaryJson(result)).object();
+        QCOMPARE(json.value("summary").toString(), result.summary);
+        const QJsonArray perFile = json.value("files").toArray();
+        QCOMPARE(perFile.size(), 1);
+        const QJsonObject one = perFile.at(0).toObject();
+        QCOMPARE(one.value("input").toString(), input);
+        QCOMPARE(one.value("outcome").toString(), outcome);
+        const int made = int(fixtures::filesIn(m_out).size());
+        QCOMPARE(result.piecesWritten, made);
+        QCOMPARE(one.value("piecesWritten").toInt(), made);
+        QCOMPARE(json.value("piecesWritten").toInt(), made);
+        if (written >= 0)
+            QCOMPARE(made, written);
+        else
+            QVERIFY(made >= 1);
+        if (planned >= 0) {
+            QCOMPARE(one.value("piecesPlanned").toInt(), planned);
+            QCOMPARE(json.value("piecesPlanned").toInt(), planned);
+            QCOMPARE(one.value("piecesFailed").toInt(), planned - written);
+            QCOMPARE(json.value("piecesFailed").toInt(), planned - written);
+            QCOMPARE(result.piecesFailed, planned - written);
+        }
+        QCOMPARE(json.value("filesFailed").toInt(),
+                 outcome == "skipped" || outcome == "incomplete" ? 1 : 0);
+    }
+
+    // A file that fails in both ways (damaged, and its pieces refused) and a
+    // file listed twice are each one file of the run.
+    void everyFileCountsOnce_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("re-encode") << false;
+        QTest::newRow("copy") << true;
+    }
+    void everyFileCountsOnce()
+    {
+        QFETCH(bool, copy);
+        // Pieces of both files already there: every piece is refused.
+        for (const char *name : {"damaged-0001.flac", "damaged-0002.flac", "damaged-0003.flac",
+                                 "whole-0001.flac", "whole-0002.flac", "whole-0003.flac"})
+            QVERIFY(fixtures::writeAll(m_out + u'/' + QLatin1String(name), "kept"));
+        PathListInput files({m_damaged, m_whole});
+        SplitJobIo io;
+        io.files = &files;
+        io.interval = [] { return SplitInterval::every(5); };
+        io.outputFolder = [this] { return m_out; };
+        io.copyFrames = [copy] { return copy; };
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QVERIFY2(result.summary.contains("; 2 of 2 files not split completely."),
+                 qPrintable(result.summary));
+        QCOMPARE(result.filesFailed, 2);
+        QCOMPARE(result.piecesWritten, 0);
+        QCOMPARE(result.files.size(), 2);
+        for (const char *name : {"damaged-0001.flac", "whole-0003.flac"})
+            QCOMPARE(fixtures::readAll(m_out + u'/' + QLatin1String(name)), QByteArray("kept"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplitOutcomes)
+#include "test_split_outcomes.moc"

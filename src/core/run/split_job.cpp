@@ -48,6 +48,20 @@ QString openProblem(const QString &path)
     return QString();
 }
 
+// The audio's length in seconds for the bar; 0 when unknown. `needsTool`:
+// the file is not FLAC and goes to ffmpeg.
+double audioSeconds(const QString &path, bool *needsTool)
+{
+    const FlacStreamInfo info = readFlacStreamInfo(path);
+    double seconds = info.valid ? info.seconds() : 0;
+    const bool isFile = QFileInfo(path).isFile();
+    *needsTool = !info.valid && isFile;
+    // A FLAC header without a length: MediaInfo's estimate will do for the bar.
+    if (seconds <= 0 && isFile)
+        seconds = probeDuration(path);
+    return seconds;
+}
+
 } // namespace
 
 SplitJob::Private::Private(SplitJob *q, SplitJobIo io) : q(q), io(std::move(io))
@@ -161,14 +175,9 @@ void SplitJob::Private::begin()
             const QString path = io.files->pathAt(i);
             for (const QString &key : pathKeys(path))
                 inputKeys.insert(key);
-            const FlacStreamInfo info = readFlacStreamInfo(path);
-            double seconds = info.valid ? info.seconds() : 0;
-            if (!info.valid && QFileInfo(path).isFile())
-                needsTool = true;
-            // A FLAC header without a length: MediaInfo's estimate will do for the bar.
-            if (seconds <= 0 && QFileInfo(path).isFile())
-                seconds = probeDuration(path);
-            weights << seconds;
+            bool toFfmpeg = false;
+            weights << audioSeconds(path, &toFfmpeg);
+            needsTool = needsTool || toFfmpeg;
         }
     });
     // Files whose length is unknown weigh as much as the others on average.
@@ -248,8 +257,38 @@ SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *rep
     return typed;
 }
 
+// Files added to the list during the run are split in it too: the run goes
+// on to the end of the list as it stands when it gets there.
+void SplitJob::Private::takeAddedFiles()
+{
+    const int listed = io.files ? io.files->count() : 0;
+    if (listed <= count)
+        return;
+    const double guess = count > 0 ? totalSeconds / count : 1;
+    for (int i = count + 1; i <= listed; ++i) {
+        const QString path = io.files->pathAt(i);
+        for (const QString &key : pathKeys(path))
+            inputKeys.insert(key);
+        bool toFfmpeg = false;
+        double seconds = audioSeconds(path, &toFfmpeg);
+        if (seconds <= 0)
+            seconds = guess;
+        weights << seconds;
+        totalSeconds += seconds;
+    }
+    count = listed;
+}
+
+void SplitJob::setFlacOptions(const FlacPlanOptions &options, int compressionLevel)
+{
+    d->io.flacOptions = options;
+    d->io.compressionLevel = compressionLevel;
+}
+
 void SplitJob::Private::nextFile()
 {
+    if (!cancelled && index >= count)
+        trap->at(122, [&] { takeAddedFiles(); });
     if (cancelled || index >= count) {
         finishRun();
         return;
@@ -306,6 +345,25 @@ void SplitJob::Private::nextFile()
         }
         startCut(chosen.seconds());
         return;
+    }
+    // Equal parts, pauses, names and numbers are planned by the FLAC cutter
+    // alone: ffmpeg would cut such a file by the interval instead.
+    if (io.flacOptions.plansWholeFile()) {
+        failures.addFile(input, QStringLiteral("it is not a FLAC file, and the split options "
+                                               "chosen apply to FLAC files only"));
+        fileDone();
+        return;
+    }
+    // A file added during the run may be the first that needs ffmpeg.
+    if (tool.isEmpty()) {
+        QString missing;
+        tool = EncoderTool::findTool(&missing);
+        if (tool.isEmpty()) {
+            failures.addFile(input,
+                             missing.isEmpty() ? QStringLiteral("ffmpeg was not found") : missing);
+            fileDone();
+            return;
+        }
     }
     // The length is this file's own: a file that cannot be read is skipped,
     // never split by the length of the one before it.

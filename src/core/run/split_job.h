@@ -100,6 +100,8 @@ public:
     // removed, the pieces already written kept. finished() follows with
     // Cancelled. Safe to call at any time.
     void cancel();
+    // How FLAC pieces are planned and encoded in the runs started from now on.
+    void setFlacOptions(const FlacPlanOptions &options, int compressionLevel);
 
 Q_SIGNALS:
     void fileStarted(int index, int count, const QString &path);

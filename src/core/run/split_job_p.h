@@ -49,6 +49,7 @@ public:
     // split_job.cpp: the run from file to file
     void begin();
     void nextFile();
+    void takeAddedFiles();
     void fileDone();
     void finishRun();
     void reportProgress(double fileSeconds);

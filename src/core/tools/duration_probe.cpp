@@ -38,6 +38,7 @@ struct MediaInfoLibrary
     decltype(&MediaInfoA_Get) get = nullptr;
     decltype(&MediaInfoA_Close) close = nullptr;
     decltype(&MediaInfoA_Delete) destroy = nullptr;
+    decltype(&MediaInfoA_Option) option = nullptr; // only for the version
 };
 
 template <typename Function> bool resolve(void *library, const char *name, Function *function)
@@ -58,6 +59,7 @@ const MediaInfoLibrary *mediaInfo()
                               resolve(library, "MediaInfoA_Get", &functions.get) &&
                               resolve(library, "MediaInfoA_Close", &functions.close) &&
                               resolve(library, "MediaInfoA_Delete", &functions.destroy);
+        resolve(library, "MediaInfoA_Option", &functions.option);
         return complete ? &functions : nullptr;
     }();
     return loaded;
@@ -81,6 +83,18 @@ double probeDuration(const QString &path)
     library->close(handle);
     library->destroy(handle);
     return durationFromMilliseconds(text);
+}
+
+QString mediaInfoVersion()
+{
+    const MediaInfoLibrary *library = mediaInfo();
+    if (!library || !library->option)
+        return QString();
+    // "MediaInfoLib - v23.04": the version is the text after " - v".
+    const char *text = library->option(nullptr, "Info_Version", "");
+    const QString version = text ? QString::fromUtf8(text) : QString();
+    const qsizetype at = version.lastIndexOf(QLatin1String(" - v"));
+    return at >= 0 ? version.mid(at + 4) : version;
 }
 
 void ensureUtf8Locale()

@@ -12,6 +12,9 @@ double probeDuration(const QString &path);
 // seconds; 0 unless it starts with a number above 0.
 double durationFromMilliseconds(const QString &text);
 
+// The version of the MediaInfo library in use ("23.04"); "" when it cannot be loaded.
+QString mediaInfoVersion();
+
 // libmediainfo opens non-ASCII paths only under a UTF-8 character type; a Qt
 // program started without LANG runs under "C". Call after creating the
 // application object.

@@ -48,6 +48,7 @@ FileListView::FileListView(QWidget *parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
+    setAccessibleName(QStringLiteral("Files to split"));
     setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
                               "line to right and out of window to reveal full names."));
 }
@@ -57,18 +58,17 @@ void FileListView::setUpColumn()
     header()->resizeSection(0, ColumnWidthTwips / TwipsPerPixel);
 }
 
-// A list with rows shows the focus on its current row; an empty one has no
-// row to show it on, so it marks its inside.
+// The list in focus is framed, whatever the style draws, so that the
+// keyboard's place is seen also when no row is current.
 void FileListView::paintEvent(QPaintEvent *event)
 {
     QTreeView::paintEvent(event);
-    if (!hasFocus() || rowTotal() > 0)
+    if (!hasFocus())
         return;
     QPainter painter(viewport());
-    QPen pen(palette().color(QPalette::Highlight));
-    pen.setStyle(Qt::DotLine);
+    QPen pen(palette().color(QPalette::Highlight), 2);
     painter.setPen(pen);
-    painter.drawRect(viewport()->rect().adjusted(1, 1, -2, -2));
+    painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
 }
 
 bool FileListView::isBusy() const
@@ -86,22 +86,32 @@ QString FileListView::rowText(int row) const
     return model() ? model()->index(row, 0).data().toString() : QString();
 }
 
-void FileListView::removeSelectedRow()
+void FileListView::removeSelectedRow(AfterRemoval after)
 {
     if (isBusy() || rowTotal() == 0 || !selectionModel())
         return;
     const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    Q_EMIT rowRemovalRequested(selected.first().row());
-    // The view would select the next row; holding Delete must not empty the list.
-    selectionModel()->clearSelection();
+    const int row = selected.first().row();
+    Q_EMIT rowRemovalRequested(row);
+    // A double-click removes one row only; Delete moves on to the next row
+    // (the last when the removed one was last), so that it can be pressed again.
+    if (after == AfterRemoval::SelectNone || rowTotal() == 0) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex next = model()->index(qMin(row, rowTotal() - 1), 0);
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
 }
 
 void FileListView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete) {
-        removeSelectedRow();
+        // A held key would empty the list: each press removes one row.
+        if (!event->isAutoRepeat())
+            removeSelectedRow(AfterRemoval::SelectNext);
         event->accept();
         return;
     }
@@ -139,7 +149,7 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double-click holds the button like any press.
     m_dragActive = true;
-    removeSelectedRow();
+    removeSelectedRow(AfterRemoval::SelectNone);
     event->accept();
 }
 

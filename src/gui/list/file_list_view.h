@@ -29,8 +29,10 @@ public:
     void setUpColumn();
 
     // The removal of double-click and Delete: asks to remove the selected row
-    // unless the window is busy or the list empty.
-    void removeSelectedRow();
+    // unless the window is busy or the list empty. Delete selects the row that
+    // takes its place; a double-click leaves no row selected.
+    enum class AfterRemoval { SelectNext, SelectNone };
+    void removeSelectedRow(AfterRemoval after = AfterRemoval::SelectNone);
     // Asks to preview the selected row's cuts; nothing when no row is selected.
     void previewSelectedRow();
     // The row that carries the dragged path; invalid when none or when its row

@@ -10,6 +10,7 @@
 #include "core/settings/data_paths.h"
 #include "core/settings/interval_menu.h"
 #include "gui/appearance/appearance.h"
+#include "gui/appearance/menu_check_style.h"
 #include "gui/list/file_list_view.h"
 #include "gui/window/output_folder.h"
 #include "gui/window/progress_bar.h"
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -42,6 +44,7 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
                        QWidget *parent)
     : QWidget(parent), m_files(files)
 {
+    useVisibleMenuChecks();
     createControls();
     connectFileList();
     m_pointerFeedback = new PointerFeedback(this, *this, this);
@@ -49,6 +52,7 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
                                 loadSamplesButton, chooseFolderButton})
         m_pointerFeedback->watchButton(button);
     m_pointerFeedback->watchSurface(this);
+    m_pointerFeedback->watchSurface(menuBar);
     m_pointerFeedback->watchSurface(intervalGroup);
     m_pointerFeedback->watchSurface(outputFolderGroup);
 
@@ -67,6 +71,9 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     io.files = m_fileList;
     // The menu's entries carry their seconds (-1: asked for each file).
     io.interval = [this] {
+        // Equal parts leave the interval unused; any time above zero will do.
+        if (m_runParts)
+            return SplitInterval::every(1);
         const QVariant seconds = intervalMenu->currentData();
         if (!seconds.isValid())
             return SplitInterval::fromMenuEntry(intervalMenu->currentText(),
@@ -80,15 +87,18 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     };
     io.progress = m_progress.get();
     io.messages = services.messages;
+    // The window shows the closing message itself, once it is ready for the next run.
+    io.showClosingMessage = false;
     io.pointer = this;
     setUpLosslessCopy();
-    io.copyFrames = [this] { return m_losslessCopy->isChecked(); };
+    io.copyFrames = [this] { return losslessCopyAction->isChecked(); };
     m_job = new SplitJob(std::move(io), this);
     connect(m_job, &SplitJob::fileStarted, this,
             [this](int, int, const QString &path) { m_runFile = path; });
     connect(m_job, &SplitJob::finished, this, &MainWindow::runFinished);
 
     connectCommands();
+    centreOnScreen();
 }
 
 MainWindow::~MainWindow() = default;
@@ -96,6 +106,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::startUp()
 {
     Trap trap(*m_context.services.messages, StartUpSteps);
+    m_skinned = QFileInfo(m_files.skin).isFile();
     trap.at(100, [&] { applySkin(this, {intervalGroup, outputFolderGroup}, m_files.skin); });
     if (QFileInfo(m_files.handCursor).isFile())
         trap.at(106,
@@ -177,13 +188,14 @@ void MainWindow::intervalChosen()
 // variable-blocksize streams that copied frames make.
 void MainWindow::setUpLosslessCopy()
 {
-    m_losslessCopy = new QAction(QStringLiteral("Lossless Copy (keep the input's frames)"), this);
-    m_losslessCopy->setObjectName(QStringLiteral("LosslessCopy"));
-    m_losslessCopy->setCheckable(true);
-    m_losslessCopy->setChecked(m_settings.losslessCopy());
-    fileListView->addAction(m_losslessCopy);
+    losslessCopyAction =
+        new QAction(QStringLiteral("Lossless Copy (keep the input's frames)"), this);
+    losslessCopyAction->setObjectName(QStringLiteral("LosslessCopy"));
+    losslessCopyAction->setCheckable(true);
+    losslessCopyAction->setChecked(m_settings.losslessCopy());
+    fileListView->addAction(losslessCopyAction);
     fileListView->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(m_losslessCopy, &QAction::toggled, this, [this](bool on) {
+    connect(losslessCopyAction, &QAction::toggled, this, [this](bool on) {
         try {
             m_settings.setLosslessCopy(on);
         } catch (const std::exception &e) {
@@ -242,6 +254,10 @@ void MainWindow::dismissDialogs()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == static_cast<QObject *>(menuBar) &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
+         event->type() == QEvent::StyleChange))
+        placeBelowMenuBar();
     if (m_closing && event->type() == QEvent::Show)
         if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
             QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);

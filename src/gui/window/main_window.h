@@ -5,6 +5,9 @@
 #include "core/settings/settings_store.h"
 #include "gui/services/command_context.h"
 
+#include <QList>
+#include <QPair>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -15,6 +18,8 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 
 namespace tessaline {
@@ -80,16 +85,45 @@ public:
     QLineEdit *outputFolderEdit = nullptr;     // "Text1"
     QPushButton *chooseFolderButton = nullptr; // "PushButton6", "..." beside the output folder
 
+    // The menu bar above the controls, which keep their places below it.
+    QMenuBar *menuBar = nullptr;
+    QMenu *fileMenu = nullptr;
+    QMenu *splitMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QAction *addFilesAction = nullptr;
+    QAction *addFolderAction = nullptr;
+    QAction *quitAction = nullptr;
+    QAction *splitAction = nullptr;        // Start / Stop Splitting
+    QAction *losslessCopyAction = nullptr; // also in the list's context menu
+    QAction *splitOptionsAction = nullptr;
+    // A separator that marks where the Split menu takes the cut preview:
+    // splitMenu->insertAction(previewCutsPlace, action) puts it before the options.
+    QAction *previewCutsPlace = nullptr;
+    QAction *previewCutsAction = nullptr; // the selected file's cuts, drawn
+    QAction *manualAction = nullptr;
+    QAction *aboutAction = nullptr;
+
 public Q_SLOTS:
     // Starts a run, or stops the one going on.
     void startOrStopRun();
+    // Opens "Split Options" (not modal); its choices are stored when accepted.
+    void showSplitOptions();
+    void showManual();
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
+    void createMenus();
+    void placeBelowMenuBar();
+    void centreOnScreen();
+    void applyColours();
+    void followSplitOptions();
+    bool takeSplitOptions();
     void connectCommands();
     void connectFileList();
     void runCommand(const std::function<void(CommandContext &)> &command);
@@ -111,14 +145,18 @@ private:
     PointerFeedback *m_pointerFeedback = nullptr;
     std::unique_ptr<ProgressBarSink> m_progress;
     SplitJob *m_job = nullptr;
-    QAction *m_losslessCopy = nullptr; // the list's context menu: pieces of the input's frames
+    // The controls on the window itself, at their places below the menu bar.
+    QList<QPair<QWidget *, QRect>> m_places;
+    int m_menuBarHeight = -1;
     ReturnPressesButtons *m_returnKeys = nullptr;
     QString m_runFile; // the file the run is at
     std::function<void()> m_endProgram;
     QString m_saveFailure;
     bool m_busy = false;
     bool m_closing = false;
-    bool m_reportingStop = false;
+    bool m_reportingStop = false; // the run's closing message is up
+    bool m_skinned = false;       // a skin file is used: surfaces take the button face
+    bool m_runParts = false;      // the run cuts equal parts: its interval is not used
     int m_runningCommands = 0;
 };
 

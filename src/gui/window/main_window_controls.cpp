@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/list/file_list.h"
 #include "core/list/scan_runner.h"
+#include "core/run/split_option_list.h"
 #include "gui/appearance/window_palette.h"
 #include "gui/list/file_list_view.h"
 #include "gui/list/list_commands.h"
@@ -15,6 +16,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -58,17 +61,12 @@ QPushButton *pushButton(QWidget *parent, const char *name, const QString &captio
 {
     auto *button = place(new QPushButton(caption, parent), name, geometry);
     button->setFont(arialBold(11.25));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, Qt::white);
-    button->setPalette(palette);
     return button;
 }
 
 QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, const QRect &geometry)
 {
-    auto *box = place(new QGroupBox(caption, parent), name, geometry);
-    setBackground(box, Qt::white);
-    return box;
+    return place(new QGroupBox(caption, parent), name, geometry);
 }
 
 } // namespace
@@ -81,9 +79,12 @@ void MainWindow::createControls()
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(8040 / 15, 6375 / 15);
     setFont(arialBold(9));
-    // The white surfaces keep their dark text under a dark desktop theme.
-    setPalette(windowPalette(QApplication::palette()));
-    setBackground(this, Qt::white);
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MenuBar"));
+    // The desktop's menu font, not the controls' Arial bold; and always in the
+    // window, where the controls make room for it.
+    menuBar->setFont(QApplication::font("QMenuBar"));
+    menuBar->setNativeMenuBar(false);
 
     // Created in tab order.
     fileListView = place(new FileListView(this), "ListView1", twips(120, 120, 7800, 2325));
@@ -110,9 +111,28 @@ void MainWindow::createControls()
     chooseFolderButton = pushButton(outputFolderGroup, "PushButton6", QStringLiteral("..."),
                                     twips(6960, 300, 600, 345));
 
-    QWidget *const tabOrder[] = {fileListView,      intervalMenu,     addFilesButton,
-                                 addFolderButton,   splitButton,      clearListButton,
-                                 loadSamplesButton, outputFolderEdit, chooseFolderButton};
+    applyColours();
+
+    // Names for screen readers where the caption says nothing or sits on a frame.
+    progressBar->setAccessibleName(QStringLiteral("Progress"));
+    chooseFolderButton->setAccessibleName(QStringLiteral("Choose output folder"));
+    chooseFolderButton->setToolTip(QStringLiteral("Choose output folder"));
+    intervalMenu->setAccessibleName(intervalGroup->title());
+    outputFolderEdit->setAccessibleName(outputFolderGroup->title());
+
+    for (QWidget *control :
+         {static_cast<QWidget *>(fileListView), static_cast<QWidget *>(progressBar),
+          static_cast<QWidget *>(intervalGroup), static_cast<QWidget *>(addFilesButton),
+          static_cast<QWidget *>(addFolderButton), static_cast<QWidget *>(splitButton),
+          static_cast<QWidget *>(clearListButton), static_cast<QWidget *>(loadSamplesButton),
+          static_cast<QWidget *>(outputFolderGroup)})
+        m_places.append({control, control->geometry()});
+
+    // The keyboard follows the work: files, interval, folder, start; then the
+    // list's other buttons.
+    QWidget *const tabOrder[] = {fileListView, addFilesButton,   addFolderButton,
+                                 intervalMenu, outputFolderEdit, chooseFolderButton,
+                                 splitButton,  clearListButton,  loadSamplesButton};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -120,7 +140,44 @@ void MainWindow::createControls()
     for (QPushButton *button : {addFilesButton, addFolderButton, splitButton, clearListButton,
                                 loadSamplesButton, chooseFolderButton})
         m_returnKeys->watch(button);
+}
 
+// The desktop's palette, with the window's white surfaces where its text
+// reads on white; a skin's button face instead of white where a skin is used.
+void MainWindow::applyColours()
+{
+    const QPalette palette = windowPalette(QApplication::palette());
+    setPalette(palette);
+    // Menus open as windows of their own, which take the application's
+    // palette unless given the window's.
+    for (QMenu *menu : findChildren<QMenu *>())
+        menu->setPalette(palette);
+    const QColor surface = m_skinned
+                               ? palette.color(QPalette::Button)
+                               : surfaceColour(palette, QPalette::Window, QPalette::WindowText);
+    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(intervalGroup),
+                            static_cast<QWidget *>(outputFolderGroup)})
+        setBackground(widget, surface);
+    const QColor face = surfaceColour(palette, QPalette::Button, QPalette::ButtonText);
+    for (QPushButton *button : {addFilesButton, addFolderButton, splitButton, clearListButton,
+                                loadSamplesButton, chooseFolderButton}) {
+        QPalette own = button->palette();
+        own.setColor(QPalette::Button, face);
+        button->setPalette(own);
+    }
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The desktop changed its theme: the window follows, as other programs do.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColours();
+    return handled;
+}
+
+void MainWindow::centreOnScreen()
+{
     if (const QScreen *screen = this->screen()) {
         QRect frameRect(QPoint(), size());
         frameRect.moveCenter(screen->availableGeometry().center());
@@ -141,10 +198,11 @@ void MainWindow::connectFileList()
     connect(fileListView, &FileListView::filesDropped, this, [this](const QList<QUrl> &urls) {
         runCommand([&urls](CommandContext &context) { addDroppedFiles(context, urls); });
     });
-    // The menu's interval when it is one; five minutes for "ask each file".
+    // Planned as a run would cut it: the menu's interval when it is one (five
+    // minutes for "ask each file") and the stored split options.
     connect(fileListView, &FileListView::previewRequested, this, [this](const QString &path) {
         const qint64 seconds = intervalMenu->currentData().toLongLong();
-        FlacPlanOptions options;
+        FlacPlanOptions options = splitRunOptions(readSplitOptionValues(m_settings)).cut.flac;
         options.outputFolder = outputFolderEdit->text();
         showCutPreview(this, path, seconds > 0 ? seconds : 300, options);
     });
@@ -163,6 +221,10 @@ void MainWindow::connectCommands()
             [this] { runCommand(loadSampleFilesCommand); });
     connect(chooseFolderButton, &QPushButton::clicked, this,
             [this] { runCommand(chooseOutputFolder); });
+    createMenus();
+    placeBelowMenuBar();
+    menuBar->installEventFilter(this);
+    followSplitOptions();
 }
 
 } // namespace tessaline

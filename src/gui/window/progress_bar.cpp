@@ -18,6 +18,8 @@ void ProgressBar::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    // The file at work, for screen readers, which read the bar's value only.
+    setAccessibleDescription(text == QLatin1String("Progress Bar") ? QString() : text);
     update();
     Q_EMIT textChanged(m_text);
 }

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QImageWriter>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -119,9 +120,13 @@ private Q_SLOTS:
                 QCOMPARE(shown.shape(), idle);
             }
         }
-        // Leaving a button over the window's own surface brings the arrow back.
+        // Leaving a button over the window's own surface (below the menu bar)
+        // or over the menu bar brings the arrow back.
         moveOver(window.splitButton);
-        moveOver(&window, QPoint(2, 2));
+        moveOver(&window, QPoint(2, window.menuBar->height() + 2));
+        QCOMPARE(window.cursor().shape(), idle);
+        moveOver(window.splitButton);
+        moveOver(window.menuBar, QPoint(window.menuBar->width() - 2, 2));
         QCOMPARE(window.cursor().shape(), idle);
         moveOver(window.chooseFolderButton);
         moveOver(window.outputFolderGroup, QPoint(3, 30));

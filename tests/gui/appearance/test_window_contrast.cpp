@@ -9,12 +9,15 @@
 #include "gui/list/file_list_view.h"
 #include "gui/window/progress_bar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -89,6 +92,18 @@ QPalette desktopPalette(const QString &name)
     fusionDark.setColor(QPalette::HighlightedText, Qt::white);
     if (name == "Fusion dark")
         return fusionDark;
+    // qt6ct's "darker" colour scheme: white text, near-black window, grey
+    // disabled texts.
+    QPalette darker(Qt::white, QColor(0x42, 0x42, 0x45), QColor(0x97, 0x97, 0x97),
+                    QColor(0x40, 0x3f, 0x3e), QColor(0x4a, 0x49, 0x47), Qt::white, Qt::white,
+                    QColor(0x3d, 0x3d, 0x3d), QColor(0x22, 0x20, 0x20));
+    darker.setColor(QPalette::ButtonText, Qt::white);
+    darker.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8a));
+    darker.setColor(QPalette::HighlightedText, QColor(0xf9, 0xf9, 0xf9));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        darker.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    if (name == "darker")
+        return darker;
     // GTK's Adwaita-dark through the GTK platform theme: white text.
     QPalette adwaita(Qt::white, QColor(0x30, 0x30, 0x30), QColor(0x45, 0x45, 0x45),
                      QColor(0x1b, 0x1b, 0x1b), QColor(0x28, 0x28, 0x28), Qt::white, Qt::white,
@@ -172,10 +187,10 @@ private Q_SLOTS:
             "PushButton1",  "PushButton4",      "PushButton2",  "PushButton3", "PushButton5",
             "PushButton6",  "Frame1",           "Frame2",       "Combo1",      "Text1",
             "ProgressBar1", "ListView1 header", "ListView1 row"};
-        const QStringList disabledDuringRun = {"PushButton3", "PushButton6", "Combo1", "Text1"};
+        const QStringList disabledDuringRun = {"PushButton3", "PushButton5", "PushButton6",
+                                               "Combo1", "Text1"};
         // "after start": the desktop changes its theme while the window is open.
-        for (const QString palette :
-             {"light", "Fusion dark", "Adwaita-dark", "Adwaita-dark after start"}) {
+        for (const QString &palette : Palettes) {
             for (const QString &control : controls)
                 QTest::addRow("%s, %s", qPrintable(palette), qPrintable(control))
                     << palette << control << false;
@@ -212,7 +227,74 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("text %1 on %2: %3:1")
                                 .arg(QColor(reading.text).name(), QColor(reading.background).name())
                                 .arg(reading.ratio, 0, 'f', 2)));
+        // The window follows the desktop: a dark desktop gives a dark window
+        // (a light one stays light), as its menus and dialogs are.
+        const bool darkDesktop = !palette.startsWith("light");
+        QCOMPARE(form.palette().color(QPalette::Window).lightnessF() < 0.5, darkDesktop);
+        QCOMPARE(form.palette().color(QPalette::Base).lightnessF() < 0.5, darkDesktop);
     }
+
+    // The menus: the bar's titles, the entries, the check box of Lossless
+    // Copy ticked and unticked, and an entry disabled during a run.
+    void menusAreReadable_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QString>("item");
+        for (const QString &palette : Palettes)
+            for (const QString item :
+                 {"bar title", "entry", "check box unticked", "check box ticked", "disabled entry"})
+                QTest::addRow("%s, %s", qPrintable(palette), qPrintable(item)) << palette << item;
+    }
+    void menusAreReadable()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QString, item);
+        const bool afterStart = palette.endsWith(" after start");
+        if (!afterStart)
+            QApplication::setPalette(desktopPalette(palette));
+        Fakes fakes;
+        MainWindow form(fakes.services(), noAppearanceFiles());
+        form.startUp();
+        if (afterStart)
+            QApplication::setPalette(desktopPalette(palette.chopped(12)));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QImage picture;
+        QRect box;
+        if (item == "bar title") {
+            picture = form.grab().toImage();
+            box = form.menuBar->actionGeometry(form.splitMenu->menuAction());
+            box.moveTopLeft(form.menuBar->mapTo(&form, box.topLeft()));
+        } else {
+            QAction *action = item == "entry" ? form.splitAction : form.losslessCopyAction;
+            if (item == "disabled entry") {
+                action = form.splitOptionsAction;
+                action->setEnabled(false);
+            }
+            form.losslessCopyAction->setChecked(item == "check box ticked");
+            form.splitMenu->popup(form.mapToGlobal(QPoint(0, form.menuBar->height())));
+            QVERIFY(QTest::qWaitForWindowExposed(form.splitMenu));
+            picture = form.splitMenu->grab().toImage();
+            const QRect entry = form.splitMenu->actionGeometry(action);
+            // The box sits at the entry's left, before its text.
+            const int textLeft = entry.left() + entry.height() + 8;
+            box = item.startsWith("check box")
+                      ? QRect(entry.left(), entry.top(), textLeft - entry.left(), entry.height())
+                      : entry.adjusted(textLeft - entry.left(), 0, 0, 0);
+            form.splitMenu->hide();
+        }
+        QVERIFY2(!box.isEmpty() && picture.rect().contains(box), qPrintable(item));
+        const Reading reading = read(picture, box);
+        QVERIFY2(reading.ratio >= 4.5, qPrintable(QStringLiteral("%1 %2 on %3: %4:1")
+                                                      .arg(item, QColor(reading.text).name(),
+                                                           QColor(reading.background).name())
+                                                      .arg(reading.ratio, 0, 'f', 2)));
+    }
+
+private:
+    const QStringList Palettes = {"light", "Fusion dark", "darker", "Adwaita-dark",
+                                  "Adwaita-dark after start"};
 };
 
 QTEST_MAIN(TestWindowContrast)

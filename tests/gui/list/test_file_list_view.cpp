@@ -205,6 +205,45 @@ private Q_SLOTS:
         QVERIFY(f.messages.all().isEmpty());
     }
 
+    // Delete moves on to the row that takes the removed one's place (the new
+    // last row at the end), so that pressing it again removes that one; a
+    // held key removes one row only.
+    void deleteMovesToTheNextRow_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("afterOne");
+        QTest::addColumn<int>("selectedAfterOne");
+        QTest::addColumn<QStringList>("afterTwo");
+        QTest::newRow("first") << 0 << QStringList{"B", "C", "D"} << 0 << QStringList{"C", "D"};
+        QTest::newRow("middle") << 1 << QStringList{"A", "C", "D"} << 1 << QStringList{"A", "D"};
+        QTest::newRow("last") << 3 << QStringList{"A", "B", "C"} << 2 << QStringList{"A", "B"};
+    }
+    void deleteMovesToTheNextRow()
+    {
+        QFETCH(int, selected);
+        QFETCH(QStringList, afterOne);
+        QFETCH(int, selectedAfterOne);
+        QFETCH(QStringList, afterTwo);
+        ListFixture f;
+        show(f, {"A", "B", "C", "D"});
+        select(f.view, selected);
+        QTest::keyClick(&f.view, Qt::Key_Delete);
+        QCOMPARE(f.rows(), afterOne);
+        QCOMPARE(selectedRow(f.view), selectedAfterOne);
+        QCOMPARE(f.view.currentIndex().row(), selectedAfterOne);
+        QTest::keyClick(&f.view, Qt::Key_Delete);
+        QCOMPARE(f.rows(), afterTwo);
+        // The key held down: its repeats remove nothing more.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(&f.view, &repeat);
+        QCOMPARE(f.rows(), afterTwo);
+        // The last row goes too, and then nothing is left to select.
+        QTest::keyClick(&f.view, Qt::Key_Delete);
+        QTest::keyClick(&f.view, Qt::Key_Delete);
+        QCOMPARE(f.rows(), QStringList());
+        QCOMPARE(selectedRow(f.view), -1);
+    }
+
     void doubleClickRemovesRow()
     {
         ListFixture f;

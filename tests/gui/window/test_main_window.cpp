@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -254,7 +255,10 @@ private Q_SLOTS:
         window.startUp();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.size(), QSize(536, 425));
+        // The controls' area keeps its size; the menu bar comes on top of it.
+        QVERIFY(window.menuBar->height() > 10);
+        QCOMPARE(window.menuBar->geometry(), QRect(0, 0, 536, window.menuBar->height()));
+        QCOMPARE(window.size(), QSize(536, 425 + window.menuBar->height()));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -353,13 +357,17 @@ private Q_SLOTS:
         QVERIFY(control);
         QCOMPARE(QString(control->metaObject()->className()), kind);
         QCOMPARE(control->parentWidget()->objectName(), parent);
-        QCOMPARE(control->geometry(),
-                 QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        // The controls on the window itself sit below the menu bar.
+        const int top = parent == "Form1" ? window.menuBar->height() : 0;
+        QVERIFY(window.menuBar->height() > 10);
+        QCOMPARE(control->geometry(), QRect(twips.x() / 15, twips.y() / 15 + top,
+                                            twips.width() / 15, twips.height() / 15));
         QCOMPARE(control->font().family(), QString("Arial"));
         QVERIFY(control->font().bold());
         QCOMPARE(control->font().pointSizeF(), pointSize);
         if (auto *button = qobject_cast<QPushButton *>(control)) {
             QCOMPARE(button->text(), caption);
+            // White where the desktop's button text reads on white (a light desktop here).
             QCOMPARE(button->palette().color(QPalette::Button), QColor(Qt::white));
         } else if (auto *frame = qobject_cast<QGroupBox *>(control)) {
             QCOMPARE(frame->title(), caption);
@@ -397,9 +405,9 @@ private Q_SLOTS:
             while (widget->objectName().isEmpty() || !(widget->focusPolicy() & Qt::TabFocus))
                 widget = widget->nextInFocusChain();
         }
-        QCOMPARE(order,
-                 QStringList({"ListView1", "Combo1", "PushButton1", "PushButton4", "PushButton2",
-                              "PushButton3", "PushButton5", "Text1", "PushButton6"}));
+        // The order of the work: files, interval, folder, start; then the rest.
+        QCOMPARE(order, QStringList({"ListView1", "PushButton1", "PushButton4", "Combo1", "Text1",
+                                     "PushButton6", "PushButton2", "PushButton3", "PushButton5"}));
     }
 
     void applicationTitleCutsAtTheLastBlank_data()

@@ -8,10 +8,12 @@
 #include "flac_fixtures.h"
 #include "gui/window/typed_time.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <utility>
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -31,6 +33,93 @@ private Q_SLOTS:
     {
         forgetSettings();
         qunsetenv("TESSALINE_FFMPEG");
+    }
+
+    // Files added while the run is at work are split in the same run: it goes
+    // on to the end of the list as it stands when it gets there.
+    void filesAddedDuringARunAreSplit_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Add FLAC File(s)") << "dialog";
+        QTest::newRow("File > Add FLAC File(s)") << "menu";
+        QTest::newRow("drop") << "drop";
+    }
+    void filesAddedDuringARunAreSplit()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir out;
+        Window window;
+        window.add(m_media.filePath("short.flac"));
+        window.form.intervalMenu->setCurrentIndex(23); // " Split Every X": asked per file
+        window.form.outputFolderEdit->setText(out.path() + u'/');
+        window.time.replies = {QString("0:02"), QString("0:05")};
+        const QString added = m_media.filePath("tone.flac");
+        window.fakes.dialogs.files = {added};
+        bool addedOnce = false;
+        window.time.whileOpen = [&] {
+            if (std::exchange(addedOnce, true))
+                return;
+            if (how == "dialog")
+                QTest::mouseClick(window.form.addFilesButton, Qt::LeftButton);
+            else if (how == "menu")
+                window.form.addFilesAction->trigger();
+            else
+                window.form.fileList()->add(added);
+        };
+        window.press();
+
+        QCOMPARE(window.form.fileList()->count(), 2);
+        QCOMPARE(window.time.prompts.size(), 2);
+        QCOMPARE(fixtures::filesIn(out.path()),
+                 QStringList({"short-0001.flac", "short-0002.flac", "tone-0001.flac",
+                              "tone-0002.flac", "tone-0003.flac"}));
+        QCOMPARE(window.fakes.messages.informations, QStringList{"Done."});
+    }
+
+    // The closing message comes when the window behind it is ready for the
+    // next run: "Start Splitting", its controls enabled, the arrow pointer.
+    void closingMessageFindsTheWindowReady_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("time"); // the typed time; none: a cancel
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Done.") << "short.flac"
+                               << "0:02"
+                               << "Done.";
+        QTest::newRow("Stopped") << "short.flac" << QString() << "Stopped: 0 pieces were written.";
+        QTest::newRow("a failure") << "missing.flac"
+                                   << "0:02"
+                                   << "Not every piece was written";
+    }
+    void closingMessageFindsTheWindowReady()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, time);
+        QFETCH(QString, message);
+        QTemporaryDir out;
+        Window window;
+        window.add(m_media.filePath(file));
+        window.form.intervalMenu->setCurrentIndex(23);
+        window.form.outputFolderEdit->setText(out.path() + u'/');
+        if (!time.isNull())
+            window.time.replies = {time};
+        QStringList seen;
+        window.fakes.messages.onInformation = [&] {
+            if (!window.fakes.messages.informations.last().startsWith(message))
+                return;
+            seen << window.form.splitButton->text() << window.form.splitAction->text();
+            for (QWidget *control : {static_cast<QWidget *>(window.form.clearListButton),
+                                     static_cast<QWidget *>(window.form.loadSamplesButton),
+                                     static_cast<QWidget *>(window.form.intervalMenu),
+                                     static_cast<QWidget *>(window.form.outputFolderEdit),
+                                     static_cast<QWidget *>(window.form.chooseFolderButton)})
+                seen << (control->isEnabled() ? "enabled" : control->objectName());
+            seen << (window.form.cursor().shape() == Qt::ArrowCursor ? "arrow" : "busy");
+        };
+        window.press();
+        QVERIFY2(!seen.isEmpty(), qPrintable(window.fakes.messages.informations.join('|')));
+        QCOMPARE(seen, QStringList({"Start Splitting", "Start Splitting", "enabled", "enabled",
+                                    "enabled", "enabled", "enabled", "arrow"}));
     }
 
     // A typo in the time is no program fault: one plain sentence, then the
@@ -115,7 +204,8 @@ private Q_SLOTS:
         QTest::newRow("Stop Splitting") << "PushButton2" << true;
         QTest::newRow("Add FLAC File(s)") << "PushButton1" << true;
         QTest::newRow("Add All FLAC File(s) In Folder") << "PushButton4" << true;
-        QTest::newRow("Load Sample/Example Files") << "PushButton5" << true;
+        // Loading the samples changes the interval: it waits like Clear List.
+        QTest::newRow("Load Sample/Example Files") << "PushButton5" << false;
         QTest::newRow("list (drops add files)") << "ListView1" << true;
     }
     void controlsDuringARun()

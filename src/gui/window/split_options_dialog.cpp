@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/window/split_options_dialog.h"
+
+#include "core/flac/format/flac_stream_info.h"
+#include "core/timing/name_pattern.h"
+#include "core/timing/split_timing.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tessaline {
+
+namespace {
+
+using Kind = SplitOption::Kind;
+
+QLabel *explanation(const char *text, QWidget *parent)
+{
+    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setWordWrap(true);
+    // Under its choice, in from the box's edge.
+    label->setContentsMargins(24, 0, 0, 6);
+    return label;
+}
+
+} // namespace
+
+SplitOptionsDialog::SplitOptionsDialog(const SplitOptionValues &values, const QString &exampleInput,
+                                       qint64 intervalSeconds, QWidget *parent)
+    : QDialog(parent), m_values(values), m_exampleInput(exampleInput),
+      m_intervalSeconds(intervalSeconds)
+{
+    setObjectName(QStringLiteral("SplitOptions"));
+    setWindowTitle(QStringLiteral("Split Options"));
+    // The window's own Arial bold is for its buttons; a dialog of sentences
+    // reads best in the desktop's font.
+    setFont(QFont());
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("How FLAC files are cut (other audio goes to "
+                                              "ffmpeg, every interval):"),
+                               this);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    for (const SplitOption &option : splitOptionList())
+        addChoice(option);
+
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("Problem"));
+    m_problem->setWordWrap(true);
+    m_commandLine = new QLabel(this);
+    m_commandLine->setObjectName(QStringLiteral("CommandLine"));
+    m_commandLine->setWordWrap(true);
+    m_commandLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_problem);
+    layout->addWidget(m_commandLine);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SplitOptionsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setMinimumWidth(520);
+    refresh();
+}
+
+void SplitOptionsDialog::addChoice(const SplitOption &option)
+{
+    auto *row = new QHBoxLayout;
+    const QString label = QString::fromUtf8(option.label);
+    const QString switchKey = QLatin1String(option.switchKey);
+    const QString valueKey = QLatin1String(option.valueKey);
+    QAbstractButton *toggle = nullptr;
+    if (option.kind == Kind::Level) {
+        // Encoding or copying: one of two, the copy's switch is the other's "off".
+        auto *encode = new QRadioButton(label, this);
+        encode->setObjectName(QStringLiteral("Encode"));
+        auto *group = new QButtonGroup(this);
+        group->addButton(encode);
+        group->setObjectName(QStringLiteral("PieceMaking"));
+        toggle = encode;
+        m_switches.insert(QStringLiteral("Encode"), encode);
+    } else if (switchKey == QLatin1String("LosslessCopy")) {
+        auto *copy = new QRadioButton(label, this);
+        if (auto *group = findChild<QButtonGroup *>(QStringLiteral("PieceMaking")))
+            group->addButton(copy);
+        toggle = copy;
+    } else {
+        toggle = new QCheckBox(label, this);
+    }
+    if (!switchKey.isEmpty()) {
+        toggle->setObjectName(switchKey);
+        m_switches.insert(switchKey, toggle);
+        toggle->setChecked(m_values.value(switchKey) == QLatin1String("1"));
+    } else {
+        toggle->setChecked(m_values.value(QStringLiteral("LosslessCopy")) != QLatin1String("1"));
+    }
+    row->addWidget(toggle);
+    connect(toggle, &QAbstractButton::toggled, this, [this] { refresh(); });
+
+    QWidget *editor = nullptr;
+    const QString value = m_values.value(valueKey, QString::fromUtf8(option.defaultValue));
+    switch (option.kind) {
+    case Kind::Level:
+    case Kind::Count: {
+        auto *spin = new QSpinBox(this);
+        spin->setRange(option.kind == Kind::Level ? 0 : 1,
+                       option.kind == Kind::Level ? 8 : 1000000);
+        spin->setValue(value.toInt());
+        connect(spin, &QSpinBox::valueChanged, this, [this] { refresh(); });
+        editor = spin;
+        break;
+    }
+    case Kind::Time:
+    case Kind::Pattern: {
+        auto *edit = new QLineEdit(value, this);
+        connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
+        editor = edit;
+        break;
+    }
+    case Kind::Switch:
+        break;
+    }
+    if (editor) {
+        editor->setObjectName(valueKey);
+        editor->setAccessibleName(label);
+        m_editors.insert(valueKey, editor);
+        row->addWidget(editor, 1);
+    } else {
+        row->addStretch(1);
+    }
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->addLayout(row);
+    layout->addWidget(explanation(option.explanation, this));
+    if (option.kind == Kind::Pattern) {
+        m_example = new QLabel(this);
+        m_example->setObjectName(QStringLiteral("Example"));
+        m_example->setContentsMargins(24, 0, 0, 6);
+        layout->addWidget(m_example);
+    }
+}
+
+SplitOptionValues SplitOptionsDialog::values() const
+{
+    SplitOptionValues values = m_values;
+    for (auto it = m_switches.cbegin(); it != m_switches.cend(); ++it)
+        if (it.key() != QLatin1String("Encode"))
+            values.insert(it.key(),
+                          it.value()->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
+        if (auto *spin = qobject_cast<QSpinBox *>(it.value()))
+            values.insert(it.key(), QString::number(spin->value()));
+        else if (auto *edit = qobject_cast<QLineEdit *>(it.value()))
+            values.insert(it.key(), edit->text().trimmed());
+    }
+    return values;
+}
+
+QString SplitOptionsDialog::problem() const
+{
+    return splitRunOptions(values()).cut.error;
+}
+
+QString SplitOptionsDialog::exampleName() const
+{
+    return m_example ? m_example->text().section(QStringLiteral(": "), 1) : QString();
+}
+
+void SplitOptionsDialog::refresh()
+{
+    // A value is edited while its choice is on; the level while pieces are encoded.
+    for (const SplitOption &option : splitOptionList()) {
+        QWidget *editor = m_editors.value(QLatin1String(option.valueKey));
+        if (!editor)
+            continue;
+        const QAbstractButton *toggle = m_switches.value(
+            *option.switchKey ? QLatin1String(option.switchKey) : QLatin1String("Encode"));
+        editor->setEnabled(toggle && toggle->isChecked());
+    }
+    const SplitOptionValues now = values();
+    const SplitRunOptions run = splitRunOptions(now);
+    m_problem->setText(run.cut.error.isEmpty()
+                           ? QString()
+                           : QStringLiteral("Cannot be used: ") + run.cut.error + u'.');
+    m_problem->setVisible(!run.cut.error.isEmpty());
+    m_commandLine->setText(QStringLiteral("On the command line: tessaline-split ") +
+                           splitOptionArguments(now).join(u' ') +
+                           (run.cut.flac.parts > 0 ? QString() : QStringLiteral(" --every …")) +
+                           QStringLiteral(" FILE…"));
+
+    if (!m_example)
+        return;
+    const QString input = m_exampleInput.isEmpty() ? QStringLiteral("Album.flac") : m_exampleInput;
+    const QString pattern = now.value(QStringLiteral("NamePatternOn")) == QLatin1String("1")
+                                ? now.value(QStringLiteral("NamePattern"))
+                                : QString::fromLatin1(NamePattern::Default);
+    const NamePattern names(pattern);
+    if (!names.error().isEmpty()) {
+        m_example->setText(QStringLiteral("Example: (none: ") + names.error() + u')');
+        return;
+    }
+    // The example's count is the real one where the file's header gives its length.
+    qint64 count = run.cut.flac.parts;
+    if (count <= 0) {
+        const FlacStreamInfo info = readFlacStreamInfo(input);
+        count = info.valid && info.seconds() > 0 && m_intervalSeconds > 0
+                    ? qint64(std::ceil(info.seconds() / double(m_intervalSeconds)))
+                    : 1;
+    }
+    m_example->setText(QStringLiteral("Example: ") +
+                       names.pieceName(input, 1, qMax<qint64>(count, 1), 0));
+}
+
+void SplitOptionsDialog::accept()
+{
+    refresh();
+    if (!problem().isEmpty())
+        return;
+    QDialog::accept();
+}
+
+} // namespace tessaline

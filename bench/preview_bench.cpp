@@ -65,12 +65,13 @@ int main(int argc, char *argv[])
     QImage image(1600, 400, QImage::Format_RGB32);
     const auto names = [&](qint64 n) { return defaultPieceName(file, n); };
     for (const Change &change : changes) {
-        std::vector<double> times;
+        std::vector<double> times, plans;
         std::size_t pieces = 0;
         for (int r = 0; r < repeats; ++r) {
             clock.restart();
             const CutPreview preview =
                 planCutPreview(levels, file, change.interval, change.options, names);
+            plans.push_back(clock.nsecsElapsed() / 1e6);
             QPainter painter(&image);
             WaveformSpan span;
             span.last = levels.samples();
@@ -80,9 +81,11 @@ int main(int argc, char *argv[])
             pieces = preview.pieces.size();
         }
         std::sort(times.begin(), times.end());
-        std::printf("redraw %-18s every %4lld s: %5zu pieces, median %.1f ms, max %.1f ms\n",
+        std::sort(plans.begin(), plans.end());
+        std::printf("redraw %-18s every %4lld s: %5zu pieces, median %.1f ms (plan %.1f ms), "
+                    "max %.1f ms\n",
                     change.name, static_cast<long long>(change.interval), pieces,
-                    times[times.size() / 2], times.back());
+                    times[times.size() / 2], plans[plans.size() / 2], times.back());
     }
     return 0;
 }

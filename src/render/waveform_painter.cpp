@@ -53,17 +53,26 @@ void paintLevels(QPainter &painter, const QRect &wave, const FileLevels &levels,
 {
     const int middle = wave.top() + wave.height() / 2;
     const double half = wave.height() / 2.0;
+    // One call per colour: a line per column costs little, a call per column a lot.
+    QVector<QLine> peaks, rmses;
+    peaks.reserve(wave.width());
+    rmses.reserve(wave.width());
     for (int x = 0; x < wave.width(); ++x) {
         const quint64 from = span.sampleAt(x, wave.width());
         const quint64 to = std::max(span.sampleAt(x + 1, wave.width()), from + 1);
         const FileLevels::Level level = levels.levelOf(from, to);
         const int peak = int(std::lround(level.peak * half));
         const int rms = int(std::lround(level.rms * half));
+        const int column = wave.left() + x;
         if (peak > 0)
-            painter.fillRect(wave.left() + x, middle - peak, 1, 2 * peak, style.peak);
+            peaks.append(QLine(column, middle - peak, column, middle + peak - 1));
         if (rms > 0)
-            painter.fillRect(wave.left() + x, middle - rms, 1, 2 * rms, style.rms);
+            rmses.append(QLine(column, middle - rms, column, middle + rms - 1));
     }
+    painter.setPen(QPen(style.peak, 1));
+    painter.drawLines(peaks);
+    painter.setPen(QPen(style.rms, 1));
+    painter.drawLines(rmses);
     painter.fillRect(wave.left(), middle, wave.width(), 1, style.peak.darker(150));
 }
 
@@ -108,30 +117,50 @@ std::vector<DrawnCut> paintWaveform(QPainter &painter, const QRect &area, const 
     auto columnOf = [&](quint64 sample) { return wave.left() + span.xOf(sample, wave.width()); };
     auto visible = [&](int x) { return x >= wave.left() && x <= wave.right(); };
 
-    // The windows first, under the audio's colours' neighbours.
+    // The windows first, under the audio; overlapping ones in one fill per run
+    // of columns, so that a thousand cuts cost no more than a few.
+    std::vector<char> shaded(std::size_t(std::max(0, wave.width())), 0);
     for (const CutPreview::Piece &piece : preview.pieces) {
         if (piece.number == 1 || preview.reach == 0)
             continue;
         const quint64 low = piece.planned > preview.reach ? piece.planned - preview.reach : 0;
-        const int left = std::max(columnOf(low), wave.left());
-        const int right = std::min(columnOf(piece.planned + preview.reach), wave.right());
-        if (right >= left)
-            painter.fillRect(QRect(left, wave.top(), right - left + 1, wave.height()),
-                             style.window);
+        const int left = std::max(span.xOf(low, wave.width()), 0);
+        const int right =
+            std::min(span.xOf(piece.planned + preview.reach, wave.width()), wave.width() - 1);
+        for (int x = left; x <= right; ++x)
+            shaded[std::size_t(x)] = 1;
+    }
+    for (int x = 0; x < wave.width();) {
+        if (!shaded[std::size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < wave.width() && shaded[std::size_t(end)])
+            ++end;
+        painter.fillRect(QRect(wave.left() + x, wave.top(), end - x, wave.height()), style.window);
+        x = end;
     }
     if (levels.ok)
         paintLevels(painter, wave, levels, span, style);
     paintRuler(painter, ruler, span, rate, style);
 
+    // A moved cut's planned place, dashed, where it stands apart from the cut.
+    QVector<QLine> dashes;
+    for (const CutPreview::Piece &piece : preview.pieces) {
+        const int plannedX = columnOf(piece.planned);
+        if (piece.number == 1 || !preview.moved(piece) || !visible(plannedX) ||
+            std::abs(plannedX - columnOf(piece.start)) < 2)
+            continue;
+        for (int y = wave.top(); y <= wave.bottom(); y += 6)
+            dashes.append(QLine(plannedX, y, plannedX, std::min(y + 2, wave.bottom())));
+    }
+    painter.setPen(QPen(style.planned, 1));
+    painter.drawLines(dashes);
+
     for (const CutPreview::Piece &piece : preview.pieces) {
         const QColor colour = piece.number == selected ? style.selected : style.cut;
         const int x = columnOf(piece.start);
-        if (piece.number > 1 && preview.moved(piece)) {
-            const int plannedX = columnOf(piece.planned);
-            if (visible(plannedX))
-                for (int y = wave.top(); y <= wave.bottom(); y += 6)
-                    painter.fillRect(plannedX, y, 1, 3, style.planned);
-        }
         DrawnCut cut{piece.number, piece.start, visible(x) ? x : -1};
         drawn.push_back(cut);
         if (!visible(x))

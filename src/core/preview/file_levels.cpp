@@ -7,32 +7,73 @@
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace tessaline {
 
 namespace {
 
+// The levels of the samples [from, end) of a file (end 0: to the end of
+// the audio), `from` a multiple of the peaks' length so that the bins of two
+// parts join into those of one pass.
+struct Part
+{
+    quint64 from = 0;
+    quint64 end = 0;
+    std::vector<float> energies;
+    std::vector<quint16> peaks;
+    std::shared_ptr<const FLAC__StreamMetadata> tags;
+    quint64 samples = 0; // decoded from `from` on
+    bool opened = false;
+    bool seekFailed = false;
+    bool damaged = false;
+    FLAC__StreamDecoderErrorStatus damage = FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC;
+};
+
+// What the parts decoded so far, for one progress line.
+struct Progress
+{
+    const std::function<void(double)> *report = nullptr;
+    quint64 total = 0;
+    std::atomic<quint64> done{0};
+    std::atomic<int> reported{-1};
+
+    void add(quint64 samples)
+    {
+        if (!report || !*report || total == 0)
+            return;
+        const quint64 now = done.fetch_add(samples) + samples;
+        const int percent = int(std::min<quint64>(99, now * 100 / total));
+        int last = reported.load();
+        while (percent > last)
+            if (reported.compare_exchange_weak(last, percent)) {
+                (*report)(percent / 100.0);
+                break;
+            }
+    }
+};
+
 struct LevelsState
 {
-    FileLevels *levels = nullptr;
+    Part *part = nullptr;
+    unsigned binSamples = 0;
     const std::atomic<bool> *stop = nullptr;
+    Progress *progress = nullptr;
     double binEnergy = 0;
     unsigned inBin = 0;
     quint64 peak = 0; // magnitude in the stream's own scale
     unsigned peakBins = 0;
     unsigned bitsPerSample = 0;
-    bool damaged = false;
-    FLAC__StreamDecoderErrorStatus damage = FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC;
+    bool reachedEnd = false;
 
     void closePeak()
     {
         const unsigned bits = bitsPerSample ? bitsPerSample : 16;
         const double full = double(quint64(1) << (bits - 1));
-        levels->peaks.push_back(quint16(std::lround(std::min(1.0, double(peak) / full) * 65535)));
+        part->peaks.push_back(quint16(std::lround(std::min(1.0, double(peak) / full) * 65535)));
         peak = 0;
         peakBins = 0;
     }
@@ -44,8 +85,10 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
     auto *state = static_cast<LevelsState *>(data);
     if (state->stop && state->stop->load(std::memory_order_relaxed))
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    FileLevels &levels = *state->levels;
-    const unsigned frames = frame->header.blocksize;
+    Part &part = *state->part;
+    unsigned frames = frame->header.blocksize;
+    if (part.end > 0)
+        frames = unsigned(std::min<quint64>(frames, part.end - part.from - part.samples));
     const unsigned channels = frame->header.channels;
     state->bitsPerSample = frame->header.bits_per_sample;
     // The energy in the order and precision of the cutter's scan, so that
@@ -59,30 +102,82 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
             const quint64 magnitude = quint64(std::llabs(qint64(sample)));
             state->peak = std::max(state->peak, magnitude);
         }
-        if (++state->inBin == levels.binSamples) {
-            levels.scan.levels.push_back(float(state->binEnergy));
+        if (++state->inBin == state->binSamples) {
+            part.energies.push_back(float(state->binEnergy));
             state->binEnergy = 0;
             state->inBin = 0;
             if (++state->peakBins == FileLevels::PeakBins)
                 state->closePeak();
         }
     }
-    levels.scan.samples += frames;
+    part.samples += frames;
+    if (state->progress)
+        state->progress->add(frames);
+    if (part.end > 0 && part.from + part.samples >= part.end) {
+        state->reachedEnd = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
 void metadata(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *block, void *data)
 {
     auto *state = static_cast<LevelsState *>(data);
-    if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !state->levels->tags)
-        state->levels->tags.reset(FLAC__metadata_object_clone(block), FLAC__metadata_object_delete);
+    if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT && !state->part->tags)
+        state->part->tags.reset(FLAC__metadata_object_clone(block), FLAC__metadata_object_delete);
 }
 
 void error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus status, void *data)
 {
     auto *state = static_cast<LevelsState *>(data);
-    state->damaged = true;
-    state->damage = status;
+    state->part->damaged = true;
+    state->part->damage = status;
+}
+
+void decodePart(const QString &path, Part &part, unsigned binSamples, const std::atomic<bool> *stop,
+                Progress *progress)
+{
+    LevelsState state;
+    state.part = &part;
+    state.binSamples = binSamples;
+    state.stop = stop;
+    state.progress = progress;
+    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
+    if (!decoder)
+        return;
+    FLAC__stream_decoder_set_md5_checking(decoder, false);
+    if (part.from == 0)
+        FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
+                                       metadata, error,
+                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        FLAC__stream_decoder_delete(decoder);
+        return;
+    }
+    part.opened = true;
+    bool going = true;
+    if (part.from > 0) {
+        // The seek hands over the frame that holds `from`, starting there.
+        going = FLAC__stream_decoder_process_until_end_of_metadata(decoder) &&
+                FLAC__stream_decoder_seek_absolute(decoder, part.from);
+        if (!going && part.samples == 0 && !(stop && stop->load()))
+            part.seekFailed = true;
+    }
+    while (going && !part.damaged && !state.reachedEnd) {
+        if (!FLAC__stream_decoder_process_single(decoder))
+            break;
+        const FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(decoder);
+        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED)
+            break;
+    }
+    FLAC__stream_decoder_finish(decoder);
+    FLAC__stream_decoder_delete(decoder);
+    if (state.inBin > 0) {
+        part.energies.push_back(float(state.binEnergy));
+        ++state.peakBins;
+    }
+    if (state.peakBins > 0)
+        state.closePeak();
 }
 
 } // namespace
@@ -127,66 +222,68 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
         return levels;
     }
     levels.binSamples = flacPlanBinSamples(header.info.sampleRate);
-    const qint64 fileSize = QFileInfo(path).size();
-    // Reserved from the header's length so that a long file grows no copies.
-    const quint64 expected = header.info.totalSamples / levels.binSamples + 1;
-    if (expected < (quint64(1) << 28)) {
-        levels.scan.levels.reserve(std::size_t(expected));
-        levels.peaks.reserve(std::size_t(expected / FileLevels::PeakBins + 1));
-    }
+    Progress shared;
+    shared.report = &progress;
+    shared.total = header.info.totalSamples;
 
-    LevelsState state;
-    state.levels = &levels;
-    state.stop = stop;
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder) {
-        levels.error = QStringLiteral("out of memory");
-        return levels;
+    // Two halves decoded at once where the header gives the length and there
+    // are two cores; the second half joins the first at a whole peak's edge.
+    const quint64 total = header.info.totalSamples;
+    const quint64 grain = quint64(levels.binSamples) * FileLevels::PeakBins;
+    const bool split =
+        std::thread::hardware_concurrency() > 1 && total > quint64(header.info.sampleRate) * 60;
+    Part first, second;
+    if (split) {
+        first.end = total / 2 / grain * grain;
+        second.from = first.end;
+        std::thread other([&] { decodePart(path, second, levels.binSamples, stop, &shared); });
+        decodePart(path, first, levels.binSamples, stop, &shared);
+        other.join();
+    } else {
+        decodePart(path, first, levels.binSamples, stop, &shared);
     }
-    FLAC__stream_decoder_set_md5_checking(decoder, false);
-    FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
-                                       metadata, error,
-                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        levels.error = QStringLiteral("cannot be opened");
-        FLAC__stream_decoder_delete(decoder);
-        return levels;
-    }
-    int reported = -1;
-    while (!state.damaged) {
-        if (!FLAC__stream_decoder_process_single(decoder))
-            break;
-        const FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(decoder);
-        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED)
-            break;
-        FLAC__uint64 position = 0;
-        if (progress && fileSize > 0 &&
-            FLAC__stream_decoder_get_decode_position(decoder, &position)) {
-            const int percent =
-                int(std::min<FLAC__uint64>(100, position * 100 / quint64(fileSize)));
-            if (percent != reported) {
-                reported = percent;
-                progress(percent / 100.0);
-            }
-        }
-    }
-    FLAC__stream_decoder_finish(decoder);
-    FLAC__stream_decoder_delete(decoder);
     if (stop && stop->load()) {
         levels.stopped = true;
         return levels;
     }
-    if (state.inBin > 0) {
-        levels.scan.levels.push_back(float(state.binEnergy));
-        ++state.peakBins;
+    if (!first.opened) {
+        levels.error = QStringLiteral("cannot be opened");
+        return levels;
     }
-    if (state.peakBins > 0)
-        state.closePeak();
-    if (state.damaged)
+    // A first half that ended early (damage, or a header longer than the
+    // audio) or a second half that could not seek: one pass, as the cutter's scan.
+    if (split &&
+        (first.damaged || first.samples < first.end || !second.opened || second.seekFailed)) {
+        first = Part();
+        second = Part();
+        shared.done = 0;
+        decodePart(path, first, levels.binSamples, stop, &shared);
+        if (stop && stop->load()) {
+            levels.stopped = true;
+            return levels;
+        }
+    }
+    levels.tags = first.tags;
+    levels.scan.levels = std::move(first.energies);
+    levels.peaks = std::move(first.peaks);
+    levels.scan.samples = first.samples;
+    bool damaged = first.damaged;
+    FLAC__StreamDecoderErrorStatus damage = first.damage;
+    if (!second.energies.empty() || second.samples > 0) {
+        levels.scan.levels.insert(levels.scan.levels.end(), second.energies.begin(),
+                                  second.energies.end());
+        levels.peaks.insert(levels.peaks.end(), second.peaks.begin(), second.peaks.end());
+        levels.scan.samples += second.samples;
+        damaged = second.damaged;
+        damage = second.damage;
+    }
+    levels.scan.levels.shrink_to_fit();
+    levels.peaks.shrink_to_fit();
+    if (damaged)
         levels.damaged =
             QStringLiteral("the audio is damaged after %1 samples (%2)")
                 .arg(levels.scan.samples)
-                .arg(QString::fromLatin1(FLAC__StreamDecoderErrorStatusString[state.damage]));
+                .arg(QString::fromLatin1(FLAC__StreamDecoderErrorStatusString[damage]));
     levels.scan.ok = true;
     levels.ok = true;
     if (progress)

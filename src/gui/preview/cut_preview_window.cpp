@@ -133,6 +133,7 @@ void CutPreviewWindow::buildControls()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     layout->addWidget(m_table, 2);
@@ -199,7 +200,9 @@ void CutPreviewWindow::replan()
     if (!m_preview.error.isEmpty())
         m_status->setText(tr("Cannot be cut as asked: %1").arg(m_preview.error));
     else if (m_levels->damaged.isEmpty())
-        m_status->setText(tr("%n piece(s)", nullptr, int(m_preview.pieces.size())));
+        m_status->setText(m_preview.pieces.size() == 1
+                              ? tr("1 piece")
+                              : tr("%1 pieces").arg(m_preview.pieces.size()));
     m_waveform->setPreview(m_preview);
     if (selectedPiece() > qint64(m_preview.pieces.size()))
         m_waveform->setSelectedPiece(0);
@@ -221,10 +224,13 @@ void CutPreviewWindow::fillTable()
         const int row = int(piece.number - 1);
         QString start = previewTime(piece.start, rate);
         if (m_preview.moved(piece)) {
+            // Whole milliseconds, cut as the times are, so that the two add up.
             const qint64 shift = qint64(piece.start) - qint64(piece.planned);
-            start += tr(" (moved %1%2 s)")
-                         .arg(shift > 0 ? QStringLiteral("+") : QString())
-                         .arg(double(shift) / rate, 0, 'f', 3);
+            const qint64 millis = shift * 1000 / qint64(rate);
+            start += tr(" (moved %1%2.%3 s)")
+                         .arg(shift < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                         .arg(qAbs(millis) / 1000)
+                         .arg(qAbs(millis) % 1000, 3, 10, QLatin1Char('0'));
         }
         const QString texts[ColumnCount] = {fileNamePart(piece.path), start,
                                             previewTime(piece.length, rate), piece.title};

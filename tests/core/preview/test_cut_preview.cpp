@@ -122,6 +122,40 @@ private Q_SLOTS:
         QVERIFY(levels.scan.levels == scan.levels);
     }
 
+    // A file over a minute is decoded as two halves at once: joined, they
+    // are one pass to the bit, also where the header's length is wrong.
+    void halvesJoinAsOnePass_data()
+    {
+        QTest::addColumn<qint64>("headerError"); // samples added to the header's length
+        QTest::newRow("the header's length") << qint64(0);
+        QTest::newRow("the header claims more") << qint64(3000000);
+        QTest::newRow("the header claims less") << qint64(-1000001);
+    }
+    void halvesJoinAsOnePass()
+    {
+        QFETCH(qint64, headerError);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Long.flac");
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i",
+                                  "aevalsrc=0.6*sin(2*PI*330*t)*gt(mod(t\\,1.7)\\,0.5):s=22050:d="
+                                  "130.3",
+                                  "-ac", "2", "-sample_fmt", "s16", input}));
+        const quint64 samples = quint64(130.3 * 22050);
+        QVERIFY(fixtures::setHeaderTotal(input, quint64(qint64(samples) + headerError)));
+        const FileLevels levels = computeFileLevels(input, nullptr, {});
+        QVERIFY(levels.ok);
+        const FlacScan scan = scanFlac(input, flacPlanBinSamples(22050), nullptr);
+        QCOMPARE(levels.samples(), samples);
+        QCOMPARE(levels.scan.levels.size(), scan.levels.size());
+        QVERIFY(levels.scan.levels == scan.levels);
+        QCOMPARE(levels.peaks.size(), (scan.levels.size() + 1) / FileLevels::PeakBins);
+        // The middle's peaks are the tone's, not a seam of silence.
+        const quint64 middle = samples / 2;
+        const float loudest = levels.levelOf(0, samples).peak;
+        QVERIFY(loudest > 0.4f);
+        QCOMPARE(levels.levelOf(middle - 22050, middle + 22050).peak, loudest);
+    }
+
     void levelsOfWhatIsNotFlac()
     {
         QTemporaryDir dir;

@@ -287,8 +287,13 @@ void SplitJob::setFlacOptions(const FlacPlanOptions &options, int compressionLev
 
 void SplitJob::Private::nextFile()
 {
-    if (!cancelled && index >= count)
+    if (!cancelled && index >= count) {
+        if (io.moreFilesComing && io.moreFilesComing()) {
+            QTimer::singleShot(50, q, [this] { nextFile(); });
+            return;
+        }
         trap->at(122, [&] { takeAddedFiles(); });
+    }
     if (cancelled || index >= count) {
         finishRun();
         return;

@@ -50,6 +50,10 @@ struct SplitJobIo
     // How FLAC files are planned beyond pieces of one length (the command
     // line's options); the output folder is filled in per file.
     FlacPlanOptions flacOptions;
+    // Asked when the run has reached the end of the list: true while more
+    // files are on their way into it (a folder scan still adding rows); the
+    // run then waits for them instead of ending without them.
+    std::function<bool()> moreFilesComing;
     // Told of each FLAC piece as it ends: written (`reason` empty) or failed.
     std::function<void(const QString &input, qint64 number, const QString &path,
                        const QString &reason)>

@@ -85,6 +85,8 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     io.askTime = [this](const QString &prompt, const QString &defaultText) {
         return askTime(prompt, defaultText);
     };
+    // A folder scan started during the run adds its files to it.
+    io.moreFilesComing = [this] { return m_scans->isScanning(); };
     io.progress = m_progress.get();
     io.messages = services.messages;
     // The window shows the closing message itself, once it is ready for the next run.

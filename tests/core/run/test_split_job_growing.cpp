@@ -106,6 +106,37 @@ private Q_SLOTS:
         }
         QCOMPARE(bar.text(), QString("Progress Bar"));
     }
+
+    // Files still on their way when the run reaches the end of the list (a
+    // folder scan not yet done) are waited for and split.
+    void filesOnTheirWayAreWaitedFor()
+    {
+        RecordingSink messages;
+        RecordingBar bar;
+        RecordingPointer pointer;
+        PathListInput files({m_dir.filePath("first.flac")});
+        SplitJobIo io;
+        io.files = &files;
+        io.interval = [] { return SplitInterval::every(5); };
+        io.outputFolder = [this] { return m_out; };
+        io.progress = &bar;
+        io.messages = &messages;
+        io.pointer = &pointer;
+        int asked = 0;
+        io.moreFilesComing = [&] {
+            // Still coming at the first question; there at the third.
+            if (++asked == 3)
+                files.paths() << m_dir.filePath("second.flac");
+            return asked < 3;
+        };
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QCOMPARE(result.summary, QString("Done."));
+        QCOMPARE(fixtures::filesIn(m_out), QStringList({"first-0001.flac", "first-0002.flac",
+                                                        "second-0001.flac", "second-0002.flac"}));
+        // Asked again once the added file is done: nothing more came.
+        QCOMPARE(asked, 4);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSplitJobGrowing)

@@ -58,13 +58,10 @@ private Q_SLOTS:
             QStringList({"Add FLAC File(s)…", "Add All FLAC File(s) In Folder…", "---", "&Quit"}));
         QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
         QCOMPARE(entries(window.splitMenu),
-                 QStringList({"Start Splitting", "Lossless Copy (keep the input's frames)", "---",
-                              "Split &Options…"}));
+                 QStringList({"Start Splitting", "Lossless Copy (keep the input's frames)",
+                              "&Preview Cuts", "---", "Split &Options…"}));
         QVERIFY(window.losslessCopyAction->isCheckable());
-        // The cut preview's place: before the options.
-        QCOMPARE(window.previewCutsPlace->objectName(), QString("PreviewCutsPlace"));
-        QCOMPARE(window.splitMenu->actions().indexOf(window.previewCutsPlace) + 1,
-                 window.splitMenu->actions().indexOf(window.splitOptionsAction));
+        QCOMPARE(window.previewCutsAction->shortcut(), QKeySequence("Ctrl+P"));
         QCOMPARE(entries(window.helpMenu), QStringList({"&Manual", "&About Tessaline"}));
     }
 
@@ -89,6 +86,33 @@ private Q_SLOTS:
                  QString("Folder does not exist. Please select another folder."));
         QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         QTRY_VERIFY(!window.isVisible());
+    }
+
+    // Preview Cuts opens the preview of the selected row, and of none without one.
+    void previewCutsOpensTheSelectedFile()
+    {
+        Fakes fakes;
+        MainWindow window(fakes.services(), noAppearanceFiles());
+        window.startUp();
+        const auto previews = [] {
+            int count = 0;
+            for (const QWidget *widget : QApplication::topLevelWidgets())
+                count += widget->windowTitle().startsWith(QLatin1String("Preview Cuts - "));
+            return count;
+        };
+        fakes.dialogs.files = {QStringLiteral("/music/Album.flac")};
+        window.addFilesAction->trigger();
+        window.fileListView->clearSelection();
+        window.previewCutsAction->trigger();
+        QCOMPARE(previews(), 0);
+        window.fileListView->selectionModel()->select(
+            window.fileList()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window.previewCutsAction->trigger();
+        QCOMPARE(previews(), 1);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->windowTitle().startsWith(QLatin1String("Preview Cuts - ")))
+                QCOMPARE(widget->windowTitle(), QString("Preview Cuts - Album.flac"));
     }
 
     void aboutTellsVersionsAndLicence()

@@ -50,6 +50,9 @@ struct SplitJobIo
     // How FLAC files are planned beyond pieces of one length (the command
     // line's options); the output folder is filled in per file.
     FlacPlanOptions flacOptions;
+    // FLAC files the folders' scan had to leave out (names that are not
+    // valid UTF-8): not split, so the run cannot end as done.
+    int filesLeftOut = 0;
     // Told of each FLAC piece as it ends: written (`reason` empty) or failed.
     std::function<void(const QString &input, qint64 number, const QString &path,
                        const QString &reason)>

@@ -161,8 +161,8 @@ private Q_SLOTS:
                  outcome == "skipped" || outcome == "incomplete" ? 1 : 0);
     }
 
-    // A file that fails in both ways (damaged, and its pieces refused) and a
-    // file listed twice are each one file of the run.
+    // A damaged file whose pieces are all in the way and a whole one: each
+    // is one file of the run, refused before any of its audio is read.
     void everyFileCountsOnce_data()
     {
         QTest::addColumn<bool>("copy");
@@ -184,7 +184,13 @@ private Q_SLOTS:
         io.copyFrames = [copy] { return copy; };
         SplitJob job(io);
         const SplitResult result = job.run();
-        QVERIFY2(result.summary.contains("; 2 of 2 files not split completely."),
+        QVERIFY2(result.summary.startsWith("Not every piece was written: 0 pieces failed, 2 "
+                                           "files were skipped; 2 of 2 files not split "
+                                           "completely.\n\n" +
+                                           m_damaged +
+                                           ": 3 of its 3 pieces are already in the output "
+                                           "folder (the first: damaged-0001.flac); none was "
+                                           "written and nothing was replaced"),
                  qPrintable(result.summary));
         QCOMPARE(result.filesFailed, 2);
         QCOMPARE(result.piecesWritten, 0);

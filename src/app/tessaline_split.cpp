@@ -387,7 +387,9 @@ int main(int argc, char *argv[])
     }
     const QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                                : QDir::currentPath();
-    const CutOptions cut = readCutOptions(parser);
+    CutOptions cut = readCutOptions(parser);
+    if (cut.error.isEmpty())
+        cut.error = snapProblem(cut, interval->seconds());
     if (!cut.error.isEmpty()) {
         writeErr(QStringLiteral("tessaline-split: ") + cut.error + QStringLiteral(".\n"));
         return ExitNotStarted;

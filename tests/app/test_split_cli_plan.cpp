@@ -224,6 +224,9 @@ private Q_SLOTS:
         QTest::newRow("parts and every")
             << QStringList{"--parts", "2", "--every", "1:00", "talk.flac"} << "not both";
         QTest::newRow("bad snap") << QStringList{"--snap", "soon", "talk.flac"} << "--snap";
+        QTest::newRow("snap as long as a piece")
+            << QStringList{"--every", "0:04", "--snap", "4", "talk.flac"}
+            << "--snap 00:00:04 is not shorter than the pieces of --every 00:00:04";
         QTest::newRow("zero min-last")
             << QStringList{"--min-last", "0", "talk.flac"} << "--min-last";
         QTest::newRow("no jobs") << QStringList{"--jobs", "0", "talk.flac"} << "--jobs";

@@ -133,6 +133,16 @@ void addCutOptions(QCommandLineParser &parser)
                                      "a closing summary object.")});
 }
 
+QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
+{
+    const qint64 snap = options.flac.snapSeconds;
+    if (snap <= 0 || options.flac.parts > 0 || snap < intervalSeconds)
+        return QString();
+    return QStringLiteral("--snap %1 is not shorter than the pieces of --every %2: give a "
+                          "shorter --snap")
+        .arg(formatSeconds(snap), formatSeconds(intervalSeconds));
+}
+
 CutOptions readCutOptions(const QCommandLineParser &parser)
 {
     CutOptions options;

@@ -638,6 +638,40 @@ private Q_SLOTS:
                  qPrintable(result.summary));
     }
 
+    // "piece N of M" never goes past M, also when the audio is an exact
+    // multiple of the interval (10 s every 0:05: two pieces, no third).
+    void pieceNumbersStayWithinTheCount_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FLAC, re-encode") << "flac";
+        QTest::newRow("FLAC, copy") << "copy";
+        QTest::newRow("WAV through ffmpeg") << "wav";
+    }
+    void pieceNumbersStayWithinTheCount()
+    {
+        QFETCH(QString, kind);
+        QString input = m_exact;
+        if (kind == "wav") {
+            input = m_dir.filePath("exact.wav");
+            if (!QFile::exists(input))
+                QVERIFY(fixtures::ffmpeg({"-i", m_exact, input}));
+        }
+        Run run;
+        run.files.paths() << input;
+        run.folder = m_out;
+        SplitJobIo io = run.io();
+        io.copyFrames = [kind] { return kind == "copy"; };
+        QStringList told;
+        io.pieceStarted = [&told](qint64 number, qint64 count) {
+            told << QStringLiteral("%1 of %2").arg(number).arg(count);
+        };
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
+        told.removeDuplicates();
+        QCOMPARE(told, (QStringList{"1 of 2", "2 of 2"}));
+    }
+
     // A FLAC stream of any length from one sample on is one piece, exact to
     // the sample, in both ways of cutting.
     void shortFlacIsOnePiece_data()

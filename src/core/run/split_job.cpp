@@ -152,7 +152,11 @@ void SplitJob::Private::begin()
         return;
     }
     bool folderExists = false;
-    trap->at(108, [&] { folderExists = isDirectory(io.outputFolder()); });
+    QString folder;
+    trap->at(108, [&] {
+        folder = io.outputFolder();
+        folderExists = isDirectory(folder);
+    });
     if (!folderExists) {
         result.summary = QStringLiteral("Folder does not exist. Please select another folder.");
         trap->at(200, [&] { messages->information(result.summary); });
@@ -163,7 +167,6 @@ void SplitJob::Private::begin()
     trap->at(108, [&] { pointer->setBusy(true); });
     // What a killed run left half-written is removed; a running one's is locked.
     trap->at(108, [&] {
-        const QString folder = io.outputFolder();
         if (const int removed = removeStalePartialFiles(folder); removed > 0)
             checks << QString::number(removed) +
                           (removed == 1 ? QStringLiteral(" unfinished piece")

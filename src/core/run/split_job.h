@@ -50,6 +50,9 @@ struct SplitJobIo
     // How FLAC files are planned beyond pieces of one length (the command
     // line's options); the output folder is filled in per file.
     FlacPlanOptions flacOptions;
+    // An ffmpeg run that shows no progress for this long is stopped and its
+    // piece fails.
+    int toolStallSeconds = 60;
     // FLAC files the folders' scan had to leave out (names that are not
     // valid UTF-8): not split, so the run cannot end as done.
     int filesLeftOut = 0;

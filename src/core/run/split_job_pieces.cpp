@@ -146,6 +146,7 @@ void SplitJob::Private::nextToolPiece()
         return;
     }
     partialPath = partialPathFor(finalPath);
+    encoder.setStallLimit(io.toolStallSeconds);
     barText = bar->text();
     barValue = bar->value();
     // Only what holds a picture asks for one: a piece without must never fail
@@ -169,7 +170,7 @@ void SplitJob::Private::toolPieceEnded(int code)
             finishRun();
             return;
         }
-        if (code != 0 && !pictureDropped) {
+        if (code != 0 && !pictureDropped && !encoder.stalled()) {
             // Some pictures cannot go into every container; the audio never
             // depends on them.
             QFile::remove(partialPath);

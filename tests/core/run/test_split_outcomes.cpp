@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tessaline;
 
 class TestSplitOutcomes : public QObject
@@ -35,6 +37,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         ensureUtf8Locale();
+        // Not the usual 022, so that a piece left at its partial file's 0600
+        // or given a fixed 0644 is told from a right one.
+        ::umask(027);
         m_whole = m_dir.filePath("whole.flac");
         QVERIFY(fixtures::makeTone(m_whole, 12));
         const QString fifteen = m_dir.filePath("fifteen.flac");
@@ -159,6 +164,14 @@ private Q_SLOTS:
         }
         QCOMPARE(json.value("filesFailed").toInt(),
                  outcome == "skipped" || outcome == "incomplete" ? 1 : 0);
+        // A published piece has the mode any new file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        for (const QString &name : fixtures::filesIn(m_out)) {
+            struct stat status;
+            QCOMPARE(::stat(QFile::encodeName(m_out + u'/' + name).constData(), &status), 0);
+            QCOMPARE(status.st_mode & 0777, 0666 & ~mask);
+        }
     }
 
     // A damaged file whose pieces are all in the way and a whole one: each

@@ -50,6 +50,16 @@ private Q_SLOTS:
         bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x5a);
         m_damaged = m_dir.filePath("damaged.flac");
         QVERIFY(fixtures::writeAll(m_damaged, bytes));
+        // The tag block (after STREAMINFO's 4 + 34 bytes) claims 1000 bytes more
+        // than it holds.
+        QByteArray badBlock = fixtures::readAll(m_whole);
+        QCOMPARE(badBlock.at(42) & 0x7f, 4);
+        const int length = (quint8(badBlock.at(43)) << 16) | (quint8(badBlock.at(44)) << 8) |
+                           quint8(badBlock.at(45));
+        badBlock[44] = char(((length + 1000) >> 8) & 0xff);
+        badBlock[45] = char((length + 1000) & 0xff);
+        badBlock[43] = char(((length + 1000) >> 16) & 0xff);
+        QVERIFY(fixtures::writeAll(m_dir.filePath("badblock.flac"), badBlock));
         m_junk = m_dir.filePath("junk.flac");
         QVERIFY(fixtures::writeAll(m_junk, QByteArray("fLaC") + QByteArray(64, '\x07')));
     }
@@ -95,6 +105,9 @@ private Q_SLOTS:
             QTest::addRow("unreadable, %s", mode)
                 << "junk" << copy << qint64(0) << false << skippedHeadline << "junk.flac: "
                 << "skipped" << 0 << 0;
+            QTest::addRow("a block length that is wrong, %s", mode)
+                << "badblock" << copy << qint64(0) << false << skippedHeadline << "badblock.flac: "
+                << "skipped" << 0 << 0;
             QTest::addRow("refused, %s", mode)
                 << "whole" << copy << qint64(1000000) << false << skippedHeadline
                 << "whole.flac: it holds 529200 samples, fewer than the 1000000 pieces asked for"
@@ -134,6 +147,8 @@ private Q_SLOTS:
         const SplitResult result = job.run();
 
         QVERIFY2(result.summary.startsWith(headline), qPrintable(result.summary));
+        // Reasons in words, never libFLAC's names for them.
+        QVERIFY2(!result.summary.contains("FLAC__"), qPrintable(result.summary));
         if (!line.isEmpty())
             QVERIFY2(result.summary.split(u'\n').filter(line).size() == 1,
                      qPrintable(result.summary));

@@ -222,7 +222,7 @@ private:
 // those of its sub-folders, in the order "Add All FLAC File(s) In Folder" adds
 // them; anything else is taken as given, so that the run reports what it cannot read.
 // What the scans left out is said once, as the window's add command does.
-QStringList collectInputs(const QStringList &arguments, MessageSink &messages)
+QStringList collectInputs(const QStringList &arguments, MessageSink &messages, int *leftOut)
 {
     QStringList files;
     ScanOmissions omissions;
@@ -234,6 +234,7 @@ QStringList collectInputs(const QStringList &arguments, MessageSink &messages)
     }
     if (!omissions.isEmpty())
         messages.information(omissionsMessage(omissions));
+    *leftOut = int(omissions.files);
     return files;
 }
 
@@ -400,7 +401,9 @@ int main(int argc, char *argv[])
     }
     const QString folder = parser.isSet(QStringLiteral("out")) ? parser.value(QStringLiteral("out"))
                                                                : QDir::currentPath();
-    const CutOptions cut = readCutOptions(parser);
+    CutOptions cut = readCutOptions(parser);
+    if (cut.error.isEmpty())
+        cut.error = snapProblem(cut, interval->seconds());
     if (!cut.error.isEmpty()) {
         writeErr(QStringLiteral("tessaline-split: ") + cut.error + QStringLiteral(".\n"));
         return ExitNotStarted;
@@ -408,7 +411,8 @@ int main(int argc, char *argv[])
 
     StderrProgress progress;
     StderrMessages messages(progress);
-    const QStringList inputs = collectInputs(parser.positionalArguments(), messages);
+    int leftOut = 0;
+    const QStringList inputs = collectInputs(parser.positionalArguments(), messages, &leftOut);
     if (const int refused = checkCutInputs(inputs, *interval, cut, folder); refused >= 0)
         return refused;
     PathListInput files(inputs);
@@ -427,6 +431,7 @@ int main(int argc, char *argv[])
     io.copyFrames = [copy = cut.copyFrames] { return copy; };
     io.computeMd5 = cut.computeMd5;
     io.flacOptions = cut.flac;
+    io.filesLeftOut = leftOut;
     if (cut.json)
         io.pieceFinished = [](const QString &input, qint64 number, const QString &path,
                               const QString &reason) {

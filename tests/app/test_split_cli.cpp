@@ -442,7 +442,11 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(QProcess::execute("rm", {"-rf", album}), 0);
         const QString err = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY2(process.exitCode() == 0, qPrintable(err));
+        // The file left out is a file not split: a script sees it in the status.
+        QVERIFY2(process.exitCode() == 1, qPrintable(err));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).section(u'\n', 0, 0),
+                 QString("Not every file was split: 1 FLAC file was left out of the folders "
+                         "because its name is not valid UTF-8."));
         QVERIFY2(err.contains("1 file and 0 folders were left out: their names are not valid "
                               "UTF-8, so they cannot be shown or passed on as text. Rename them "
                               "to add them.\n" +

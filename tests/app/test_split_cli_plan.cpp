@@ -3,6 +3,7 @@
 // run, JSON for scripts, and options refused before anything is written.
 
 #include "audio_fixtures.h"
+#include "flac_fixtures.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -122,6 +123,97 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(m_out).size(), 3);
     }
 
+    // The frames of talk.flac hold 10.5 s whatever its header claims: the
+    // dry run and the cut (both ways) plan 3 equal parts of them, say at the
+    // end what the header claimed, and end with the same status.
+    void plansFollowTheFrames_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("mode");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("said"); // on stdout for a cut, on stderr for a dry run
+        const QString claims = "its header claims 00:00:02 (100000 samples) of audio, its frames "
+                               "hold 00:00:10 (463050 samples)";
+        const QString damaged = "Every piece was written, but 1 file did not decode cleanly";
+        for (const QStringList &mode :
+             {QStringList{"--dry-run"}, QStringList{"--jobs", "1"}, QStringList{"--copy"}}) {
+            const QString name = mode.constFirst();
+            QTest::addRow("header understates, %s", qPrintable(name))
+                << "understates" << mode << 0 << claims;
+            QTest::addRow("header overstates, %s", qPrintable(name))
+                << "overstates" << mode << 1
+                << (name == "--dry-run" ? "its header claims 00:01:45 (4630500 samples)" : damaged);
+            QTest::addRow("cut short, %s", qPrintable(name))
+                << "truncated" << mode << 1 << (name == "--dry-run" ? "cut short" : damaged);
+        }
+    }
+    void plansFollowTheFrames()
+    {
+        QFETCH(QString, header);
+        QFETCH(QStringList, mode);
+        QFETCH(int, code);
+        QFETCH(QString, said);
+        const QString input = m_dir.filePath("claims.flac");
+        QFile::remove(input);
+        QVERIFY(QFile::copy(m_dir.filePath("talk.flac"), input));
+        if (header == "understates")
+            QVERIFY(fixtures::setHeaderTotal(input, 100000));
+        else if (header == "overstates")
+            QVERIFY(fixtures::setHeaderTotal(input, 4630500));
+        else
+            QVERIFY(QFile::resize(input, QFileInfo(input).size() - 100));
+        const Result result =
+            run(mode + QStringList{"--parts", "3", "--out", "out", "claims.flac"});
+        QCOMPARE(result.code, code);
+        const bool dry = mode.contains("--dry-run");
+        QVERIFY2((dry ? result.err : result.out).contains(said),
+                 qPrintable(result.out + result.err));
+        if (dry) {
+            const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 3);
+            QVERIFY2(
+                lines[0].endsWith(header == "truncated" ? "(153600 samples)" : "(154350 samples)"),
+                qPrintable(lines[0]));
+            return;
+        }
+        const QStringList pieces = fixtures::filesIn(m_out);
+        QCOMPARE(pieces.size(), 3);
+        quint64 shortest = ~quint64(0), longest = 0;
+        for (const QString &piece : pieces) {
+            const quint64 length = fixtures::decodeFlac(m_out + u'/' + piece).length();
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+        }
+        QVERIFY(longest - shortest <= 1);
+    }
+
+    // A piece already in the folder fails its file before any audio is read;
+    // the dry run finds it too and ends with the same status.
+    void piecesInTheWay_data()
+    {
+        QTest::addColumn<QStringList>("mode");
+        QTest::newRow("dry run") << QStringList{"--dry-run"};
+        QTest::newRow("cut") << QStringList{"--jobs", "1"};
+        QTest::newRow("copy") << QStringList{"--copy"};
+    }
+    void piecesInTheWay()
+    {
+        QFETCH(QStringList, mode);
+        QFile old(m_out + "/talk-0002.flac");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("kept");
+        old.close();
+        const Result result =
+            run(mode + QStringList{"--every", "0:04", "--out", "out", "talk.flac"});
+        QCOMPARE(result.code, 1);
+        QVERIFY2(QString(result.out + result.err)
+                     .contains("talk.flac: 1 of its 3 pieces is already in the output folder "
+                               "(the first: talk-0002.flac); none was written and nothing was "
+                               "replaced"),
+                 qPrintable(result.out + result.err));
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{"talk-0002.flac"});
+    }
+
     // One plain line on stderr, exit status 2, and nothing written.
     void refusedBeforeWriting_data()
     {
@@ -132,6 +224,9 @@ private Q_SLOTS:
         QTest::newRow("parts and every")
             << QStringList{"--parts", "2", "--every", "1:00", "talk.flac"} << "not both";
         QTest::newRow("bad snap") << QStringList{"--snap", "soon", "talk.flac"} << "--snap";
+        QTest::newRow("snap as long as a piece")
+            << QStringList{"--every", "0:04", "--snap", "4", "talk.flac"}
+            << "--snap 00:00:04 is not shorter than the pieces of --every 00:00:04";
         QTest::newRow("zero min-last")
             << QStringList{"--min-last", "0", "talk.flac"} << "--min-last";
         QTest::newRow("no jobs") << QStringList{"--jobs", "0", "talk.flac"} << "--jobs";

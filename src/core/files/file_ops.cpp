@@ -111,6 +111,25 @@ bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths)
     return !canonical.isEmpty() && protectedPaths.contains(canonical);
 }
 
+QString existingPiecesProblem(const QStringList &paths)
+{
+    qsizetype there = 0;
+    QString first;
+    for (const QString &path : paths) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            continue;
+        if (there++ == 0)
+            first = QFileInfo(path).fileName();
+    }
+    if (there == 0)
+        return QString();
+    return QString::number(there) + QStringLiteral(" of its ") + QString::number(paths.size()) +
+           (there == 1 ? QStringLiteral(" pieces is") : QStringLiteral(" pieces are")) +
+           QStringLiteral(" already in the output folder (the first: ") + first +
+           QStringLiteral("); none was written and nothing was replaced");
+}
+
 Failure pieceRefusal(const QString &path, const QSet<QString> &protectedPaths)
 {
     if (isProtectedPath(path, protectedPaths))

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace tessaline {
 
@@ -39,5 +40,9 @@ bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths);
 // already. None when it may be written; its final name is still given
 // without replacing anything.
 Failure pieceRefusal(const QString &path, const QSet<QString> &protectedPaths);
+
+// Why none of a file's pieces is written: some of `paths` (its planned
+// pieces) are already there, so it would stop part way. "" when none is.
+QString existingPiecesProblem(const QStringList &paths);
 
 } // namespace tessaline

@@ -3,11 +3,14 @@
 
 #include "core/files/file_ops.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +19,53 @@ namespace tessaline {
 int createPartialFile(const QString &finalPath, QByteArray *path)
 {
     const QFileInfo info(finalPath);
-    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
-                                        info.fileName() + QStringLiteral(".XXXXXX.partial"));
-    const int fd = mkostemps(name.data(), int(qstrlen(".partial")), O_CLOEXEC);
-    if (fd >= 0 && path)
-        *path = name;
-    return fd;
+    const QByteArray pattern =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                          QStringLiteral(".XXXXXX.partial"));
+    for (;;) {
+        QByteArray name = pattern;
+        const int fd = mkostemps(name.data(), int(qstrlen(".partial")), O_CLOEXEC);
+        if (fd < 0)
+            return fd;
+        // Held while the file is written, so that a later run knows it from
+        // one left behind by a killed run. Taken already: another run is
+        // about to remove the name, which is left to it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (path)
+                *path = name;
+            return fd;
+        }
+        ::close(fd);
+    }
+}
+
+bool isPartialFileName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.partial$"));
+    return pattern.match(name).hasMatch();
+}
+
+int removeStalePartialFiles(const QString &folder)
+{
+    int removed = 0;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".*.partial")},
+                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (!isPartialFileName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat status;
+        // A lock that is free: no running program writes it any more.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 mode_t currentUmask()

@@ -10,9 +10,18 @@ namespace tessaline {
 
 // Creates the hidden, plainly partial file a piece is written to before it
 // gets its name: ".NAME.XXXXXX.partial" beside `finalPath`, opened O_EXCL so
-// that the name is ours alone. Returns the descriptor (and the path in
-// `path`), or -1 with errno set.
+// that the name is ours alone, and locked (flock) for as long as the
+// descriptor stays open. Returns the descriptor (and the path in `path`),
+// or -1 with errno set.
 int createPartialFile(const QString &finalPath, QByteArray *path);
+
+// Whether `name` is one createPartialFile makes.
+bool isPartialFileName(const QString &name);
+
+// Removes from `folder` the partial files of this program that no running
+// program holds locked (left by a run that was killed); never one that is
+// being written. Returns how many it removed.
+int removeStalePartialFiles(const QString &folder);
 
 // The process's umask, read without changing it (umask() would race with
 // other threads creating files): what a finished piece's mode is made from.

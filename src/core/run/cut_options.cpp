@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/cut_options.h"
 
+#include "core/files/file_ops.h"
 #include "core/run/split_job.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
@@ -153,6 +154,16 @@ void addCutOptions(QCommandLineParser &parser)
                       QStringLiteral("WxH")});
 }
 
+QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
+{
+    const qint64 snap = options.flac.snapSeconds;
+    if (snap <= 0 || options.flac.parts > 0 || snap < intervalSeconds)
+        return QString();
+    return QStringLiteral("--snap %1 is not shorter than the pieces of --every %2: give a "
+                          "shorter --snap")
+        .arg(formatSeconds(snap), formatSeconds(intervalSeconds));
+}
+
 CutOptions readCutOptions(const QCommandLineParser &parser)
 {
     CutOptions options;
@@ -280,6 +291,14 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
             print(stderr, (file + QStringLiteral(": ") + plan.failure.text + u'\n').toUtf8());
             status = 1;
             continue;
+        }
+        // The run fails a file whose pieces are already there before it starts.
+        QStringList paths;
+        for (const QString &path : plan.paths)
+            paths << path;
+        if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
+            print(stderr, (file + QStringLiteral(": ") + there + u'\n').toUtf8());
+            status = 1;
         }
         // What the real run would say at its end, and the status it would
         // end with: damage fails the file, a header claiming less does not.

@@ -32,6 +32,9 @@ struct CutOptions
 };
 
 void addCutOptions(QCommandLineParser &parser);
+// Why --snap cannot go with pieces of `intervalSeconds` (a reach as long as
+// a piece would let a cut move onto its neighbour's place); "" when it can.
+QString snapProblem(const CutOptions &options, qint64 intervalSeconds);
 CutOptions readCutOptions(const QCommandLineParser &parser);
 
 // The first of `files` that exists and is not FLAC (the options of

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/split_job.h"
 
+#include "core/files/display_text.h"
 #include "core/files/file_ops.h"
+#include "core/files/partial_file.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
@@ -60,6 +62,13 @@ double audioSeconds(const QString &path, bool *needsTool)
     if (seconds <= 0 && isFile)
         seconds = probeDuration(path);
     return seconds;
+}
+
+QString leftOutLine(int files)
+{
+    return QStringLiteral("Not every file was split: ") + QString::number(files) +
+           (files == 1 ? QStringLiteral(" FLAC file was") : QStringLiteral(" FLAC files were")) +
+           QStringLiteral(" left out of the folders because its name is not valid UTF-8.");
 }
 
 } // namespace
@@ -157,7 +166,11 @@ void SplitJob::Private::begin()
         return;
     }
     bool folderExists = false;
-    trap->at(108, [&] { folderExists = isDirectory(io.outputFolder()); });
+    QString folder;
+    trap->at(108, [&] {
+        folder = io.outputFolder();
+        folderExists = isDirectory(folder);
+    });
     if (!folderExists) {
         result.summary = QStringLiteral("Folder does not exist. Please select another folder.");
         trap->at(200, [&] { messages->information(result.summary); });
@@ -166,6 +179,17 @@ void SplitJob::Private::begin()
         return;
     }
     trap->at(108, [&] { pointer->setBusy(true); });
+    // What a killed run left half-written is removed; a running one's is locked.
+    trap->at(108, [&] {
+        if (const int removed = removeStalePartialFiles(folder); removed > 0)
+            checks << QString::number(removed) +
+                          (removed == 1 ? QStringLiteral(" unfinished piece")
+                                        : QStringLiteral(" unfinished pieces")) +
+                          QStringLiteral(" left in ") + oneLine(folder) +
+                          QStringLiteral(" by an earlier run that was killed ") +
+                          (removed == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+                          QStringLiteral(" removed.");
+    });
 
     // The run's own inputs are never written over, whatever the output folder.
     // Their lengths weigh the bar; ffmpeg is needed only for audio that is not FLAC.
@@ -341,13 +365,7 @@ void SplitJob::Private::nextFile()
     }
     if (isFlacStream(input)) {
         pieceExtension = QStringLiteral("flac");
-        // A header of 0 samples may only not know the length: the cut finds out.
-        const FlacStreamInfo info = readFlacStreamInfo(input);
-        if (info.valid && info.totalSamples > 0 && info.seconds() < 0.001) {
-            failures.addFile(input, QStringLiteral("it is shorter than 1 ms"));
-            fileDone();
-            return;
-        }
+        // Any stream of one sample or more is at least one piece, cut exactly.
         startCut(chosen.seconds());
         return;
     }
@@ -431,9 +449,14 @@ void SplitJob::Private::finishRun()
                          (piecesWritten == 1 ? QStringLiteral(" piece was written.")
                                              : QStringLiteral(" pieces were written."));
     } else {
-        result.outcome =
-            failures.isEmpty() ? SplitResult::Outcome::Done : SplitResult::Outcome::Failed;
+        const bool leftOut = io.filesLeftOut > 0;
+        result.outcome = failures.isEmpty() && !leftOut ? SplitResult::Outcome::Done
+                                                        : SplitResult::Outcome::Failed;
         result.summary = failures.isEmpty() ? QStringLiteral("Done.") : failures.summary(count);
+        // Files the folders' scan could not take are files not split.
+        if (leftOut)
+            result.summary = leftOutLine(io.filesLeftOut) +
+                             (failures.isEmpty() ? QString() : u'\n' + result.summary);
         if (io.showClosingMessage)
             trap->at(198, [&] { messages->information(result.summary); });
     }

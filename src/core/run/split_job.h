@@ -54,6 +54,12 @@ struct SplitJobIo
     // files are on their way into it (a folder scan still adding rows); the
     // run then waits for them instead of ending without them.
     std::function<bool()> moreFilesComing;
+    // An ffmpeg run that shows no progress for this long is stopped and its
+    // piece fails.
+    int toolStallSeconds = 60;
+    // FLAC files the folders' scan had to leave out (names that are not
+    // valid UTF-8): not split, so the run cannot end as done.
+    int filesLeftOut = 0;
     // Told of each FLAC piece as it ends: written (`reason` empty) or failed.
     std::function<void(const QString &input, qint64 number, const QString &path,
                        const QString &reason)>

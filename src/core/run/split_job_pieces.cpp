@@ -112,10 +112,23 @@ void SplitJob::Private::nextToolPiece()
         finishRun();
         return;
     }
-    // None of a file's pieces may join the set of another file of its name.
+    // None of a file's pieces may join the set of another file of its name,
+    // nor land on a file already there (found before any audio is read).
     if (piece == 0) {
-        if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
-            failures.addFile(input, clash);
+        QString problem = sameNameClash(folder);
+        if (problem.isEmpty()) {
+            const QString self = pathKeys(input).constLast();
+            QStringList paths;
+            for (qint64 number = 1; number <= pieceCount; ++number) {
+                const QString path = piecePath(folder, number);
+                const QStringList keys = pathKeys(path);
+                if (keys.isEmpty() || madeFrom.value(keys.constLast()) != self)
+                    paths << path;
+            }
+            problem = existingPiecesProblem(paths);
+        }
+        if (!problem.isEmpty()) {
+            failures.addFile(input, problem);
             fileDone();
             return;
         }
@@ -133,6 +146,7 @@ void SplitJob::Private::nextToolPiece()
         return;
     }
     partialPath = partialPathFor(finalPath);
+    encoder.setStallLimit(io.toolStallSeconds);
     barText = bar->text();
     barValue = bar->value();
     // Only what holds a picture asks for one: a piece without must never fail
@@ -156,7 +170,7 @@ void SplitJob::Private::toolPieceEnded(int code)
             finishRun();
             return;
         }
-        if (code != 0 && !pictureDropped) {
+        if (code != 0 && !pictureDropped && !encoder.stalled()) {
             // Some pictures cannot go into every container; the audio never
             // depends on them.
             QFile::remove(partialPath);
@@ -236,6 +250,24 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
     for (qint64 number = 1; number <= own; ++number)
         removeOwnPiece(request.piecePath(number));
+    // Pieces already in the folder are found before any audio is read.
+    if (request.options.namePattern.isEmpty()) {
+        qint64 planned = request.options.parts;
+        if (planned <= 0) {
+            const FlacStreamInfo info = readFlacStreamInfo(input);
+            const quint64 length = quint64(intervalSeconds) * info.sampleRate;
+            planned =
+                info.valid && length > 0 ? qint64((info.totalSamples + length - 1) / length) : 0;
+        }
+        QStringList paths;
+        for (qint64 number = 1; number <= planned; ++number)
+            paths << request.piecePath(number);
+        if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
+            failures.addFile(input, there);
+            fileDone();
+            return;
+        }
+    }
     interval = intervalSeconds;
     cutRate = 0;
     stopCut = cancelled;

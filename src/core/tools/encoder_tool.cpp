@@ -139,6 +139,7 @@ void EncoderTool::start(const QString &program, const QStringList &arguments, Pr
                         const QString &barText, int barValue, int fileCount)
 {
     m_stopped = false;
+    m_stalled = false;
     m_partialLine.clear();
     m_errorLines.clear();
     m_bar = bar;
@@ -155,12 +156,27 @@ void EncoderTool::start(const QString &program, const QStringList &arguments, Pr
     process->setStandardOutputFile(QProcess::nullDevice());
     // The tool dies with us, so that no piece goes on being written by an orphan.
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this, process] { collectErrors(process->readAllStandardError(), false); });
+    if (!m_watchdog) {
+        m_watchdog = new QTimer(this);
+        m_watchdog->setSingleShot(true);
+        connect(m_watchdog, &QTimer::timeout, this, [this] {
+            if (!m_process || m_stopped)
+                return;
+            m_stalled = true;
+            m_errorLines << QStringLiteral("ffmpeg made no progress for %1 s and was stopped")
+                                .arg(m_stallSeconds);
+            m_process->kill();
+        });
+    }
+    m_watchdog->setInterval(m_stallSeconds * 1000);
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        m_watchdog->start();
+        collectErrors(process->readAllStandardError(), false);
+    });
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus) {
         collectErrors(process->readAllStandardError(), true);
         if (process->exitStatus() == QProcess::CrashExit) {
-            if (!m_stopped)
+            if (!m_stopped && !m_stalled)
                 m_errorLines << QStringLiteral("ffmpeg stopped unexpectedly");
             code = CrashedCode;
         }
@@ -179,6 +195,7 @@ void EncoderTool::start(const QString &program, const QStringList &arguments, Pr
         connect(m_ticker, &QTimer::timeout, this, &EncoderTool::tick);
     }
     m_ticker->start();
+    m_watchdog->start();
     process->start();
 }
 
@@ -199,6 +216,7 @@ void EncoderTool::end(int code)
     if (!m_process)
         return;
     m_ticker->stop();
+    m_watchdog->stop();
     m_process->disconnect(this);
     m_process->deleteLater();
     m_process = nullptr;

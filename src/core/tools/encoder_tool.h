@@ -71,6 +71,11 @@ public:
     // Kills a running tool; finished() follows at once with stopped() true.
     void stop();
     bool stopped() const { return m_stopped; }
+    // A run that writes nothing on its error output (ffmpeg's status line
+    // comes twice a second while it works) for `seconds` is killed: it ends
+    // with stalled() true and an error line that says so.
+    void setStallLimit(int seconds) { m_stallSeconds = seconds; }
+    bool stalled() const { return m_stalled; }
 
     // The last lines the tool wrote to its error stream in the last run.
     QStringList errorLines() const { return m_errorLines; }
@@ -88,6 +93,9 @@ private:
 
     QProcess *m_process = nullptr;
     QTimer *m_ticker = nullptr;
+    QTimer *m_watchdog = nullptr;
+    int m_stallSeconds = 60;
+    bool m_stalled = false;
     ProgressSink *m_bar = nullptr;
     QString m_barText;
     int m_barValue = 0;

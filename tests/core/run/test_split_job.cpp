@@ -6,6 +6,7 @@
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
 #include "core/tools/duration_probe.h"
+#include "flac_fixtures.h"
 #include "recording_sink.h"
 
 #include <QFile>
@@ -248,7 +249,8 @@ private Q_SLOTS:
     }
 
     // A file the run did not write, such as the pieces of an earlier run, is
-    // never deleted or replaced: its piece fails and says why.
+    // never deleted or replaced: the file fails before any of its audio is
+    // read, in one line that says how many are in the way and the first.
     void anExistingFileIsNeverReplaced()
     {
         const QString old = m_out + "/exact-0001.flac";
@@ -262,15 +264,16 @@ private Q_SLOTS:
         run.folder = m_out;
         const SplitResult result = run.run();
         QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
-        QCOMPARE(result.piecesWritten, 1);
-        QCOMPARE(result.piecesFailed, 1);
-        QVERIFY2(result.summary.contains(m_exact +
-                                         ", piece 1 (exact-0001.flac): exact-0001.flac "
-                                         "already exists in the output folder; it was not "
-                                         "replaced"),
+        QCOMPARE(result.piecesWritten, 0);
+        QCOMPARE(result.piecesFailed, 0);
+        QCOMPARE(result.filesFailed, 1);
+        QVERIFY2(result.summary.contains("\n" + m_exact +
+                                         ": 1 of its 2 pieces is already in the output folder "
+                                         "(the first: exact-0001.flac); none was written and "
+                                         "nothing was replaced"),
                  qPrintable(result.summary));
         QCOMPARE(readAll(old), QByteArray("an old piece"));
-        QCOMPARE(fixtures::filesIn(m_out), (QStringList{"exact-0001.flac", "exact-0002.flac"}));
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{"exact-0001.flac"});
     }
 
     // The same file listed twice gives its pieces again, in place of the ones
@@ -399,12 +402,13 @@ private Q_SLOTS:
         run.folder = here.path() + "/./";
         const SplitResult result = run.run();
         QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
-        QCOMPARE(result.piecesFailed, 1);
+        QCOMPARE(result.filesFailed, 1);
         QCOMPARE(readAll(second), secondBefore);
-        QVERIFY(result.summary.contains(album + ", piece 1 (album-0001.flac): not written"));
+        QVERIFY2(result.summary.contains(album + ": 1 of its 2 pieces is already in the output "
+                                                 "folder (the first: album-0001.flac)"),
+                 qPrintable(result.summary));
         QCOMPARE(fixtures::filesIn(here.path()),
-                 (QStringList{"album-0001-0001.flac", "album-0001.flac", "album-0002.flac",
-                              "album.flac"}));
+                 (QStringList{"album-0001-0001.flac", "album-0001.flac", "album.flac"}));
     }
 
     // Audio that is not FLAC keeps its codec: lossless audio is written again
@@ -581,8 +585,6 @@ private Q_SLOTS:
         QTest::newRow("FLAC of 0 samples")
             << "empty.flac"
             << "IN: its FLAC header gives 0 samples and it holds no audio";
-        QTest::newRow("FLAC shorter than 1 ms") << "short.flac"
-                                                << "IN: it is shorter than 1 ms";
         QTest::newRow("unreadable FLAC") << "broken.flac"
                                          << "IN: its metadata cannot be read";
     }
@@ -634,6 +636,73 @@ private Q_SLOTS:
             QVERIFY2(!name.contains("-0001"), qPrintable(name));
         QVERIFY2(result.summary.contains("\n" + reason.replace("IN", input)),
                  qPrintable(result.summary));
+    }
+
+    // "piece N of M" never goes past M, also when the audio is an exact
+    // multiple of the interval (10 s every 0:05: two pieces, no third).
+    void pieceNumbersStayWithinTheCount_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FLAC, re-encode") << "flac";
+        QTest::newRow("FLAC, copy") << "copy";
+        QTest::newRow("WAV through ffmpeg") << "wav";
+    }
+    void pieceNumbersStayWithinTheCount()
+    {
+        QFETCH(QString, kind);
+        QString input = m_exact;
+        if (kind == "wav") {
+            input = m_dir.filePath("exact.wav");
+            if (!QFile::exists(input))
+                QVERIFY(fixtures::ffmpeg({"-i", m_exact, input}));
+        }
+        Run run;
+        run.files.paths() << input;
+        run.folder = m_out;
+        SplitJobIo io = run.io();
+        io.copyFrames = [kind] { return kind == "copy"; };
+        QStringList told;
+        io.pieceStarted = [&told](qint64 number, qint64 count) {
+            told << QStringLiteral("%1 of %2").arg(number).arg(count);
+        };
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
+        told.removeDuplicates();
+        QCOMPARE(told, (QStringList{"1 of 2", "2 of 2"}));
+    }
+
+    // A FLAC stream of any length from one sample on is one piece, exact to
+    // the sample, in both ways of cutting.
+    void shortFlacIsOnePiece_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<bool>("copy");
+        for (const bool copy : {false, true}) {
+            QTest::addRow("1 sample, %s", copy ? "copy" : "re-encode") << 1 << copy;
+            QTest::addRow("0.5 ms, %s", copy ? "copy" : "re-encode") << 22 << copy;
+        }
+    }
+    void shortFlacIsOnePiece()
+    {
+        QFETCH(int, samples);
+        QFETCH(bool, copy);
+        const QString raw = m_dir.filePath("short.raw"), input = m_dir.filePath("short.flac");
+        QFile::remove(input);
+        QVERIFY(fixtures::writeAll(raw, QByteArray(samples * 4, '\x11')));
+        QVERIFY(fixtures::rawToFlac(raw, input, 16, 2, 44100));
+        Run run;
+        run.files.paths() << input;
+        run.folder = m_out;
+        SplitJobIo io = run.io();
+        io.copyFrames = [copy] { return copy; };
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{"short-0001.flac"});
+        const fixtures::Decoded piece = fixtures::decodeFlac(m_out + "/short-0001.flac");
+        QVERIFY(piece.ok);
+        QCOMPARE(piece.length(), quint64(samples));
     }
 
     // The count is read once; a row that is gone when its turn comes is

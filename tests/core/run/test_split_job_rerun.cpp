@@ -7,11 +7,16 @@
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
 #include "core/tools/duration_probe.h"
+#include "flac_fixtures.h"
 #include "recording_sink.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace tessaline;
 
@@ -42,6 +47,43 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_out));
     }
 
+    // A run killed while writing leaves its partial files behind, unlocked:
+    // the next run into the folder removes them and says so. A partial file
+    // whose lock is held (a run still writing it) and files that are no
+    // partial piece of this program stay.
+    void staleHalfPiecesAreRemoved()
+    {
+        const QStringList stale{".first-0001.flac.AbC123.partial", ".x.flac.zzzzzz.partial"};
+        const QStringList kept{".held.flac.Q1w2E3.partial", ".first-0001.partial.flac",
+                               "notes.partial", ".short.partial"};
+        for (const QString &name : stale + kept)
+            QVERIFY(fixtures::writeAll(m_out + u'/' + name, "half"));
+        const int held = ::open(QFile::encodeName(m_out + u'/' + kept[0]).constData(), O_RDWR);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        RecordingSink messages;
+        PathListInput files({m_first});
+        SplitJobIo io;
+        io.files = &files;
+        io.interval = [] { return SplitInterval::every(5); };
+        io.outputFolder = [this] { return m_out; };
+        io.messages = &messages;
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        ::close(held);
+        QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
+        QCOMPARE(result.checks.filter("unfinished").size(), 1);
+        QCOMPARE(result.checks.filter("unfinished").constFirst(),
+                 "2 unfinished pieces left in " + m_out +
+                     " by an earlier run that was killed were removed.");
+        QStringList expected = kept + QStringList{"first-0001.flac", "first-0002.flac"};
+        expected.sort();
+        QStringList present =
+            QDir(m_out).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        present.sort();
+        QCOMPARE(present, expected);
+    }
+
     // A failed file and a failed piece: each is counted and named once, in
     // the run where it happened.
     void secondRunReportsOnlyItsOwnFailures_data()
@@ -51,7 +93,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("filesFailed");
         QTest::addColumn<int>("piecesFailed");
         QTest::newRow("missing file") << "missing.flac" << false << 1 << 0;
-        QTest::newRow("piece already there") << "first.flac" << true << 1 << 1;
+        // Found before any audio is read: the file fails whole, no piece is tried.
+        QTest::newRow("piece already there") << "first.flac" << true << 1 << 0;
     }
 
     void secondRunReportsOnlyItsOwnFailures()

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tessaline;
 
 class TestSplitOutcomes : public QObject
@@ -35,6 +37,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         ensureUtf8Locale();
+        // Not the usual 022, so that a piece left at its partial file's 0600
+        // or given a fixed 0644 is told from a right one.
+        ::umask(027);
         m_whole = m_dir.filePath("whole.flac");
         QVERIFY(fixtures::makeTone(m_whole, 12));
         const QString fifteen = m_dir.filePath("fifteen.flac");
@@ -45,6 +50,16 @@ private Q_SLOTS:
         bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x5a);
         m_damaged = m_dir.filePath("damaged.flac");
         QVERIFY(fixtures::writeAll(m_damaged, bytes));
+        // The tag block (after STREAMINFO's 4 + 34 bytes) claims 1000 bytes more
+        // than it holds.
+        QByteArray badBlock = fixtures::readAll(m_whole);
+        QCOMPARE(badBlock.at(42) & 0x7f, 4);
+        const int length = (quint8(badBlock.at(43)) << 16) | (quint8(badBlock.at(44)) << 8) |
+                           quint8(badBlock.at(45));
+        badBlock[44] = char(((length + 1000) >> 8) & 0xff);
+        badBlock[45] = char((length + 1000) & 0xff);
+        badBlock[43] = char(((length + 1000) >> 16) & 0xff);
+        QVERIFY(fixtures::writeAll(m_dir.filePath("badblock.flac"), badBlock));
         m_junk = m_dir.filePath("junk.flac");
         QVERIFY(fixtures::writeAll(m_junk, QByteArray("fLaC") + QByteArray(64, '\x07')));
     }
@@ -90,6 +105,9 @@ private Q_SLOTS:
             QTest::addRow("unreadable, %s", mode)
                 << "junk" << copy << qint64(0) << false << skippedHeadline << "junk.flac: "
                 << "skipped" << 0 << 0;
+            QTest::addRow("a block length that is wrong, %s", mode)
+                << "badblock" << copy << qint64(0) << false << skippedHeadline << "badblock.flac: "
+                << "skipped" << 0 << 0;
             QTest::addRow("refused, %s", mode)
                 << "whole" << copy << qint64(1000000) << false << skippedHeadline
                 << "whole.flac: it holds 529200 samples, fewer than the 1000000 pieces asked for"
@@ -129,6 +147,8 @@ private Q_SLOTS:
         const SplitResult result = job.run();
 
         QVERIFY2(result.summary.startsWith(headline), qPrintable(result.summary));
+        // Reasons in words, never libFLAC's names for them.
+        QVERIFY2(!result.summary.contains("FLAC__"), qPrintable(result.summary));
         if (!line.isEmpty())
             QVERIFY2(result.summary.split(u'\n').filter(line).size() == 1,
                      qPrintable(result.summary));
@@ -159,10 +179,18 @@ private Q_SLOTS:
         }
         QCOMPARE(json.value("filesFailed").toInt(),
                  outcome == "skipped" || outcome == "incomplete" ? 1 : 0);
+        // A published piece has the mode any new file of the user gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        for (const QString &name : fixtures::filesIn(m_out)) {
+            struct stat status;
+            QCOMPARE(::stat(QFile::encodeName(m_out + u'/' + name).constData(), &status), 0);
+            QCOMPARE(status.st_mode & 0777, 0666 & ~mask);
+        }
     }
 
-    // A file that fails in both ways (damaged, and its pieces refused) and a
-    // file listed twice are each one file of the run.
+    // A damaged file whose pieces are all in the way and a whole one: each
+    // is one file of the run, refused before any of its audio is read.
     void everyFileCountsOnce_data()
     {
         QTest::addColumn<bool>("copy");
@@ -184,7 +212,13 @@ private Q_SLOTS:
         io.copyFrames = [copy] { return copy; };
         SplitJob job(io);
         const SplitResult result = job.run();
-        QVERIFY2(result.summary.contains("; 2 of 2 files not split completely."),
+        QVERIFY2(result.summary.startsWith("Not every piece was written: 0 pieces failed, 2 "
+                                           "files were skipped; 2 of 2 files not split "
+                                           "completely.\n\n" +
+                                           m_damaged +
+                                           ": 3 of its 3 pieces are already in the output "
+                                           "folder (the first: damaged-0001.flac); none was "
+                                           "written and nothing was replaced"),
                  qPrintable(result.summary));
         QCOMPARE(result.filesFailed, 2);
         QCOMPARE(result.piecesWritten, 0);

@@ -143,6 +143,10 @@ private Q_SLOTS:
             << Starts{0, 220, 720};
         QTest::newRow("never onto the start")
             << Starts{0, 100} << quint64(200) << QList<int>{0, 1, 2, 3} << Starts{0, 20};
+        // A reach beyond the cut before: the next cut stays after it, so that
+        // no piece is ever empty.
+        QTest::newRow("never onto the cut before")
+            << Starts{0, 100, 200} << quint64(300) << QList<int>{0, 1, 2, 3} << Starts{0, 20, 30};
     }
     void snap()
     {

@@ -60,11 +60,14 @@ class TestEncoderTool : public QObject
         io.pieceStarted = [&outcome](qint64 number, qint64 count) {
             outcome.pieces << QString::number(number) + '/' + QString::number(count);
         };
+        io.toolStallSeconds = m_stallSeconds;
         SplitJob job(io);
         if (prepare)
             prepare(job);
         outcome.result = job.run();
     }
+
+    int m_stallSeconds = 60; // how long split() lets the tool show no progress
 
     QString fake(const QString &body, const QString &name = "ffmpeg")
     {
@@ -457,6 +460,12 @@ private Q_SLOTS:
         QTest::newRow("tool crashes")
             << m_wav << "echo half > \"$out\"; kill -9 $$" << 3
             << "tone.wav, piece 3 (tone-0003.wav): ffmpeg stopped unexpectedly";
+        // Silent for longer than the run allows (1 s here): stopped, and not
+        // tried again without the picture.
+        QTest::newRow("tool hangs")
+            << m_flac << "echo half > \"$out\"; exec sleep 600" << 3
+            << "tone.flac, piece 2 (tone-0002.flac): ffmpeg made no progress for 1 s and was "
+               "stopped";
     }
 
     void failedPiecesAreReportedAndRemoved()
@@ -467,7 +476,9 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         fake(body);
         Outcome outcome;
+        m_stallSeconds = body.contains("sleep") ? 1 : 60;
         split(outcome, {input});
+        m_stallSeconds = 60;
         QCOMPARE(fixtures::loggedCalls(m_log).size(), runs);
         QCOMPARE(int(outcome.result.outcome), int(SplitResult::Outcome::Failed));
         QCOMPARE(outcome.result.piecesFailed, 3);

@@ -126,10 +126,9 @@ bool FlacCopyReader::readMetadata(qint64 streamStart)
             ok = block && keepForEveryPiece(block, m_copied);
         } while (ok && FLAC__metadata_iterator_next(blocks));
     }
-    const QString reason =
-        !chain || !blocks || read
-            ? QString()
-            : QLatin1String(FLAC__Metadata_ChainStatusString[FLAC__metadata_chain_status(chain)]);
+    const QString reason = !chain || !blocks || read
+                               ? QString()
+                               : describeChainStatus(FLAC__metadata_chain_status(chain));
     if (blocks)
         FLAC__metadata_iterator_delete(blocks);
     if (chain)

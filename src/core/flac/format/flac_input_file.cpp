@@ -60,9 +60,50 @@ QString describeDecoderError(FLAC__StreamDecoderErrorStatus status)
         return QStringLiteral("the frame's checksum does not match (damaged data)");
     case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM:
         return QStringLiteral("the stream cannot be parsed");
+    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA:
+        return QStringLiteral("a metadata block is damaged (its length or content is wrong)");
     default:
-        return QStringLiteral("the stream is damaged (%1)")
-            .arg(QLatin1String(FLAC__StreamDecoderErrorStatusString[status]));
+        return QStringLiteral("the stream is damaged");
+    }
+}
+
+QString describeDecoderState(FLAC__StreamDecoderState state)
+{
+    switch (state) {
+    case FLAC__STREAM_DECODER_SEARCH_FOR_METADATA:
+    case FLAC__STREAM_DECODER_READ_METADATA:
+        return QStringLiteral("a metadata block is damaged (its length or content is wrong)");
+    case FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC:
+    case FLAC__STREAM_DECODER_READ_FRAME:
+        return QStringLiteral("a frame cannot be read (damaged data)");
+    case FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR:
+        return QStringLiteral("out of memory");
+    case FLAC__STREAM_DECODER_ABORTED:
+        return QStringLiteral("the reading was aborted");
+    default:
+        return QStringLiteral("the stream cannot be decoded");
+    }
+}
+
+QString describeChainStatus(FLAC__Metadata_ChainStatus status)
+{
+    switch (status) {
+    case FLAC__METADATA_CHAIN_STATUS_NOT_A_FLAC_FILE:
+        return QStringLiteral("it is not a FLAC stream");
+    case FLAC__METADATA_CHAIN_STATUS_BAD_METADATA:
+        return QStringLiteral("a metadata block is damaged (its length or content is wrong)");
+    case FLAC__METADATA_CHAIN_STATUS_READ_ERROR:
+        return QStringLiteral("the file ends inside its metadata blocks, or a block's length "
+                              "is wrong");
+    case FLAC__METADATA_CHAIN_STATUS_SEEK_ERROR:
+        return QStringLiteral("a metadata block's length points past the end of the file");
+    case FLAC__METADATA_CHAIN_STATUS_MEMORY_ALLOCATION_ERROR:
+        return QStringLiteral("a metadata block claims more memory than there is (its length "
+                              "is probably wrong)");
+    case FLAC__METADATA_CHAIN_STATUS_ERROR_OPENING_FILE:
+        return QStringLiteral("the file cannot be opened");
+    default:
+        return QStringLiteral("its metadata blocks cannot be read");
     }
 }
 

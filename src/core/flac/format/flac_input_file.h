@@ -2,6 +2,7 @@
 #pragma once
 
 #include <FLAC/format.h>
+#include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <QList>
 #include <QString>
@@ -25,6 +26,13 @@ FlacInputFile openFlacInput(const QString &path, const FlacHeader &header);
 
 // What a decoder's error says, in the user's words.
 QString describeDecoderError(FLAC__StreamDecoderErrorStatus status);
+
+// Where libFLAC's decoder stopped, in words.
+QString describeDecoderState(FLAC__StreamDecoderState state);
+
+// Why libFLAC could not read a file's metadata blocks, in words (never the
+// enum's own name).
+QString describeChainStatus(FLAC__Metadata_ChainStatus status);
 
 // Keeps a copy of `block` in `kept` when every piece carries it: tags (one
 // block only; an encoder refuses a second), pictures and application data. The

@@ -74,11 +74,10 @@ bool FlacInputDecoder::open(const QString &path)
     }
     if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
         !m_pendingError.isEmpty()) {
-        m_error =
-            QStringLiteral("its metadata cannot be read: %1")
-                .arg(m_pendingError.isEmpty()
-                         ? QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder))
-                         : m_pendingError);
+        m_error = QStringLiteral("its metadata cannot be read: %1")
+                      .arg(m_pendingError.isEmpty()
+                               ? describeDecoderState(FLAC__stream_decoder_get_state(m_decoder))
+                               : m_pendingError);
         return false;
     }
     FLAC__uint64 position = 0;
@@ -150,7 +149,7 @@ FlacInputDecoder::End FlacInputDecoder::decodeAll()
         if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
             break;
         if (!ok) {
-            failAt(QLatin1String(FLAC__StreamDecoderStateString[state]));
+            failAt(describeDecoderState(state));
             return End::Failed;
         }
     }

@@ -22,6 +22,8 @@ stop() {
     printf 'cross_test.sh: %s\n' "$*" >&2
     exit 1
 }
+# Compilers go to CMake by their full paths: a name that differs from the one
+# in the cache would make it start the build afresh.
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
@@ -71,7 +73,7 @@ for arch in "${arches[@]}"; do
     build="$work/$arch/gcc"
     cmake -S "$root" -B "$build" -DTESSALINE_FRAME_ONLY=ON -DTESSALINE_WERROR=ON \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SYSTEM_NAME=Linux \
-        -DCMAKE_SYSTEM_PROCESSOR="$arch" -DCMAKE_CXX_COMPILER="$triple-g++" \
+        -DCMAKE_SYSTEM_PROCESSOR="$arch" -DCMAKE_CXX_COMPILER="$(command -v "$triple-g++")" \
         -DCMAKE_EXE_LINKER_FLAGS="-Wl,-rpath-link,$libs -Wl,--disable-new-dtags,-rpath,$libs" \
         -DCMAKE_CROSSCOMPILING_EMULATOR="qemu-$arch;-L;/usr/$triple" "${launcher[@]}" >/dev/null
     cmake --build "$build" -j"$(nproc)" || stop "the $arch build failed"
@@ -83,7 +85,7 @@ for arch in "${arches[@]}"; do
     build="$work/$arch/clang"
     cmake -S "$root" -B "$build" -DTESSALINE_FRAME_ONLY=ON -DTESSALINE_WERROR=ON \
         -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SYSTEM_NAME=Linux \
-        -DCMAKE_SYSTEM_PROCESSOR="$arch" -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_SYSTEM_PROCESSOR="$arch" -DCMAKE_CXX_COMPILER="$(command -v clang++)" \
         -DCMAKE_CXX_COMPILER_TARGET="$triple" "${launcher[@]}" >/dev/null
     cmake --build "$build" -j"$(nproc)" || stop "the $arch build with Clang failed"
     echo "$arch: built and tested in $((SECONDS - started)) s"

@@ -26,9 +26,11 @@ command -v clang++ >/dev/null || stop "clang++ not found; run scripts/setup.sh"
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+# The compiler by its full path: a name that differs from the one in the
+# cache would make CMake start the build afresh.
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 cmake -S "$root" -B "$work" -DTESSALINE_FUZZ=ON -DBUILD_TESTING=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$(command -v clang++)" \
     -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "${launcher[@]}" >/dev/null
 cmake --build "$work" -j"$(nproc)" --target make_fuzz_seeds "${targets[@]}" ||

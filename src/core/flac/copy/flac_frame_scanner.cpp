@@ -42,7 +42,10 @@ bool FlacFrameScanner::fill(std::size_t wanted)
             m_filled -= m_at;
             m_at = 0;
         }
-        const std::size_t block = std::max(ReadBlockBytes, wanted - available());
+        // A block, or what is left of the file when that is less (a buffer
+        // grown is filled with zeros first).
+        const std::size_t block = std::size_t(std::min<qint64>(
+            qint64(std::max(ReadBlockBytes, wanted - available())), m_end - m_readTo));
         if (m_buffer.size() < m_filled + block)
             m_buffer.resize(m_filled + block);
         const std::size_t room =

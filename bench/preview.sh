@@ -50,3 +50,6 @@ run "tessaline-split --copy --no-md5 (5:00)" bash -c \
     "$work/copy" "$build/bin/tessaline-split" "$input"
 echo
 "$build/bin/preview_bench" "$input" 20
+echo
+cmake --build "$build" --target preview_window_bench -j2 >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bin/preview_window_bench" "$input" 2>/dev/null

@@ -4,8 +4,17 @@
 #include "core/preview/levels_cache.h"
 
 #include <QMetaObject>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tessaline {
+
+namespace {
+
+// The nice value of the threads that read the levels (the window's is 0).
+constexpr int ReaderNiceness = 10;
+
+} // namespace
 
 LevelsJob::LevelsJob(LevelsCache *cache, QObject *parent) : QObject(parent), m_cache(cache) {}
 
@@ -46,6 +55,9 @@ void LevelsJob::start(const QString &path)
     m_done = false;
     const LevelsKey key = LevelsKey::of(path);
     m_thread = std::thread([this, path, key, stop = m_stop, generation] {
+        // Below the window's thread, so that it answers at once meanwhile; the
+        // second half's thread inherits this.
+        setpriority(PRIO_PROCESS, id_t(gettid()), ReaderNiceness);
         auto progress = [this, generation](double fraction) {
             QMetaObject::invokeMethod(
                 this,

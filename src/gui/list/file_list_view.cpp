@@ -6,11 +6,10 @@
 #include "core/settings/data_paths.h"
 #include "gui/services/command_context.h"
 
-#include <QContextMenuEvent>
+#include <QAction>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +30,14 @@ FileListView::FileListView(QWidget *parent)
 {
     setRootIsDecorated(false);
     setItemsExpandable(false);
+    // The right-click menu is the list's actions; the window adds its own.
+    auto *preview = new QAction(tr("Preview Cuts"), this);
+    preview->setObjectName(QStringLiteral("PreviewCuts"));
+    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    preview->setShortcutContext(Qt::WidgetShortcut);
+    connect(preview, &QAction::triggered, this, &FileListView::previewSelectedRow);
+    addAction(preview);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -130,19 +137,6 @@ void FileListView::previewSelectedRow()
         selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     if (!rows.isEmpty())
         Q_EMIT previewRequested(rowText(rows.first().row()));
-}
-
-void FileListView::contextMenuEvent(QContextMenuEvent *event)
-{
-    const QModelIndex row = indexAt(event->pos());
-    if (!row.isValid())
-        return;
-    setCurrentIndex(row);
-    QMenu menu(this);
-    QAction *preview = menu.addAction(tr("Preview Cuts"));
-    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    connect(preview, &QAction::triggered, this, &FileListView::previewSelectedRow);
-    menu.exec(event->globalPos());
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -12,6 +12,7 @@
 
 #include "flac_fixtures.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QProgressBar>
@@ -261,6 +262,24 @@ private Q_SLOTS:
         QTest::keyClick(&f.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.first().at(0).toString(), QString("/m/b.flac"));
+    }
+
+    // The right-click menu offers the preview first, the window's own entries after it.
+    void listMenuOffersThePreview()
+    {
+        ListFixture f;
+        f.list.addPaths({"/m/a.flac"});
+        QCOMPARE(f.view.contextMenuPolicy(), Qt::ActionsContextMenu);
+        QVERIFY(!f.view.actions().isEmpty());
+        QAction *preview = f.view.actions().first();
+        QCOMPARE(preview->text(), QString("Preview Cuts"));
+        QSignalSpy asked(&f.view, &FileListView::previewRequested);
+        preview->trigger();
+        QCOMPARE(asked.count(), 0); // no row selected
+        f.view.selectionModel()->setCurrentIndex(f.list.index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect);
+        preview->trigger();
+        QCOMPARE(asked.count(), 1);
     }
 };
 

@@ -31,12 +31,11 @@ FileListView::FileListView(QWidget *parent)
     setRootIsDecorated(false);
     setItemsExpandable(false);
     // The right-click menu is the list's actions; the window adds its own.
-    auto *preview = new QAction(tr("Preview Cuts"), this);
-    preview->setObjectName(QStringLiteral("PreviewCuts"));
-    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    preview->setShortcutContext(Qt::WidgetShortcut);
-    connect(preview, &QAction::triggered, this, &FileListView::previewSelectedRow);
-    addAction(preview);
+    m_previewAction = new QAction(tr("Preview Cuts"), this);
+    m_previewAction->setObjectName(QStringLiteral("PreviewCuts"));
+    m_previewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_previewAction, &QAction::triggered, this, &FileListView::previewSelectedRow);
+    addAction(m_previewAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);

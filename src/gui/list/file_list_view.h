@@ -7,6 +7,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+class QAction;
+
 namespace tessaline {
 
 struct CommandContext;
@@ -35,6 +37,9 @@ public:
     void removeSelectedRow(AfterRemoval after = AfterRemoval::SelectNone);
     // Asks to preview the selected row's cuts; nothing when no row is selected.
     void previewSelectedRow();
+    // "Preview Cuts" (Ctrl+P): the list's right-click entry, which the window's
+    // Split menu shows too, so that one action owns the key.
+    QAction *previewAction() const { return m_previewAction; }
     // The row that carries the dragged path; invalid when none or when its row
     // was removed.
     QPersistentModelIndex dragItem() const { return m_dragItem; }
@@ -79,6 +84,7 @@ private:
     bool m_dragActive = false;
     QPersistentModelIndex m_dragItem;
     QString m_dragPointerFile;
+    QAction *m_previewAction = nullptr;
 };
 
 } // namespace tessaline

@@ -41,8 +41,7 @@ void MainWindow::createMenus()
     splitMenu->addAction(losslessCopyAction);
     previewCutsPlace = splitMenu->addSeparator();
     previewCutsPlace->setObjectName(QStringLiteral("PreviewCutsPlace"));
-    previewCutsAction = new QAction(QStringLiteral("&Preview Cuts"), this);
-    previewCutsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    previewCutsAction = fileListView->previewAction();
     splitMenu->insertAction(previewCutsPlace, previewCutsAction);
     splitOptionsAction = splitMenu->addAction(QStringLiteral("Split &Options…"));
 
@@ -56,7 +55,7 @@ void MainWindow::createMenus()
         {addFilesAction, "AddFilesAction"},   {addFolderAction, "AddFolderAction"},
         {quitAction, "QuitAction"},           {splitAction, "SplitAction"},
         {splitOptionsAction, "SplitOptions"}, {manualAction, "ManualAction"},
-        {aboutAction, "AboutAction"},         {previewCutsAction, "PreviewCutsAction"}};
+        {aboutAction, "AboutAction"}};
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
 
@@ -66,8 +65,6 @@ void MainWindow::createMenus()
     connect(splitAction, &QAction::triggered, this, &MainWindow::startOrStopRun);
     connect(quitAction, &QAction::triggered, this, &QWidget::close);
     connect(splitOptionsAction, &QAction::triggered, this, &MainWindow::showSplitOptions);
-    connect(previewCutsAction, &QAction::triggered, fileListView,
-            &FileListView::previewSelectedRow);
     connect(manualAction, &QAction::triggered, this, &MainWindow::showManual);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
     applyColours();

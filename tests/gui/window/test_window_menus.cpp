@@ -59,8 +59,10 @@ private Q_SLOTS:
         QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
         QCOMPARE(entries(window.splitMenu),
                  QStringList({"Start Splitting", "Lossless Copy (keep the input's frames)",
-                              "&Preview Cuts", "---", "Split &Options…"}));
+                              "Preview Cuts", "---", "Split &Options…"}));
         QVERIFY(window.losslessCopyAction->isCheckable());
+        // One action for the menu and the list's right-click menu: one owner of Ctrl+P.
+        QCOMPARE(window.previewCutsAction, window.fileListView->previewAction());
         QCOMPARE(window.previewCutsAction->shortcut(), QKeySequence("Ctrl+P"));
         QCOMPARE(entries(window.helpMenu), QStringList({"&Manual", "&About Tessaline"}));
     }
@@ -105,14 +107,22 @@ private Q_SLOTS:
         window.fileListView->clearSelection();
         window.previewCutsAction->trigger();
         QCOMPARE(previews(), 0);
-        window.fileListView->selectionModel()->select(
-            window.fileList()->index(0, 0),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window.fileListView->selectionModel()->select(window.fileList()->index(0, 0),
+                                                      QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
         window.previewCutsAction->trigger();
         QCOMPARE(previews(), 1);
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->windowTitle().startsWith(QLatin1String("Preview Cuts - ")))
+            if (widget->windowTitle().startsWith(QLatin1String("Preview Cuts - "))) {
                 QCOMPARE(widget->windowTitle(), QString("Preview Cuts - Album.flac"));
+                delete widget;
+            }
+        // Ctrl+P in the list of a shown window reaches the one action, unambiguously.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.fileListView->setFocus();
+        QTest::keyClick(window.fileListView, Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(previews(), 1);
     }
 
     void aboutTellsVersionsAndLicence()

@@ -12,6 +12,7 @@ packages=(
   fonts-liberation xdg-utils
   clang-format
   groff-base dpkg-dev file bash-completion espeak-ng
+  lintian appstream desktop-file-utils librsvg2-bin
 )
 
 missing=()

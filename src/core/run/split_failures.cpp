@@ -19,20 +19,27 @@ QString counted(qsizetype n, const char *one, const char *many)
 
 } // namespace
 
+void SplitFailures::add(Entry entry)
+{
+    m_entries.append(entry);
+    if (m_listener)
+        m_listener(entry.file, entry.piece, entry.reason);
+}
+
 void SplitFailures::addFile(const QString &file, const QString &reason)
 {
-    m_entries.append({file, 0, reason, false, {}});
+    add({file, 0, reason, false, {}});
 }
 
 void SplitFailures::addDamaged(const QString &file, const QString &reason)
 {
-    m_entries.append({file, 0, reason, true, {}});
+    add({file, 0, reason, true, {}});
 }
 
 void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason,
                              const QString &pieceName)
 {
-    m_entries.append({file, piece, reason, false, pieceName});
+    add({file, piece, reason, false, pieceName});
 }
 
 int SplitFailures::piecesFailed() const
@@ -70,8 +77,11 @@ int SplitFailures::filesFailed() const
     return skipped + int(withPieces.size());
 }
 
-QString SplitFailures::summary(int fileCount) const
+QString SplitFailures::summary(int fileCount, Names names) const
 {
+    const auto shown = [names](const QString &name) {
+        return names == Names::Real ? name : oneLine(name);
+    };
     QString text;
     if (piecesFailed() == 0 && filesSkipped() == 0)
         text = QStringLiteral("Every piece was written, but ") +
@@ -92,15 +102,15 @@ QString SplitFailures::summary(int fileCount) const
         const Entry &entry = m_entries.at(i);
         // A name may hold a line break or a terminal command: each failure
         // stays one line of plain text.
-        text += u'\n' + oneLine(entry.file);
+        text += u'\n' + shown(entry.file);
         if (entry.piece > 0)
             text += QStringLiteral(", piece ") + QString::number(entry.piece) +
                     QStringLiteral(" (") +
-                    oneLine(entry.pieceName.isEmpty()
-                                ? fileNamePart(defaultPieceName(entry.file, entry.piece))
-                                : entry.pieceName) +
+                    shown(entry.pieceName.isEmpty()
+                              ? fileNamePart(defaultPieceName(entry.file, entry.piece))
+                              : entry.pieceName) +
                     u')';
-        text += QStringLiteral(": ") + oneLine(entry.reason);
+        text += QStringLiteral(": ") + shown(entry.reason);
     }
     if (m_entries.size() > NamedFailures)
         text += QStringLiteral("\n… and ") +

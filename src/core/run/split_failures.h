@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace tessaline {
 
@@ -12,6 +13,10 @@ namespace tessaline {
 class SplitFailures
 {
 public:
+    // Told of each failure as it is added (`piece` 0: the whole file).
+    using Listener = std::function<void(const QString &file, qint64 piece, const QString &reason)>;
+    void setListener(Listener listener) { m_listener = std::move(listener); }
+
     void addFile(const QString &file, const QString &reason);
     // `pieceName` when the piece is not named defaultPieceName(file, piece) (a file
     // without an extension).
@@ -26,8 +31,11 @@ public:
     int filesSkipped() const;
     int filesDamaged() const;
     int filesFailed() const; // skipped or with a failed piece
-    // How many pieces and files failed, then the first few by file, piece and reason.
-    QString summary(int fileCount) const;
+    // How many pieces and files failed, then the first few by file, piece and
+    // reason. Names as shown (each failure one line of plain text, see
+    // oneLine()) or as they are, for output that escapes them itself (JSON).
+    enum class Names { Shown, Real };
+    QString summary(int fileCount, Names names = Names::Shown) const;
 
 private:
     struct Entry
@@ -38,7 +46,10 @@ private:
         bool damaged = false;
         QString pieceName;
     };
+    void add(Entry entry);
+
     QList<Entry> m_entries;
+    Listener m_listener;
 };
 
 } // namespace tessaline

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/split_job.h"
 
+#include "core/files/display_text.h"
 #include "core/files/file_ops.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job_p.h"
@@ -121,6 +122,7 @@ void SplitJob::Private::begin()
     stopCut = false;
     result = SplitResult();
     failures = SplitFailures();
+    failures.setListener(io.failed);
     inputKeys.clear();
     madeFrom.clear();
     checks.clear();
@@ -209,6 +211,17 @@ void SplitJob::Private::reportProgress(double fileSeconds)
     const double fraction = totalSeconds > 0 ? done / totalSeconds : 0;
     trap->at(128, [&] { bar->setValue(int(roundHalfEven(fraction * 100))); });
     Q_EMIT q->progressChanged(fraction, done);
+    if (io.progressed) {
+        SplitProgress progress;
+        progress.file = index;
+        progress.files = count;
+        progress.path = input;
+        progress.fileSeconds = weight;
+        progress.fileFraction = weight > 0 ? qBound(0.0, fileSeconds / weight, 1.0) : 0;
+        progress.runFraction = fraction;
+        progress.audioSeconds = done;
+        io.progressed(progress);
+    }
 }
 
 SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *reported)
@@ -352,7 +365,9 @@ void SplitJob::Private::finishRun()
     result.piecesWritten = piecesWritten;
     result.piecesFailed = failures.piecesFailed();
     result.filesFailed = failures.filesFailed();
-    result.checks = checks;
+    result.fileChecks = checks;
+    for (const SplitResult::FileCheck &check : checks)
+        result.checks << oneLine(check.input) + QStringLiteral(": ") + check.verdict;
     if (cancelled) {
         result.outcome = SplitResult::Outcome::Cancelled;
         result.summary = QStringLiteral("Stopped: ") + QString::number(piecesWritten) +
@@ -362,6 +377,9 @@ void SplitJob::Private::finishRun()
         result.outcome =
             failures.isEmpty() ? SplitResult::Outcome::Done : SplitResult::Outcome::Failed;
         result.summary = failures.isEmpty() ? QStringLiteral("Done.") : failures.summary(count);
+        result.summaryRealNames = failures.isEmpty()
+                                      ? result.summary
+                                      : failures.summary(count, SplitFailures::Names::Real);
         if (io.showClosingMessage)
             trap->at(198, [&] { messages->information(result.summary); });
     }

@@ -90,7 +90,9 @@ public:
     // Pieces written in this run, by path, and the input each was made from.
     QHash<QString, QString> madeFrom;
     int piecesWritten = 0;
-    QStringList checks;
+    QList<SplitResult::FileCheck> checks;
+    // The input's check, as the result carries it.
+    void addCheck(const QString &verdict) { checks.append({input, verdict}); }
 
     // Audio of every file in seconds (a guess where it cannot be read), for
     // a bar that moves with the audio done.

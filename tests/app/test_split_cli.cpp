@@ -403,7 +403,14 @@ private Q_SLOTS:
     }
 
     // In a log, a file of 10 minutes or more also gets a line at every tenth
-    // of it, in order, and its closing line.
+    // of it, in order, and its closing line; a lossless copy too, whose news
+    // come in larger steps.
+    void progressOfALongFileInALog_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("encoded") << QStringList{};
+        QTest::newRow("lossless copy") << QStringList{"--copy"};
+    }
     void progressOfALongFileInALog()
     {
         const QString book = m_dir.filePath("book.flac");
@@ -411,20 +418,17 @@ private Q_SLOTS:
             QVERIFY(fixtures::makeTone(book, 630));
         QProcess process;
         process.setProcessEnvironment(headless());
-        process.start(program(), {"--every", "1:00", "--out", m_out, book});
+        QFETCH(QStringList, options);
+        process.start(program(), options + QStringList{"--every", "1:00", "--out", m_out, book});
         QVERIFY(process.waitForFinished(120000));
         QCOMPARE(process.exitCode(), 0);
         QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n');
         QCOMPARE(lines.takeLast(), QString());
         QCOMPARE(lines.takeLast(), QString("[1/1] book.flac: done, 11 pieces"));
-        QVERIFY2(!lines.isEmpty(), "no line before the end of a long file");
-        int last = 0;
-        for (const QString &line : lines) {
-            QVERIFY2(line.startsWith("[1/1] book.flac: ") && line.endsWith('%'), qPrintable(line));
-            const int percent = line.section(": ", 1).chopped(1).toInt();
-            QVERIFY2(percent > last && percent % 10 == 0 && percent < 100, qPrintable(line));
-            last = percent;
-        }
+        QStringList tenths;
+        for (int percent = 10; percent < 100; percent += 10)
+            tenths << QString("[1/1] book.flac: %1%").arg(percent);
+        QCOMPARE(lines, tenths);
     }
 
     // The redrawn line never wraps, or the terminal would fill with stale

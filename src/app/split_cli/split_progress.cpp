@@ -32,11 +32,13 @@ void ProgressPrinter::progressed(const SplitProgress &progress)
     if (m_style == ProgressStyle::Terminal) {
         draw();
     } else if (m_style == ProgressStyle::Log && progress.fileSeconds >= LongFileSeconds) {
-        const int tenths = int(std::floor(progress.fileFraction * 10));
-        if (tenths > m_tenthsShown && tenths < 10) {
-            m_tenthsShown = tenths;
-            printRawErr(escapedControls(fileLabel() + QStringLiteral(": ") +
-                                        QString::number(tenths * 10) + QStringLiteral("%\n")));
+        // Every tenth passed gets its line, also when the cutter's news came
+        // in larger steps, so that a log always reads 10% ... 90%.
+        const int tenths = qMin(int(std::floor(progress.fileFraction * 10)), 9);
+        while (m_tenthsShown < tenths) {
+            ++m_tenthsShown;
+            printRawErr(fileLabel() + QStringLiteral(": ") + QString::number(m_tenthsShown * 10) +
+                        QStringLiteral("%\n"));
         }
     }
 }

@@ -19,3 +19,18 @@ set(TESSALINE_SANITIZER_ENVIRONMENT
     "ASAN_OPTIONS=detect_leaks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitize/lsan.supp:print_suppressions=0")
+
+# Debian's hardening (what `DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# dpkg-buildflags` gives on amd64) in every build, not only the package's:
+# stack protector, format checks, fortified C library calls where the code is
+# optimised, read-only relocations bound at start. Position-independent
+# executables are the compiler's default on Debian. The sanitizers bring their
+# own checks of the same calls and stay apart from fortify.
+option(TESSALINE_HARDENING "Build with Debian's hardening flags" ON)
+if(TESSALINE_HARDENING)
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  if(NOT TESSALINE_SANITIZE)
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  endif()
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()

@@ -10,14 +10,21 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(realpath -m "${1:-$root/build-package}")"
 out="$(realpath -m "${2:-$root}")"
 
-for tool in cmake cpack dpkg-shlibdeps file; do
+for tool in cmake cpack dpkg-buildflags dpkg-shlibdeps file gzip; do
   if ! command -v "$tool" >/dev/null; then
     echo "package.sh: $tool is missing; run scripts/setup.sh first" >&2
     exit 2
   fi
 done
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+# Debian's own compiler and linker flags, hardening included (the build adds
+# the same hardening by itself; these make the package's build Debian's).
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 mkdir -p "$out"
 (cd "$build" && cpack -G DEB -B "$build/cpack" >/dev/null)

@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   # the frame code on other processors (scripts/cross_test.sh)
   g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
+  lintian appstream desktop-file-utils librsvg2-bin
 )
 
 missing=()

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, checks, builds and runs every test with ctest on the offscreen
 # platform, in this order, so that the cheap checks fail first:
-#   1. formatting (scripts/check_format.sh) and the libraries' layers
+#   1. the licence line in every file (scripts/check_spdx.sh), formatting
+#      (scripts/check_format.sh) and the libraries' layers
 #      (scripts/check_layers.sh);
 #   2. the build in build/ (or $BUILD_DIR), with every compiler warning an error;
 #   3. the command line links no Qt Gui or Widgets, and every test passes;
@@ -28,7 +29,8 @@ stop() {
 
 "$root/scripts/setup.sh"
 
-step "Formatting and layers"
+step "Licence lines, formatting and layers"
+bash "$root/scripts/check_spdx.sh" || stop "some files lack their SPDX licence line (see above)"
 bash "$root/scripts/check_format.sh" || stop "formatting differs from .clang-format (see above)"
 bash "$root/scripts/check_layers.sh" || stop "src/core includes what it must not (see above)"
 

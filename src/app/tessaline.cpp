@@ -9,11 +9,66 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace tessaline;
 
+namespace {
+
+const char HelpText[] =
+    "Usage: tessaline [QT-OPTION]...\n"
+    "Cut audio files into pieces of equal length, in a window: gather FLAC files in\n"
+    "a list, pick an interval and an output folder, and press Start Splitting.\n"
+    "tessaline-split does the same from the command line.\n"
+    "\n"
+    "  -h, --help       show this help and exit\n"
+    "  -v, --version    show the version and exit\n"
+    "      --help-all   show this help and the options of Qt, and exit\n";
+
+// The options every Qt program takes (QGuiApplication and QApplication).
+const char QtOptionsText[] =
+    "\nQt's options:\n"
+    "  -platform NAME[:OPTIONS]    the platform plugin: xcb, wayland, offscreen, ...\n"
+    "  -platformtheme NAME         the platform theme\n"
+    "  -display NAME               the X display (xcb only)\n"
+    "  -geometry WxH+X+Y           the window's size and place (xcb only)\n"
+    "  -qwindowgeometry WxH+X+Y    the window's size and place\n"
+    "  -qwindowtitle TITLE         the window's title\n"
+    "  -qwindowicon FILE           the window's icon\n"
+    "  -style NAME                 the widget style: fusion, windows, ...\n"
+    "  -stylesheet FILE            a Qt style sheet applied to the window\n"
+    "  -reverse                    lays the window out right to left\n"
+    "  -session ID                 restores an earlier session\n";
+
+// --help and --version answer before anything needs a display. Returns the
+// exit status when one of them was asked for, -1 otherwise.
+int answerWithoutWindow(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (std::strcmp(argument, "--") == 0)
+            break;
+        const bool all = std::strcmp(argument, "--help-all") == 0;
+        if (all || std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            std::fputs(HelpText, stdout);
+            if (all)
+                std::fputs(QtOptionsText, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-v") == 0) {
+            std::fputs("tessaline " TESSALINE_VERSION "\n", stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (const int answered = answerWithoutWindow(argc, argv); answered >= 0)
+        return answered;
     QApplication app(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorundel.Tessaline"));

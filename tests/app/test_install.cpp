@@ -35,7 +35,7 @@ QStringList programDataFiles()
         const QString relative = data.relativeFilePath(it.next());
         if (relative == "CMakeLists.txt" || relative.startsWith("icons/") ||
             relative.startsWith("man/") || relative.startsWith("completion/") ||
-            relative.startsWith(AppId + u'.'))
+            relative.startsWith("debian/") || relative.startsWith(AppId + u'.'))
             continue;
         files << relative;
     }
@@ -104,7 +104,12 @@ private Q_SLOTS:
             row("share/applications/" + AppId + ".desktop", false);
             row("share/metainfo/" + AppId + ".metainfo.xml", false);
             row("share/icons/hicolor/scalable/apps/" + AppId + ".svg", false);
-            row("share/icons/hicolor/128x128/apps/" + AppId + ".png", false);
+            for (const char *size : {"48x48", "64x64", "128x128", "256x256"})
+                row(QString("share/icons/hicolor/%1/apps/").arg(size) + AppId + ".png", false);
+            row("share/man/man1/tessaline.1.gz", false);
+            row("share/man/man1/tessaline-split.1.gz", false);
+            row("share/doc/tessaline/copyright", false);
+            row("share/doc/tessaline/changelog.gz", false);
             for (const QString &file : programDataFiles())
                 row("share/tessaline/" + file, false);
         }
@@ -232,7 +237,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::newRow("desktop entry") << "desktop-file-validate" << QStringList{}
                                        << "share/applications/" + AppId + ".desktop";
-        QTest::newRow("metainfo") << "appstreamcli" << QStringList{"validate", "--no-net"}
+        QTest::newRow("metainfo") << "appstreamcli"
+                                  << QStringList{"validate", "--pedantic", "--no-net"}
                                   << "share/metainfo/" + AppId + ".metainfo.xml";
     }
 

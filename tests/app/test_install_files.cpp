@@ -47,21 +47,40 @@ QSet<QString> helpOptions()
                                     QRegularExpression::MultilineOption);
     for (auto it = option.globalMatch(help.out); it.hasNext();)
         options.insert(it.next().captured(1));
-    // Qt's own, for its own options.
-    options.remove(QStringLiteral("--help-all"));
     return options;
 }
 
-// The completions bash offers for `tessaline-split <words>` with the cursor
-// at the end, through the completion file as bash-completion loads it.
-QStringList complete(const QStringList &words, const QString &folder)
+// `line` cut into words as bash cuts it for a completion: at spaces, and
+// around the characters of its COMP_WORDBREAKS ("--every=1:" gives "--every",
+// "=", "1", ":"); a line that ends in a space starts an empty word.
+QStringList bashWords(const QString &line)
 {
-    QString line = QStringLiteral("tessaline-split");
-    QString array = QStringLiteral("tessaline-split");
-    for (const QString &word : words) {
-        line += u' ' + word;
-        array += QStringLiteral(" '") + word + u'\'';
+    const QString breaks = QStringLiteral("\"'><=;|&(:");
+    QStringList words;
+    for (const QString &token : line.split(u' ', Qt::SkipEmptyParts)) {
+        QString word;
+        for (const QChar c : token) {
+            if (!word.isEmpty() && breaks.contains(c) != breaks.contains(word.back())) {
+                words << word;
+                word.clear();
+            }
+            word += c;
+        }
+        words << word;
     }
+    if (line.isEmpty() || line.endsWith(u' '))
+        words << QString();
+    return words;
+}
+
+// The completions bash offers for `tessaline-split <line>` with the cursor
+// at the end, through the completion file as bash-completion loads it.
+QStringList complete(const QString &line, const QString &folder)
+{
+    const QStringList words = QStringList{QStringLiteral("tessaline-split")} + bashWords(line);
+    QString array;
+    for (const QString &word : words)
+        array += QStringLiteral(" '") + word + u'\'';
     const QString script =
         QStringLiteral("source /usr/share/bash-completion/bash_completion\n"
                        "source '%1'\n"
@@ -70,8 +89,8 @@ QStringList complete(const QStringList &words, const QString &folder)
                        "_tessaline_split tessaline-split\n"
                        "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
             .arg(source("data/completion/tessaline-split"), folder, array)
-            .arg(words.size())
-            .arg(line);
+            .arg(words.size() - 1)
+            .arg(QStringLiteral("tessaline-split ") + line);
     const Run result = run(QStringLiteral("bash"), {"-c", script});
     QStringList offered = result.out.split(u'\n', Qt::SkipEmptyParts);
     offered.sort();
@@ -119,20 +138,30 @@ private Q_SLOTS:
         }
     }
 
+    // What bash puts in the place of the word being completed: after a
+    // colon, only what follows it (bash cuts the word there).
     void completion_data()
     {
-        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("option") << QStringList{"--ev"} << QStringList{"--every"};
-        QTest::newRow("level") << QStringList{"--compression", "8"} << QStringList{"8"};
-        QTest::newRow("interval") << QStringList{"--every", "1:"} << QStringList{"1:00", "1:30"};
-        QTest::newRow("files and folders") << QStringList{"--every", "0:10", ""}
-                                           << QStringList{"Album.flac", "Live/", "notes.txt"};
-        QTest::newRow("output folder") << QStringList{"--out", ""} << QStringList{"Live/"};
+        QTest::newRow("option") << "--ev" << QStringList{"--every="};
+        QTest::newRow("switch") << "--qu" << QStringList{"--quiet"};
+        QTest::newRow("level") << "--compression 8" << QStringList{"8"};
+        QTest::newRow("level after =") << "--compression=8" << QStringList{"8"};
+        QTest::newRow("interval") << "--every 2" << QStringList{"20:00", "25:00", "2:00", "2:30"};
+        QTest::newRow("interval after its colon") << "--every 1:" << QStringList{"00", "30"};
+        QTest::newRow("interval after =") << "--every=1:" << QStringList{"00", "30"};
+        QTest::newRow("snap") << "--snap 0:0" << QStringList{"01", "02", "03", "05"};
+        QTest::newRow("last piece") << "--min-last 0:" << QStringList{"05", "10", "30"};
+        QTest::newRow("parts") << "--parts 1" << QStringList{"10", "12"};
+        QTest::newRow("files and folders")
+            << "--every 0:10 " << QStringList{"Album.flac", "Live/", "notes.txt"};
+        QTest::newRow("output folder") << "--out " << QStringList{"Live/"};
+        QTest::newRow("output folder after =") << "--out=" << QStringList{"Live/"};
     }
     void completion()
     {
-        QFETCH(QStringList, words);
+        QFETCH(QString, line);
         QFETCH(QStringList, expected);
         QVERIFY2(QFile::exists("/usr/share/bash-completion/bash_completion"),
                  "bash-completion is not installed (scripts/setup.sh installs it)");
@@ -142,7 +171,7 @@ private Q_SLOTS:
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QStringList offered = complete(words, folder.path());
+        QStringList offered = complete(line, folder.path());
         // bash adds the slash to folders itself (compopt -o filenames).
         for (QString &entry : offered)
             if (QFileInfo(folder.filePath(entry)).isDir() && !entry.endsWith(u'/'))
@@ -158,7 +187,7 @@ private Q_SLOTS:
             if (!entry.endsWith(u'X'))
                 menu << entry.mid(13);
         menu.sort();
-        QStringList offered = complete({"--every", ""}, QDir::tempPath());
+        QStringList offered = complete("--every ", QDir::tempPath());
         QCOMPARE(offered, menu);
     }
 };

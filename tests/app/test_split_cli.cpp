@@ -56,6 +56,58 @@ private Q_SLOTS:
         QVERIFY(fixtures::makeTone(m_tone, 12));
         m_wav = m_dir.filePath("tone.wav");
         QVERIFY(fixtures::makeTone(m_wav, 12));
+        QVERIFY(QFile::copy(m_tone, m_dir.filePath("-dash.flac")));
+        QVERIFY(QDir(m_dir.path()).mkdir("empty-path"));
+    }
+
+    // A mistake in the options: one line that says what, the way to the help,
+    // exit status 2, and nothing else. A name that begins with "-" is one
+    // unknown option, not one per letter.
+    void usageErrorIsOneLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("unknown long option")
+            << QStringList{"--bogus", "TONE"} << "unknown option '--bogus'";
+        QTest::newRow("unknown with a value")
+            << QStringList{"--bogus=1", "TONE"} << "unknown option '--bogus=1'";
+        const QString dashName = "unknown option '%1' (a file whose name begins with \"-\" goes "
+                                 "after \"--\" or as ./%1)";
+        QTest::newRow("a name that begins with -")
+            << QStringList{"-dash.flac"} << dashName.arg("-dash.flac");
+        QTest::newRow("a known letter first") << QStringList{"-qz", "TONE"} << dashName.arg("-qz");
+        QTest::newRow("an unknown letter first")
+            << QStringList{"-zq", "TONE"} << dashName.arg("-zq");
+        QTest::newRow("ambiguous")
+            << QStringList{"--n", "TONE"}
+            << "option '--n' is ambiguous; possibilities: --name --number --no-md5";
+        QTest::newRow("value missing")
+            << QStringList{"TONE", "--every"} << "option '--every' needs a value (TIME)";
+        QTest::newRow("value for a switch")
+            << QStringList{"--copy=yes", "TONE"} << "option '--copy' takes no value";
+        QTest::newRow("value for a switch with a letter")
+            << QStringList{"--quiet=yes", "TONE"} << "option '--quiet' takes no value";
+        QTest::newRow("control characters")
+            << QStringList{"--\x1b]0;x\x07", "TONE"} << "unknown option '--\\x1b]0;x\\x07'";
+    }
+    void usageErrorIsOneLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.setWorkingDirectory(m_dir.path());
+        QStringList expanded;
+        for (const QString &argument : arguments)
+            expanded << expand(argument);
+        process.start(program(), expanded);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 "tessaline-split: " + line +
+                     "\nTry 'tessaline-split --help' for more information.\n");
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(fixtures::filesIn(m_out), QStringList());
     }
 
     void init()
@@ -77,18 +129,57 @@ private Q_SLOTS:
         const QStringList none;
         const QStringList three{"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"};
         QTest::newRow("help") << QStringList{"--help"} << ""
-                              << "" << 0 << "Usage:"
-                              << "" << none;
-        // --help offers it.
+                              << "" << 0 << "Usage: tessaline-split [OPTION]... FILE...\n"
+                              << "NOTHING" << none;
+        QTest::newRow("help, short") << QStringList{"-h"} << ""
+                                     << "" << 0 << "Usage: tessaline-split"
+                                     << "NOTHING" << none;
+        // Kept for scripts written when --help offered it.
         QTest::newRow("help-all") << QStringList{"--help-all"} << ""
                                   << "" << 0 << "Usage:"
                                   << "" << none;
+        QTest::newRow("help, shortened") << QStringList{"--he"} << ""
+                                         << "" << 0 << "Usage:"
+                                         << "" << none;
         QTest::newRow("version") << QStringList{"--version"} << ""
                                  << "" << 0 << "tessaline-split " TESSALINE_VERSION "\n"
-                                 << "" << none;
+                                 << "NOTHING" << none;
+        QTest::newRow("version, short") << QStringList{"-v"} << ""
+                                        << "" << 0 << "tessaline-split " TESSALINE_VERSION "\n"
+                                        << "" << none;
+        // Long options as GNU getopt_long reads them.
+        QTest::newRow("shortened options")
+            << QStringList{"--ev", "0:05", "--o", "OUT", "--comp", "0", "TONE"} << ""
+            << "" << 0 << "Done.\n"
+            << "" << three;
+        QTest::newRow("values after =")
+            << QStringList{"--every=0:05", "--out=OUT", "--compression=0", "TONE"} << ""
+            << "" << 0 << "Done.\n"
+            << "" << three;
+        QTest::newRow("shortened, value after =")
+            << QStringList{"--ev=0:05", "--ou=OUT", "TONE"} << ""
+            << "" << 0 << "Done.\n"
+            << "" << three;
+        QTest::newRow("options after the file")
+            << QStringList{"TONE", "--every", "0:05", "--out", "OUT"} << ""
+            << "" << 0 << "Done.\n"
+            << "" << three;
+        QTest::newRow("-- before a name that begins with -")
+            << QStringList{"--every", "0:05", "--out", "OUT", "--", "-dash.flac"} << ""
+            << "TMP" << 0 << "Done.\n"
+            << "" << QStringList{"-dash-0001.flac", "-dash-0002.flac", "-dash-0003.flac"};
+        // Nothing but errors: no progress, no closing "Done.".
+        QTest::newRow("quiet") << QStringList{"-q", "--every", "0:05", "--out", "OUT", "TONE"} << ""
+                               << "" << 0 << ""
+                               << "NOTHING" << three;
+        QTest::newRow("quiet, a file fails")
+            << QStringList{"--quiet", "--every", "0:05", "--out", "OUT", "TONE", "MISSING"} << ""
+            << "" << 1 << "Not every piece was written"
+            << "tessaline-split: MISSING: " << three;
         QTest::newRow("split") << QStringList{"--every", "0:05", "--out", "OUT", "TONE"} << ""
                                << "" << 0 << "Done.\n"
-                               << "Processing: tone.flac" << three;
+                               << "[1/1] tone.flac: done, 3 pieces\n"
+                               << three;
         QTest::newRow("defaults: every 5:00 into the current folder")
             << QStringList{"TONE"} << ""
             << "OUT" << 0 << "Done.\n"
@@ -110,17 +201,19 @@ private Q_SLOTS:
             << QStringList{"--every", "0:05", "--compression", "0", "--out", "OUT", "TONE"} << ""
             << "" << 0 << "Done.\n"
             << "" << three;
+        // The failure goes to stderr as it happens, the summary to stdout.
         QTest::newRow("a file fails")
             << QStringList{"--every", "0:05", "--out", "OUT", "TONE", "MISSING"} << ""
             << "" << 1 << "Not every piece was written: 0 pieces failed, 1 file was skipped"
-            << "Processing: missing.flac" << three;
+            << "[1/2] tone.flac: done, 3 pieces\ntessaline-split: MISSING: " << three;
         QTest::newRow("no files") << QStringList{"--out", "OUT"} << ""
                                   << "" << 2 << ""
-                                  << "No files added." << none;
+                                  << "tessaline-split: No files added." << none;
         QTest::newRow("no folder")
             << QStringList{"--out", "OUT/none", "TONE"} << ""
             << "" << 2 << ""
-            << "Folder does not exist. Please select another folder." << none;
+            << "tessaline-split: OUT/none: Folder does not exist. Please select another folder."
+            << none;
         const QString badTime = "tessaline-split: the time \"%1\" cannot be used: give "
                                 "minutes:seconds (5:00), hours:minutes:seconds (1:30:00) or "
                                 "seconds (90), above zero.\n";
@@ -148,9 +241,16 @@ private Q_SLOTS:
             << QStringList{"--out", "OUT", "TONE", "WAVE"} << "TESSALINE_FFMPEG=TMP/no-ffmpeg"
             << "" << 2 << ""
             << "apt-get install ffmpeg" << none;
+        QTest::newRow("no ffmpeg on PATH, other audio")
+            << QStringList{"--out", "OUT", "TONE", "WAVE"} << "PATH=TMP/empty-path"
+            << "" << 2 << ""
+            << "tessaline-split: The ffmpeg program was not found on the PATH. It cuts the "
+               "audio that is not FLAC (FLAC files need none)"
+            << none;
         QTest::newRow("unknown option") << QStringList{"--bogus", "TONE"} << ""
                                         << "" << 2 << ""
-                                        << "Unknown option 'bogus'" << none;
+                                        << "tessaline-split: unknown option '--bogus'\n"
+                                        << none;
     }
 
     void runs()
@@ -178,9 +278,17 @@ private Q_SLOTS:
         QVERIFY2(process.exitCode() == code, qPrintable(stdErr));
         QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(expand(out)),
                  qPrintable(stdOut));
-        QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+        if (err == "NOTHING")
+            QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
+        else
+            QVERIFY2(stdErr.contains(expand(err)), qPrintable(stdErr));
         // A mistake in the arguments is one plain line, not the window's report.
         QVERIFY2(!stdErr.contains("Application Error"), qPrintable(stdErr));
+        // Every message names the program; progress lines name the file.
+        for (const QString &line : stdErr.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(line.startsWith("tessaline-split: ") || line.startsWith("[") ||
+                         line == "Try 'tessaline-split --help' for more information.",
+                     qPrintable(line));
         QCOMPARE(fixtures::filesIn(m_out), pieces);
     }
 
@@ -225,11 +333,11 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(60000));
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(process.exitCode() == 0, qPrintable(err));
-        // Without a terminal each file's start is one line, in the order split.
+        // Without a terminal each file's end is one line, in the order split.
         QStringList files;
         for (const QString &line : err.split('\n', Qt::SkipEmptyParts)) {
-            if (line.contains("Processing: "))
-                files << line.section("Processing: ", 1);
+            if (line.startsWith('[') && line.endsWith(": done, 1 piece"))
+                files << line.section("] ", 1).chopped(QString(": done, 1 piece").size());
         }
         QVERIFY2(err.contains("1 file was left out because the name begins with \"~\""),
                  qPrintable(err));
@@ -240,24 +348,28 @@ private Q_SLOTS:
                               "e-0001.flac", "tone-0001.flac"}));
     }
 
-    // On a terminal the progress is one line redrawn in place; elsewhere it is
-    // plain lines. `script` gives the program a terminal.
+    // On a terminal the progress is one line redrawn in place; elsewhere (a
+    // pipe, a terminal that takes no commands) it is plain lines without any
+    // escape sequence. `script` gives the program a terminal.
     void progressFollowsTheKindOfOutput_data()
     {
         QTest::addColumn<bool>("terminal");
-        QTest::newRow("terminal") << true;
-        QTest::newRow("pipe") << false;
+        QTest::addColumn<QString>("term");
+        QTest::newRow("terminal") << true << "xterm";
+        QTest::newRow("pipe") << false << "xterm";
+        QTest::newRow("dumb terminal") << true << "dumb";
     }
 
     void progressFollowsTheKindOfOutput()
     {
         QFETCH(bool, terminal);
+        QFETCH(QString, term);
         const QString script = QStandardPaths::findExecutable("script");
         if (terminal && script.isEmpty())
             QSKIP("util-linux script is not installed");
         const QStringList arguments{"--every", "0:05", "--out", m_out, m_tone};
         QProcess process;
-        process.setProcessEnvironment(headless());
+        process.setProcessEnvironment(headless("TERM=" + term));
         if (terminal) {
             QString command = program();
             for (const QString &argument : arguments)
@@ -271,7 +383,7 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 0);
         const QString out = QString::fromUtf8(process.readAllStandardOutput());
         const QString err = QString::fromUtf8(process.readAllStandardError());
-        if (terminal) {
+        if (terminal && term != "dumb") {
             QVERIFY2(out.contains("\r\033[K[........................]   0% Processing: tone.flac"),
                      qPrintable(out));
             QVERIFY(out.contains("\r\033[KDone."));
@@ -279,10 +391,44 @@ private Q_SLOTS:
             for (const char *piece : {"1 of 3", "2 of 3", "3 of 3"})
                 QVERIFY2(out.contains(QString("% Processing: tone.flac (piece ") + piece),
                          qPrintable(out));
+        } else if (terminal) {
+            QCOMPARE(QString(out).remove(u'\r'), "[1/1] tone.flac: done, 3 pieces\nDone.\n" +
+                                                     m_tone +
+                                                     ": verified, its audio matches the MD5 in its "
+                                                     "header\n");
         } else {
             QVERIFY2(out.startsWith("Done.\n"), qPrintable(out));
-            QCOMPARE(err, QString("0% Processing: tone.flac\n"));
+            QCOMPARE(err, QString("[1/1] tone.flac: done, 3 pieces\n"));
         }
+    }
+
+    // In a log, a file of 10 minutes or more also gets a line at every tenth
+    // of it, in order, and its closing line; a lossless copy too, whose news
+    // come in larger steps.
+    void progressOfALongFileInALog_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("encoded") << QStringList{};
+        QTest::newRow("lossless copy") << QStringList{"--copy"};
+    }
+    void progressOfALongFileInALog()
+    {
+        const QString book = m_dir.filePath("book.flac");
+        if (!QFile::exists(book))
+            QVERIFY(fixtures::makeTone(book, 630));
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        QFETCH(QStringList, options);
+        process.start(program(), options + QStringList{"--every", "1:00", "--out", m_out, book});
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitCode(), 0);
+        QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n');
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.takeLast(), QString("[1/1] book.flac: done, 11 pieces"));
+        QStringList tenths;
+        for (int percent = 10; percent < 100; percent += 10)
+            tenths << QString("[1/1] book.flac: %1%").arg(percent);
+        QCOMPARE(lines, tenths);
     }
 
     // The redrawn line never wraps, or the terminal would fill with stale

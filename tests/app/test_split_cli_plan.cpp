@@ -214,6 +214,86 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(m_out), QStringList{"talk-0002.flac"});
     }
 
+    // A dry run shows names as everything else does: no control character
+    // reaches the terminal, a line break in a name stays in its line, on
+    // stdout and on stderr alike.
+    void dryRunShowsNamesSafely_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // the start of stdout
+        QTest::newRow("clear screen") << "x\x1b[2J.flac"
+                                      << "out/x\\x1b[2J-0001.flac  start 00:00:00.000";
+        QTest::newRow("line break") << "a\nb.flac"
+                                    << "out/a\\x0ab-0001.flac  start 00:00:00.000";
+        QTest::newRow("C1 control")
+            << QStringLiteral("c\u009b2J.flac") << "out/c\\x9b2J-0001.flac  start 00:00:00.000";
+    }
+    void dryRunShowsNamesSafely()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QVERIFY(QFile::copy(m_dir.filePath("talk.flac"), m_dir.filePath(name)));
+        const Result result = run({"--dry-run", "--every", "0:05", "--out", "out", name});
+        // A second file that cannot be planned puts the name on stderr.
+        const Result refused = run({"--dry-run", "--parts", "500000", "--out", "out", name});
+        QVERIFY(QFile::remove(m_dir.filePath(name)));
+        QCOMPARE(result.code, 0);
+        QVERIFY2(result.out.startsWith(shown), qPrintable(result.out));
+        QCOMPARE(result.out.count(u'\n'), 3);
+        QCOMPARE(refused.code, 1);
+        QCOMPARE(refused.err.count(u'\n'), 1);
+        QVERIFY2(refused.err.startsWith("tessaline-split: " +
+                                        shown.section('/', 1, 1).section("-0001", 0, 0)),
+                 qPrintable(refused.err));
+        for (const QString &text : {result.out, refused.err})
+            for (const QChar c : text)
+                QVERIFY2(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7f &&
+                                        !(c.unicode() >= 0x80 && c.unicode() < 0xa0)),
+                         qPrintable(text));
+    }
+
+    // A list that never reached its reader is no success.
+    void dryRunThatCannotBeWrittenFails_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("text") << QStringList{};
+        QTest::newRow("JSON") << QStringList{"--json"};
+    }
+    void dryRunThatCannotBeWrittenFails()
+    {
+        QFETCH(QStringList, options);
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setStandardOutputFile("/dev/full");
+        process.start(QStringLiteral(TESSALINE_BIN_DIR "/tessaline-split"),
+                      options + QStringList{"--dry-run", "--every", "0:01", "talk.flac"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+    }
+
+    // JSON carries a name as it is (JSON escapes it), so that a piece's
+    // "input" and the closing "checks" name the same file.
+    void jsonCarriesRealNames()
+    {
+        const QString name = QStringLiteral("t\x1b[2J\nk.flac");
+        QVERIFY(QFile::copy(m_dir.filePath("talk.flac"), m_dir.filePath(name)));
+        const Result result = run({"--parts", "2", "--json", "--out", "out", name});
+        QVERIFY(QFile::remove(m_dir.filePath(name)));
+        QCOMPARE(result.code, 0);
+        const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        const QJsonObject piece = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+        QCOMPARE(piece.value("input").toString(), name);
+        const QJsonObject summary = QJsonDocument::fromJson(lines[2].toUtf8()).object();
+        const QJsonArray checks = summary.value("checks").toArray();
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(checks[0].toString(),
+                 name + ": verified, its audio matches the MD5 in its header");
+        // The raw bytes hold no control character: JSON escaped them.
+        QVERIFY(!result.out.contains(u'\x1b'));
+    }
+
     // One plain line on stderr, exit status 2, and nothing written.
     void refusedBeforeWriting_data()
     {
@@ -247,6 +327,7 @@ private Q_SLOTS:
         const Result result = run(QStringList{"--out", "out"} + arguments);
         QCOMPARE(result.code, message == "fewer than" ? 1 : 2);
         QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QVERIFY2(result.err.startsWith("tessaline-split: "), qPrintable(result.err));
         QCOMPARE(result.err.count(u'\n'), 1);
         QCOMPARE(result.out, QString());
         QCOMPARE(fixtures::filesIn(m_out), QStringList());

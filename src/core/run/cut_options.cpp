@@ -7,7 +7,6 @@
 #include "core/timing/split_interval.h"
 #include "core/timing/split_timing.h"
 
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,45 +42,39 @@ QString seconds(quint64 samples, unsigned rate)
            QString::number(millis % 1000).rightJustified(3, u'0');
 }
 
-void print(FILE *stream, const QByteArray &text)
-{
-    std::fputs(text.constData(), stream);
-}
-
 QByteArray line(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 // A time option: empty when not given, else seconds above zero.
-bool readTime(const QCommandLineParser &parser, const QString &name, qint64 &seconds,
-              QString &error)
+bool readTime(const OptionValues &given, const QString &name, qint64 &seconds, QString &error)
 {
-    if (!parser.isSet(name))
+    if (!given.isSet(name))
         return true;
-    const std::optional<SplitInterval> time = SplitInterval::parse(parser.value(name));
+    const std::optional<SplitInterval> time = SplitInterval::parse(given.value(name));
     if (!time) {
         error = QStringLiteral("the time \"%1\" of --%2 cannot be used: give minutes:seconds "
                                "(0:05), hours:minutes:seconds (1:30:00) or seconds (5), above "
                                "zero")
-                    .arg(parser.value(name), name);
+                    .arg(given.value(name), name);
         return false;
     }
     seconds = time->seconds();
     return true;
 }
 
-bool readCount(const QCommandLineParser &parser, const QString &name, int max, qint64 &value,
+bool readCount(const OptionValues &given, const QString &name, int max, qint64 &value,
                QString &error)
 {
-    if (!parser.isSet(name))
+    if (!given.isSet(name))
         return true;
     bool ok = false;
-    value = parser.value(name).toLongLong(&ok);
+    value = given.value(name).toLongLong(&ok);
     if (!ok || value < 1 || value > max) {
         error = QStringLiteral("the number \"%1\" of --%2 cannot be used: give a whole number "
                                "from 1 to %3")
-                    .arg(parser.value(name), name)
+                    .arg(given.value(name), name)
                     .arg(max);
         return false;
     }
@@ -102,58 +95,6 @@ QSize plotSizeOf(const QString &text)
 
 } // namespace
 
-void addCutOptions(QCommandLineParser &parser)
-{
-    parser.addOption({QStringLiteral("parts"),
-                      QStringLiteral("FLAC files: cut each file into N pieces of equal length "
-                                     "(to one sample) instead of --every."),
-                      QStringLiteral("N")});
-    parser.addOption({QStringLiteral("min-last"),
-                      QStringLiteral("FLAC files: a last piece shorter than TIME is joined to "
-                                     "the piece before it."),
-                      QStringLiteral("TIME")});
-    parser.addOption({QStringLiteral("snap"),
-                      QStringLiteral("FLAC files: move each cut to the quietest moment within "
-                                     "TIME of it, so that speech is not cut mid-word."),
-                      QStringLiteral("TIME")});
-    parser.addOption({QStringLiteral("name"),
-                      QStringLiteral("FLAC files: name the pieces after PATTERN, from {name}, "
-                                     "{n}, {n:04}, {count} and {start} (HH-MM-SS). Default "
-                                     "{name}-{n:04}."),
-                      QStringLiteral("PATTERN")});
-    parser.addOption({QStringLiteral("number"),
-                      QStringLiteral("FLAC files: set TRACKNUMBER and TRACKTOTAL and add "
-                                     "\" (k/n)\" to the TITLE of each piece.")});
-    parser.addOption({QStringLiteral("jobs"),
-                      QStringLiteral("FLAC files: pieces encoded at once. Default: the number "
-                                     "of cores."),
-                      QStringLiteral("N")});
-    parser.addOption({QStringLiteral("copy"),
-                      QStringLiteral("FLAC files: lossless copy, each piece made of the input's "
-                                     "own frames, only the two frames at its edges encoded "
-                                     "again; much faster. The pieces are variable-blocksize "
-                                     "streams, which some hardware players do not read.")});
-    parser.addOption({QStringLiteral("no-md5"),
-                      QStringLiteral("With --copy: leave the MD5 of each piece's audio unset "
-                                     "and decode nothing but the frames at the cuts (fastest; "
-                                     "every frame's CRCs are checked, the input's MD5 is "
-                                     "not).")});
-    parser.addOption({QStringLiteral("dry-run"),
-                      QStringLiteral("FLAC files: print each piece's name, start and length; "
-                                     "write nothing.")});
-    parser.addOption({QStringLiteral("json"),
-                      QStringLiteral("FLAC files: print one JSON object per finished piece and "
-                                     "a closing summary object.")});
-    parser.addOption({QStringLiteral("plot"),
-                      QStringLiteral("With --dry-run and one FLAC file: also draw its waveform "
-                                     "with every cut into the PNG picture FILE."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("plot-size"),
-                      QStringLiteral("The size of the --plot picture in pixels. Default "
-                                     "1600x400."),
-                      QStringLiteral("WxH")});
-}
-
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
 {
     const qint64 snap = options.flac.snapSeconds;
@@ -164,28 +105,28 @@ QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
         .arg(formatSeconds(snap), formatSeconds(intervalSeconds));
 }
 
-CutOptions readCutOptions(const QCommandLineParser &parser)
+CutOptions readCutOptions(const OptionValues &given)
 {
     CutOptions options;
-    if (parser.isSet(QStringLiteral("parts")) && parser.isSet(QStringLiteral("every"))) {
+    if (given.isSet(QStringLiteral("parts")) && given.isSet(QStringLiteral("every"))) {
         options.error = QStringLiteral("give --every or --parts, not both");
         return options;
     }
     qint64 jobs = 0;
-    if (!readCount(parser, QStringLiteral("parts"), 1000000, options.flac.parts, options.error) ||
-        !readCount(parser, QStringLiteral("jobs"), 256, jobs, options.error) ||
-        !readTime(parser, QStringLiteral("min-last"), options.flac.minLastSeconds, options.error) ||
-        !readTime(parser, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
+    if (!readCount(given, QStringLiteral("parts"), 1000000, options.flac.parts, options.error) ||
+        !readCount(given, QStringLiteral("jobs"), 256, jobs, options.error) ||
+        !readTime(given, QStringLiteral("min-last"), options.flac.minLastSeconds, options.error) ||
+        !readTime(given, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
         return options;
     options.workers = int(jobs);
-    options.copyFrames = parser.isSet(QStringLiteral("copy"));
-    options.computeMd5 = !parser.isSet(QStringLiteral("no-md5"));
+    options.copyFrames = given.isSet(QStringLiteral("copy"));
+    options.computeMd5 = !given.isSet(QStringLiteral("no-md5"));
     if (!options.computeMd5 && !options.copyFrames) {
         options.error = QStringLiteral("--no-md5 goes with --copy only");
         return options;
     }
-    if (parser.isSet(QStringLiteral("name"))) {
-        options.flac.namePattern = parser.value(QStringLiteral("name"));
+    if (given.isSet(QStringLiteral("name"))) {
+        options.flac.namePattern = given.value(QStringLiteral("name"));
         const NamePattern pattern(options.flac.namePattern);
         if (!pattern.error().isEmpty()) {
             options.error = QStringLiteral("the name pattern \"%1\" cannot be used: %2")
@@ -193,20 +134,20 @@ CutOptions readCutOptions(const QCommandLineParser &parser)
             return options;
         }
     }
-    options.flac.number = parser.isSet(QStringLiteral("number"));
-    options.dryRun = parser.isSet(QStringLiteral("dry-run"));
-    options.json = parser.isSet(QStringLiteral("json"));
-    if (parser.isSet(QStringLiteral("plot-size"))) {
-        options.plotSize = plotSizeOf(parser.value(QStringLiteral("plot-size")));
+    options.flac.number = given.isSet(QStringLiteral("number"));
+    options.dryRun = given.isSet(QStringLiteral("dry-run"));
+    options.json = given.isSet(QStringLiteral("json"));
+    if (given.isSet(QStringLiteral("plot-size"))) {
+        options.plotSize = plotSizeOf(given.value(QStringLiteral("plot-size")));
         if (!options.plotSize.isValid()) {
             options.error = QStringLiteral("the size \"%1\" of --plot-size cannot be used: give "
                                            "WIDTHxHEIGHT in pixels, each from 64 to 16384")
-                                .arg(parser.value(QStringLiteral("plot-size")));
+                                .arg(given.value(QStringLiteral("plot-size")));
             return options;
         }
     }
-    options.plotPath = parser.value(QStringLiteral("plot"));
-    if (parser.isSet(QStringLiteral("plot")) && !options.dryRun) {
+    options.plotPath = given.value(QStringLiteral("plot"));
+    if (given.isSet(QStringLiteral("plot")) && !options.dryRun) {
         options.error = QStringLiteral("--plot goes with --dry-run only");
         return options;
     }
@@ -234,6 +175,11 @@ QByteArray pieceJson(const QString &input, qint64 number, const QString &path,
 
 QByteArray summaryJson(const SplitResult &result)
 {
+    // The real names: JSON escapes what a terminal would act on.
+    QJsonArray checks;
+    for (const SplitResult::FileCheck &check : result.fileChecks)
+        checks.append(check.input.isEmpty() ? check.verdict
+                                            : check.input + QStringLiteral(": ") + check.verdict);
     QString outcome;
     switch (result.outcome) {
     case SplitResult::Outcome::Done:
@@ -261,18 +207,20 @@ QByteArray summaryJson(const SplitResult &result)
             object.insert(QStringLiteral("reason"), file.reason);
         files.append(object);
     }
-    return line({{QStringLiteral("summary"), result.summary},
+    const QString summary =
+        result.summaryRealNames.isEmpty() ? result.summary : result.summaryRealNames;
+    return line({{QStringLiteral("summary"), summary},
                  {QStringLiteral("outcome"), outcome},
                  {QStringLiteral("piecesPlanned"), result.piecesPlanned},
                  {QStringLiteral("piecesWritten"), result.piecesWritten},
                  {QStringLiteral("piecesFailed"), result.piecesFailed},
                  {QStringLiteral("filesFailed"), result.filesFailed},
-                 {QStringLiteral("checks"), QJsonArray::fromStringList(result.checks)},
+                 {QStringLiteral("checks"), checks},
                  {QStringLiteral("files"), files}});
 }
 
 int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOptions &options,
-               const QString &outputFolder)
+               const QString &outputFolder, const PlanOutput &output)
 {
     int status = 0;
     for (const QString &file : files) {
@@ -288,7 +236,7 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
         };
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure) {
-            print(stderr, (file + QStringLiteral(": ") + plan.failure.text + u'\n').toUtf8());
+            output.problem(file, plan.failure.text);
             status = 1;
             continue;
         }
@@ -317,21 +265,22 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
             const QString &path = plan.paths[std::size_t(k)];
             const quint64 start = plan.plan.pieceStart(k);
             const quint64 length = plan.plan.length(k, plan.samples);
-            if (options.json)
-                print(stdout, line({{QStringLiteral("input"), file},
-                                    {QStringLiteral("piece"), k + 1},
-                                    {QStringLiteral("path"), path},
-                                    {QStringLiteral("start"), double(start) / rate},
-                                    {QStringLiteral("startSample"), qint64(start)},
-                                    {QStringLiteral("samples"), qint64(length)}}));
-            else
-                print(stdout, (path + QStringLiteral("  start ") + seconds(start, rate) +
-                               QStringLiteral("  length ") + seconds(length, rate) +
-                               QStringLiteral(" (%1 samples)\n").arg(length))
-                                  .toUtf8());
+            const bool written =
+                options.json
+                    ? output.json(line({{QStringLiteral("input"), file},
+                                        {QStringLiteral("piece"), k + 1},
+                                        {QStringLiteral("path"), path},
+                                        {QStringLiteral("start"), double(start) / rate},
+                                        {QStringLiteral("startSample"), qint64(start)},
+                                        {QStringLiteral("samples"), qint64(length)}}))
+                    : output.text(path + QStringLiteral("  start ") + seconds(start, rate) +
+                                  QStringLiteral("  length ") + seconds(length, rate) +
+                                  QStringLiteral(" (%1 samples)\n").arg(length));
+            // Nobody reads the rest: a full device or a closed pipe.
+            if (!written)
+                return 1;
         }
     }
-    std::fflush(stdout);
     return status;
 }
 

@@ -4,15 +4,28 @@
 #include "core/flac/flac_cutter.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-
-class QCommandLineParser;
+#include <functional>
 
 namespace tessaline {
 
 struct SplitResult;
+
+// The options as the command line gave them, by long name; a switch has an
+// empty value. A name given twice keeps its last value.
+class OptionValues
+{
+public:
+    void set(const QString &name, const QString &value = QString()) { m_values[name] = value; }
+    bool isSet(const QString &name) const { return m_values.contains(name); }
+    QString value(const QString &name) const { return m_values.value(name); }
+
+private:
+    QHash<QString, QString> m_values;
+};
 
 // The command line's options for FLAC files cut in the program: how the
 // pieces are planned, named, tagged and reported.
@@ -31,11 +44,10 @@ struct CutOptions
     bool flacOnly() const { return flac.plansWholeFile() || dryRun || json; }
 };
 
-void addCutOptions(QCommandLineParser &parser);
 // Why --snap cannot go with pieces of `intervalSeconds` (a reach as long as
 // a piece would let a cut move onto its neighbour's place); "" when it can.
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds);
-CutOptions readCutOptions(const QCommandLineParser &parser);
+CutOptions readCutOptions(const OptionValues &options);
 
 // The first of `files` that exists and is not FLAC (the options of
 // CutOptions::flacOnly() cannot be followed for it); empty when none.
@@ -46,10 +58,22 @@ QByteArray pieceJson(const QString &input, qint64 number, const QString &path,
                      const QString &reason);
 QByteArray summaryJson(const SplitResult &result);
 
-// Prints each FLAC file's pieces (name, start and length) on stdout, as text
-// or JSON, writing nothing; problems go to stderr. Returns the exit status:
-// 0 every file could be planned, 1 some could not.
+// Where the dry run's lines go. `text` gets each piece's line with the names
+// as they are (the caller makes them safe to show), `json` each JSON line;
+// both return false when the line did not reach its reader. `problem` gets a
+// file that cannot be planned and why.
+struct PlanOutput
+{
+    std::function<bool(const QString &line)> text;
+    std::function<bool(const QByteArray &line)> json;
+    std::function<void(const QString &file, const QString &problem)> problem;
+};
+
+// Gives each FLAC file's pieces (name, start and length), as text or JSON,
+// writing nothing. Returns the exit status: 0 every file could be planned and
+// every line was written, 1 otherwise (a line that could not be written ends
+// the listing there).
 int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOptions &options,
-               const QString &outputFolder);
+               const QString &outputFolder, const PlanOutput &output);
 
 } // namespace tessaline

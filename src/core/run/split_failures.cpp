@@ -78,6 +78,8 @@ void SplitFailures::addFile(const QString &file, const QString &reason)
     record.file = file;
     if (record.skipped.isEmpty())
         record.skipped = reason;
+    if (m_listener)
+        m_listener(file, 0, reason);
 }
 
 void SplitFailures::addDamaged(const QString &file, const QString &reason)
@@ -86,12 +88,16 @@ void SplitFailures::addDamaged(const QString &file, const QString &reason)
     // One damaged file says its damage once, however many ways it shows.
     if (record.damage.isEmpty())
         record.damage << reason;
+    if (m_listener)
+        m_listener(file, 0, reason);
 }
 
 void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason,
                              const QString &pieceName)
 {
     current(file).pieces.append({piece, reason, pieceName});
+    if (m_listener)
+        m_listener(file, piece, reason);
 }
 
 void SplitFailures::stopHere()
@@ -175,8 +181,11 @@ QList<SplitFileOutcome> SplitFailures::outcomes() const
     return list;
 }
 
-QString SplitFailures::summary(int fileCount) const
+QString SplitFailures::summary(int fileCount, Names names) const
 {
+    const auto shown = [names](const QString &name) {
+        return names == Names::Real ? name : oneLine(name);
+    };
     QString text;
     if (piecesFailed() == 0 && filesSkipped() == 0)
         text = QStringLiteral("Every piece was written, but ") +
@@ -201,23 +210,23 @@ QString SplitFailures::summary(int fileCount) const
         if (state == SplitFileOutcome::State::Whole || state == SplitFileOutcome::State::Stopped)
             continue;
         for (const PieceFailure &failure : record.pieces)
-            lines << oneLine(record.file) + QStringLiteral(", piece ") +
+            lines << shown(record.file) + QStringLiteral(", piece ") +
                          QString::number(failure.piece) + QStringLiteral(" (") +
-                         oneLine(failure.pieceName.isEmpty()
-                                     ? fileNamePart(defaultPieceName(record.file, failure.piece))
-                                     : failure.pieceName) +
-                         QStringLiteral("): ") + oneLine(failure.reason);
+                         shown(failure.pieceName.isEmpty()
+                                   ? fileNamePart(defaultPieceName(record.file, failure.piece))
+                                   : failure.pieceName) +
+                         QStringLiteral("): ") + shown(failure.reason);
         if (state == SplitFileOutcome::State::Skipped) {
-            lines << oneLine(record.file) + QStringLiteral(": ") + oneLine(record.skipped);
+            lines << shown(record.file) + QStringLiteral(": ") + shown(record.skipped);
             continue;
         }
         const qint64 planned = record.plannedPieces();
-        QString line = oneLine(record.file) + QStringLiteral(": ") +
-                       QString::number(record.written) + QStringLiteral(" of ") +
-                       counted(planned, "piece", "pieces") + QStringLiteral(" written");
+        QString line = shown(record.file) + QStringLiteral(": ") + QString::number(record.written) +
+                       QStringLiteral(" of ") + counted(planned, "piece", "pieces") +
+                       QStringLiteral(" written");
         for (const QString &reason : record.damage + QStringList{record.skipped})
             if (!reason.isEmpty())
-                line += QStringLiteral("; ") + oneLine(reason);
+                line += QStringLiteral("; ") + shown(reason);
         lines << line;
     }
     for (qsizetype i = 0; i < lines.size() && i < NamedFailures; ++i)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace tessaline {
 
@@ -33,6 +34,10 @@ struct SplitFileOutcome
 class SplitFailures
 {
 public:
+    // Told of each failure as it is added (`piece` 0: the whole file).
+    using Listener = std::function<void(const QString &file, qint64 piece, const QString &reason)>;
+    void setListener(Listener listener) { m_listener = std::move(listener); }
+
     // A new file of the run; what follows is said of it. Each call is one
     // file, even when a file is listed twice.
     void beginFile(const QString &file);
@@ -59,8 +64,11 @@ public:
     int filesDamaged() const;
     int filesFailed() const; // not split completely: skipped or with pieces not written
     QList<SplitFileOutcome> outcomes() const;
-    // How many pieces and files failed, then the first few by file, piece and reason.
-    QString summary(int fileCount) const;
+    // How many pieces and files failed, then the first few by file, piece and
+    // reason. Names as shown (each failure one line of plain text, see
+    // oneLine()) or as they are, for output that escapes them itself (JSON).
+    enum class Names { Shown, Real };
+    QString summary(int fileCount, Names names = Names::Shown) const;
 
 private:
     struct PieceFailure
@@ -84,6 +92,7 @@ private:
     };
     FileRecord &current(const QString &file);
     QList<FileRecord> m_files;
+    Listener m_listener;
 };
 
 } // namespace tessaline

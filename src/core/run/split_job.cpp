@@ -144,6 +144,7 @@ void SplitJob::Private::begin()
     stopCut = false;
     result = SplitResult();
     failures = SplitFailures();
+    failures.setListener(io.failed);
     inputKeys.clear();
     madeFrom.clear();
     checks.clear();
@@ -182,13 +183,14 @@ void SplitJob::Private::begin()
     // What a killed run left half-written is removed; a running one's is locked.
     trap->at(108, [&] {
         if (const int removed = removeStalePartialFiles(folder); removed > 0)
-            checks << QString::number(removed) +
-                          (removed == 1 ? QStringLiteral(" unfinished piece")
-                                        : QStringLiteral(" unfinished pieces")) +
-                          QStringLiteral(" left in ") + oneLine(folder) +
-                          QStringLiteral(" by an earlier run that was killed ") +
-                          (removed == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
-                          QStringLiteral(" removed.");
+            checks.append(
+                {QString(), QString::number(removed) +
+                                (removed == 1 ? QStringLiteral(" unfinished piece")
+                                              : QStringLiteral(" unfinished pieces")) +
+                                QStringLiteral(" left in ") + oneLine(folder) +
+                                QStringLiteral(" by an earlier run that was killed ") +
+                                (removed == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
+                                QStringLiteral(" removed.")});
     });
 
     // The run's own inputs are never written over, whatever the output folder.
@@ -243,6 +245,17 @@ void SplitJob::Private::reportProgress(double fileSeconds)
     const double fraction = totalSeconds > 0 ? done / totalSeconds : 0;
     trap->at(128, [&] { bar->setValue(int(roundHalfEven(fraction * 100))); });
     Q_EMIT q->progressChanged(fraction, done);
+    if (io.progressed) {
+        SplitProgress progress;
+        progress.file = index;
+        progress.files = count;
+        progress.path = input;
+        progress.fileSeconds = weight;
+        progress.fileFraction = weight > 0 ? qBound(0.0, fileSeconds / weight, 1.0) : 0;
+        progress.runFraction = fraction;
+        progress.audioSeconds = done;
+        io.progressed(progress);
+    }
 }
 
 SplitInterval SplitJob::Private::intervalForFile(const QString &input, bool *reported)
@@ -442,7 +455,12 @@ void SplitJob::Private::finishRun()
     result.piecesFailed = failures.piecesFailed();
     result.filesFailed = failures.filesFailed();
     result.files = failures.outcomes();
-    result.checks = checks;
+    result.fileChecks = checks;
+    // A check without a file is a line of its own (partial files removed).
+    for (const SplitResult::FileCheck &check : checks)
+        result.checks << (check.input.isEmpty()
+                              ? check.verdict
+                              : oneLine(check.input) + QStringLiteral(": ") + check.verdict);
     if (cancelled) {
         result.outcome = SplitResult::Outcome::Cancelled;
         result.summary = QStringLiteral("Stopped: ") + QString::number(piecesWritten) +
@@ -457,6 +475,13 @@ void SplitJob::Private::finishRun()
         if (leftOut)
             result.summary = leftOutLine(io.filesLeftOut) +
                              (failures.isEmpty() ? QString() : u'\n' + result.summary);
+        result.summaryRealNames = failures.isEmpty()
+                                      ? result.summary
+                                      : failures.summary(count, SplitFailures::Names::Real);
+        if (leftOut)
+            result.summaryRealNames =
+                leftOutLine(io.filesLeftOut) +
+                (failures.isEmpty() ? QString() : u'\n' + result.summaryRealNames);
         if (io.showClosingMessage)
             trap->at(198, [&] { messages->information(result.summary); });
     }

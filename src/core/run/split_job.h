@@ -18,6 +18,20 @@ class InputList;
 class MessageSink;
 class ProgressSink;
 
+// Where a run stands, told whenever its audio moves on: the file (from 1),
+// how far into that file and into the whole run, and the audio done so far
+// (from which a caller works out the speed).
+struct SplitProgress
+{
+    int file = 0;
+    int files = 0;
+    QString path;
+    double fileSeconds = 0; // the file's length (a guess when it cannot be read)
+    double fileFraction = 0;
+    double runFraction = 0;
+    double audioSeconds = 0; // of the whole run
+};
+
 // What one press of "Start Splitting" gives the run and where it reports.
 struct SplitJobIo
 {
@@ -60,6 +74,11 @@ struct SplitJobIo
     // FLAC files the folders' scan had to leave out (names that are not
     // valid UTF-8): not split, so the run cannot end as done.
     int filesLeftOut = 0;
+    // Told as the run moves on (see SplitProgress).
+    std::function<void(const SplitProgress &progress)> progressed;
+    // Told of each failure as it happens: a piece (`piece` from 1) or the
+    // whole file (`piece` 0), with the reason the summary gives.
+    std::function<void(const QString &input, qint64 piece, const QString &reason)> failed;
     // Told of each FLAC piece as it ends: written (`reason` empty) or failed.
     std::function<void(const QString &input, qint64 number, const QString &path,
                        const QString &reason)>
@@ -82,10 +101,19 @@ struct SplitResult
     int filesFailed = 0;           // not split completely
     QList<SplitFileOutcome> files; // one per file the run came to, in order
     QString summary; // the closing message shown to the user ("Done." or the failure summary)
+    QString summaryRealNames; // the same with names as they are, for JSON
     // One line per FLAC file cut to its end: whether its audio matched the
     // MD5 its header carries ("verified"), or there was none to compare with;
-    // and where a header claimed another length than the audio has.
+    // and where a header claimed another length than the audio has. The name
+    // is shown as oneLine() gives it.
     QStringList checks;
+    // The same, the file's real name apart from what was found.
+    struct FileCheck
+    {
+        QString input;
+        QString verdict;
+    };
+    QList<FileCheck> fileChecks;
 };
 
 // The split run. FLAC files are cut in the program on worker threads; other

@@ -94,7 +94,9 @@ public:
     QHash<QString, QString> madeFrom;
     int piecesWritten = 0;
     bool inFile = false; // a file has begun and not yet ended
-    QStringList checks;
+    QList<SplitResult::FileCheck> checks;
+    // The input's check, as the result carries it.
+    void addCheck(const QString &verdict) { checks.append({input, verdict}); }
 
     // Audio of every file in seconds (a guess where it cannot be read), for
     // a bar that moves with the audio done.

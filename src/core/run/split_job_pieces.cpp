@@ -346,14 +346,13 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
                                     : QStringLiteral("it holds no audio"));
     }
     if (!cut.headerNote.isEmpty())
-        checks << oneLine(input) + QStringLiteral(": ") + cut.headerNote;
+        addCheck(cut.headerNote);
     switch (cut.check) {
     case FlacCutResult::Check::Verified:
-        checks << oneLine(input) +
-                      QStringLiteral(": verified, its audio matches the MD5 in its header");
+        addCheck(QStringLiteral("verified, its audio matches the MD5 in its header"));
         break;
     case FlacCutResult::Check::NotSet:
-        checks << oneLine(input) + QStringLiteral(": not verified, its header carries no MD5");
+        addCheck(QStringLiteral("not verified, its header carries no MD5"));
         break;
     case FlacCutResult::Check::Mismatch:
         failures.addDamaged(input, QStringLiteral("its audio does not match the MD5 in its "
@@ -361,16 +360,14 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
                                                   "hold what it decodes to"));
         break;
     case FlacCutResult::Check::FramesOnly:
-        checks << oneLine(input) +
-                      QStringLiteral(": not verified, --no-md5 checks the frames' CRCs only");
+        addCheck(QStringLiteral("not verified, --no-md5 checks the frames' CRCs only"));
         break;
     case FlacCutResult::Check::NotChecked:
         break;
     }
     if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
-        checks << oneLine(input) +
-                      QStringLiteral(": its pieces were copied without an MD5 of their audio "
-                                     "(--no-md5); their headers leave it unset");
+        addCheck(QStringLiteral("its pieces were copied without an MD5 of their audio "
+                                "(--no-md5); their headers leave it unset"));
     fileDone();
 }
 

@@ -36,7 +36,8 @@ QString EncoderTool::findTool(QString *problem)
     if (named.isEmpty()) {
         found = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         if (found.isEmpty() && problem)
-            *problem = QStringLiteral("The ffmpeg program was not found on the PATH, so no "
+            *problem = QStringLiteral("The ffmpeg program was not found on the PATH. It cuts "
+                                      "the audio that is not FLAC (FLAC files need none), so no "
                                       "file can be split. ") +
                        QLatin1String(InstallHint) +
                        QStringLiteral(" or set TESSALINE_FFMPEG to the ffmpeg program.");

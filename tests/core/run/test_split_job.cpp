@@ -289,6 +289,62 @@ private Q_SLOTS:
         QCOMPARE(fixtures::filesIn(m_out), (QStringList{"exact-0001.flac", "exact-0002.flac"}));
     }
 
+    // The run's typed news, as the command line shows it: where the run
+    // stands after each step, and each failure as it happens, before the run
+    // ends, with the file's real name (its checks too).
+    void progressAndFailuresAreTold()
+    {
+        const QString missing = fixture("missing.flac");
+        const QString odd = fixture("odd\x1b[2J\nname.flac");
+        QVERIFY(QFile::copy(m_exact, odd));
+        Run run;
+        run.files.paths() << m_tone << missing << odd;
+        run.folder = m_out;
+        QList<SplitProgress> steps;
+        QStringList failures;
+        SplitJobIo io = run.io();
+        io.progressed = [&steps](const SplitProgress &now) { steps << now; };
+        bool ended = false;
+        io.failed = [&](const QString &input, qint64 piece, const QString &reason) {
+            QVERIFY(!ended);
+            failures << input + u'|' + QString::number(piece) + u'|' + reason;
+        };
+        SplitJob job(io);
+        QObject::connect(&job, &SplitJob::finished, [&ended] { ended = true; });
+        const SplitResult result = job.run();
+        QFile::remove(odd);
+        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Failed));
+        QCOMPARE(failures, QStringList{missing + "|0|the file does not exist"});
+
+        QVERIFY(!steps.isEmpty());
+        QList<int> filesSeen;
+        double runFraction = 0;
+        for (const SplitProgress &step : steps) {
+            QCOMPARE(step.files, 3);
+            QCOMPARE(step.path, run.files.paths().at(step.file - 1));
+            QVERIFY(step.fileFraction >= 0 && step.fileFraction <= 1);
+            QVERIFY2(step.runFraction >= runFraction, "the run went backwards");
+            runFraction = step.runFraction;
+            if (filesSeen.isEmpty() || filesSeen.last() != step.file)
+                filesSeen << step.file;
+        }
+        QCOMPARE(filesSeen, (QList<int>{1, 2, 3}));
+        // The first file's length is read from its header: 12 s.
+        QCOMPARE(qRound(steps.first().fileSeconds), 12);
+        QVERIFY(std::any_of(steps.cbegin(), steps.cend(), [](const SplitProgress &step) {
+            return step.file == 1 && step.fileFraction == 1.0;
+        }));
+
+        QCOMPARE(result.fileChecks.size(), 2);
+        QCOMPARE(result.fileChecks.at(1).input, odd);
+        QCOMPARE(result.fileChecks.at(1).verdict,
+                 QString("verified, its audio matches the MD5 in its header"));
+        // The shown checks keep the name on one line.
+        QVERIFY(result.checks.at(1).startsWith(m_dir.path() + "/in/odd\\x1b[2J\\x0aname.flac: "));
+        QVERIFY(!result.summaryRealNames.isEmpty());
+        QVERIFY(result.summaryRealNames.contains(missing + ": the file does not exist"));
+    }
+
     // A missing file and a file that is no audio are skipped and named at the
     // end; the files around them are still split, and the unreadable file does
     // not borrow the duration of the one before it.

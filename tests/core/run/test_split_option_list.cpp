@@ -9,7 +9,6 @@
 #include "core/run/split_option_list.h"
 #include "core/settings/settings_store.h"
 
-#include <QCommandLineParser>
 #include <QTest>
 
 using namespace tessaline;
@@ -17,21 +16,21 @@ using namespace tessaline::test;
 
 namespace {
 
-// tessaline-split's parser as far as the split options go.
+// The arguments as tessaline-split's option reader hands them on ("--flag"
+// or "--flag VALUE"), read by the same readCutOptions.
 CutOptions parsed(const QStringList &arguments, int *level)
 {
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("every"), QString(), QStringLiteral("TIME")});
-    parser.addOption(
-        {QStringLiteral("compression"), QString(), QStringLiteral("N"), QStringLiteral("5")});
-    addCutOptions(parser);
-    if (!parser.parse(QStringList{QStringLiteral("tessaline-split")} + arguments)) {
-        CutOptions failed;
-        failed.error = parser.errorText();
-        return failed;
+    OptionValues given;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString name = arguments.at(i).mid(2);
+        const bool takesValue =
+            i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--"));
+        given.set(name, takesValue ? arguments.at(++i) : QString());
     }
-    *level = parser.value(QStringLiteral("compression")).toInt();
-    return readCutOptions(parser);
+    *level = given.isSet(QStringLiteral("compression"))
+                 ? given.value(QStringLiteral("compression")).toInt()
+                 : 5;
+    return readCutOptions(given);
 }
 
 SplitOptionValues with(const QStringList &changes)

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/split_cli/split_settings.h"
+
+#include "app/split_cli/split_output.h"
+#include "core/files/display_text.h"
+#include "core/files/file_ops.h"
+#include "core/list/folder_scan.h"
+#include "render/plot_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tessaline::cli {
+
+namespace {
+
+// The files to split, in the order given. A folder gives its FLAC files and
+// those of its sub-folders, in the order "Add All FLAC File(s) In Folder" adds
+// them; anything else is taken as given, so that the run reports what it cannot
+// read. What the scans left out is said once, as the window's add command does.
+QStringList collectInputs(const QStringList &arguments, bool quiet, int *leftOut)
+{
+    StderrMessages messages({}, quiet);
+    QStringList files;
+    ScanOmissions omissions;
+    for (const QString &argument : arguments) {
+        if (isDirectory(argument))
+            files << flacFilesInFolder(argument, messages, &omissions);
+        else
+            files << argument;
+    }
+    if (!omissions.isEmpty())
+        messages.information(omissionsMessage(omissions));
+    *leftOut = int(omissions.files);
+    return files;
+}
+
+int printDryRun(const SplitSettings &settings)
+{
+    PlanOutput output;
+    output.text = [](const QString &line) {
+        // A name's own line break is shown, not obeyed.
+        return printOut(oneLine(line.chopped(line.endsWith(u'\n') ? 1 : 0)) + u'\n');
+    };
+    output.json = printJson;
+    output.problem = [](const QString &file, const QString &problem) {
+        printError(oneLine(file) + QStringLiteral(": ") + oneLine(problem));
+    };
+    const int status = printPlans(settings.inputs, settings.interval.seconds(), settings.cut,
+                                  settings.folder, output);
+    if (status != 0 || settings.cut.plotPath.isEmpty())
+        return status == 0 ? ExitDone : ExitFailed;
+    const QString error =
+        writePlotFile(settings.inputs.first(), settings.interval.seconds(), settings.cut.flac,
+                      settings.folder, settings.cut.plotPath, settings.cut.plotSize);
+    if (!error.isEmpty())
+        printError(error);
+    return error.isEmpty() ? ExitDone : ExitFailed;
+}
+
+// Names that collide in any file stop the whole run, before its first piece.
+bool namesCollide(const SplitSettings &settings)
+{
+    for (const QString &input : settings.inputs) {
+        if (!QFileInfo::exists(input))
+            continue;
+        FlacCutRequest request;
+        request.inputPath = input;
+        request.intervalSeconds = settings.interval.seconds();
+        request.options = settings.cut.flac;
+        request.options.outputFolder = settings.folder;
+        // Names before any snapping: the scan for pauses would run twice.
+        request.options.snapSeconds = 0;
+        const FlacCutPlan plan = planFlacCut(request, nullptr);
+        if (plan.failure.kind == FailureKind::Naming) {
+            printError(oneLine(input) + QStringLiteral(": ") + plan.failure.text +
+                       QStringLiteral("; nothing was written."));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<SplitSettings> readSettings(const ParsedCommand &command)
+{
+    SplitSettings settings;
+    const OptionValues &options = command.options;
+    const QString every = options.isSet(QStringLiteral("every"))
+                              ? options.value(QStringLiteral("every"))
+                              : QStringLiteral("5:00");
+    const std::optional<SplitInterval> interval = SplitInterval::parse(every);
+    if (!interval) {
+        printError(QStringLiteral("the time \"") + every +
+                   QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
+                                  "hours:minutes:seconds (1:30:00) or seconds (90), above "
+                                  "zero."));
+        return std::nullopt;
+    }
+    settings.interval = *interval;
+    const QString level = options.isSet(QStringLiteral("compression"))
+                              ? options.value(QStringLiteral("compression"))
+                              : QStringLiteral("5");
+    bool levelOk = false;
+    settings.level = level.toInt(&levelOk);
+    if (!levelOk || settings.level < 0 || settings.level > 8) {
+        printError(QStringLiteral("the compression level \"") + level +
+                   QStringLiteral("\" cannot be used: give a number from 0 to 8."));
+        return std::nullopt;
+    }
+    settings.folder = options.isSet(QStringLiteral("out")) ? options.value(QStringLiteral("out"))
+                                                           : QDir::currentPath();
+    settings.cut = readCutOptions(options);
+    if (settings.cut.error.isEmpty())
+        settings.cut.error = snapProblem(settings.cut, settings.interval.seconds());
+    if (!settings.cut.error.isEmpty()) {
+        printError(settings.cut.error + u'.');
+        return std::nullopt;
+    }
+    settings.quiet = options.isSet(QStringLiteral("quiet"));
+    settings.inputs = collectInputs(command.files, settings.quiet, &settings.filesLeftOut);
+    return settings;
+}
+
+std::optional<int> checkBeforeRun(const SplitSettings &settings)
+{
+    if (settings.inputs.isEmpty()) {
+        printError(QStringLiteral("No files added. Name the files or folders to split."));
+        return ExitNotStarted;
+    }
+    if (settings.cut.flacOnly()) {
+        const QString other = firstNonFlac(settings.inputs);
+        if (!other.isEmpty()) {
+            printError(oneLine(other) +
+                       QStringLiteral(" is not a FLAC file; --parts, --min-last, --snap, "
+                                      "--name, --number, --dry-run and --json apply to FLAC "
+                                      "files only."));
+            return ExitNotStarted;
+        }
+    }
+    if (!settings.cut.plotPath.isEmpty() && settings.inputs.size() != 1) {
+        printError(QStringLiteral("--plot draws one file; give one FLAC file."));
+        return ExitNotStarted;
+    }
+    // A dry run writes nothing, so its folder need not exist yet.
+    if (settings.cut.dryRun)
+        return printDryRun(settings);
+    if (!isDirectory(settings.folder)) {
+        printError(oneLine(settings.folder) +
+                   QStringLiteral(": Folder does not exist. Please select another folder."));
+        return ExitNotStarted;
+    }
+    if (!settings.cut.flac.namePattern.isEmpty() && namesCollide(settings))
+        return ExitNotStarted;
+    return std::nullopt;
+}
+
+} // namespace tessaline::cli

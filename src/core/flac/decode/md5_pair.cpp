@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/decode/md5_pair.h"
 
-#include "core/flac/decode/flac_cpu.h"
+#include "core/flac/format/flac_cpu.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 // Prints each failure, then "N passed, N failed"; exits 1 on a failure.
 
 #include "core/flac/decode/flac_bit_reader.h"
-#include "core/flac/decode/flac_cpu.h"
+#include "core/flac/format/flac_cpu.h"
 #include "core/flac/decode/flac_frame_decoder.h"
 #include "core/flac/decode/flac_md5_bytes.h"
 #include "core/flac/decode/md5_pair.h"

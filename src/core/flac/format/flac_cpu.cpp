@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/flac/decode/flac_cpu.h"
+#include "core/flac/format/flac_cpu.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/plot_file.h"
 
+#include "core/flac/flac_cutter.h"
 #include "core/preview/cut_preview.h"
 #include "core/preview/file_levels.h"
 #include "core/timing/split_timing.h"
@@ -22,10 +23,11 @@ QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPl
         return levels.error;
     FlacPlanOptions planned = options;
     planned.outputFolder = outputFolder;
+    const qint64 count = announcedPieceCount(input, intervalSeconds, options.parts);
     const CutPreview preview =
         planCutPreview(levels, input, intervalSeconds, planned, [&](qint64 number) {
             return normalizedPath(outputFolder + u'/' +
-                                  fileNamePart(defaultPieceName(input, number)));
+                                  fileNamePart(defaultPieceName(input, number, count)));
         });
     if (!preview.error.isEmpty())
         return preview.error;

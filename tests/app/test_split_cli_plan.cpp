@@ -99,6 +99,39 @@ private Q_SLOTS:
                  (QStringList{"a.wav", "talk.flac"}));
     }
 
+    // The names of a file cut in more than 9999 pieces carry the count's
+    // digits, so that the folder sorted by name lists the pieces in order.
+    void manyPiecesSortInOrder_data()
+    {
+        QTest::addColumn<QString>("parts");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("9999") << "9999"
+                              << "out/talk-0001.flac"
+                              << "out/talk-9999.flac";
+        QTest::newRow("10001") << "10001"
+                               << "out/talk-00001.flac"
+                               << "out/talk-10001.flac";
+    }
+    void manyPiecesSortInOrder()
+    {
+        QFETCH(QString, parts);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        const Result result = run({"--dry-run", "--parts", parts, "--out", "out", "talk.flac"});
+        QCOMPARE(result.code, 0);
+        QStringList paths;
+        for (const QString &line : result.out.split(u'\n', Qt::SkipEmptyParts))
+            paths << line.section(QStringLiteral("  "), 0, 0);
+        QCOMPARE(paths.size(), parts.toInt());
+        QCOMPARE(paths.constFirst(), first);
+        QCOMPARE(paths.constLast(), last);
+        QStringList sorted = paths;
+        sorted.sort();
+        QVERIFY(sorted == paths);
+        QCOMPARE(fixtures::filesIn(m_out), QStringList());
+    }
+
     void jsonPerPiece()
     {
         const Result result =

@@ -148,6 +148,15 @@ unsigned flacPlanBinSamples(unsigned sampleRate)
     return std::max(sampleRate / BinsPerSecond, 1u);
 }
 
+qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds, qint64 parts)
+{
+    if (parts > 0)
+        return parts;
+    const FlacStreamInfo info = readFlacStreamInfo(path);
+    const quint64 length = quint64(std::max<qint64>(intervalSeconds, 0)) * info.sampleRate;
+    return info.valid && length > 0 ? qint64((info.totalSamples + length - 1) / length) : 0;
+}
+
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop)
 {
     const FlacHeader header = readFlacHeader(request.inputPath);

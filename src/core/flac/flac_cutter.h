@@ -20,6 +20,10 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
 // every change of the options at once.
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const FlacStreamInfo &info,
                         const FlacScan &scan);
+// The pieces a cut of `path` is told to make before any audio is read: the
+// parts asked for, or the header's samples over the interval (0: unknown).
+// The names of the pieces are padded to it.
+qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds, qint64 parts);
 // The samples per level of the scan that moves cuts into pauses.
 unsigned flacPlanBinSamples(unsigned sampleRate);
 

@@ -230,9 +230,10 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
         request.options = options.flac;
         request.options.outputFolder = outputFolder;
         request.options.planAhead = true;
+        const qint64 planned = announcedPieceCount(file, intervalSeconds, options.flac.parts);
         request.piecePath = [&](qint64 number) {
             return normalizedPath(outputFolder + u'/' +
-                                  fileNamePart(defaultPieceName(file, number)));
+                                  fileNamePart(defaultPieceName(file, number, planned)));
         };
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure) {

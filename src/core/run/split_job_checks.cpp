@@ -13,9 +13,9 @@ namespace tessaline {
 QString SplitJob::Private::piecePath(const QString &folder, qint64 number) const
 {
     const bool bare = !fileNamePart(input).contains(u'.') && !pieceExtension.isEmpty();
-    return normalizedPath(
-        folder + u'/' +
-        fileNamePart(defaultPieceName(bare ? input + u'.' + pieceExtension : input, number)));
+    return normalizedPath(folder + u'/' +
+                          fileNamePart(defaultPieceName(
+                              bare ? input + u'.' + pieceExtension : input, number, pieceCount)));
 }
 
 QString SplitJob::Private::sameNameClash(const QString &folder) const

@@ -229,10 +229,14 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     trap->at(152, [&] { folder = io.outputFolder(); });
     request.options.outputFolder = folder;
     // Called on the cutter's threads: it holds copies, not the run's state.
+    // The count the names are padded to, known before any piece is written.
+    const qint64 planned = announcedPieceCount(input, intervalSeconds, request.options.parts);
+    pieceCount = planned;
     const QString named =
         fileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;
-    request.piecePath = [folder, named](qint64 number) {
-        return normalizedPath(folder + u'/' + fileNamePart(defaultPieceName(named, number)));
+    request.piecePath = [folder, named, planned](qint64 number) {
+        return normalizedPath(folder + u'/' +
+                              fileNamePart(defaultPieceName(named, number, planned)));
     };
     // None of a file's pieces may join the set of another file of its name.
     if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
@@ -252,13 +256,6 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
         removeOwnPiece(request.piecePath(number));
     // Pieces already in the folder are found before any audio is read.
     if (request.options.namePattern.isEmpty()) {
-        qint64 planned = request.options.parts;
-        if (planned <= 0) {
-            const FlacStreamInfo info = readFlacStreamInfo(input);
-            const quint64 length = quint64(intervalSeconds) * info.sampleRate;
-            planned =
-                info.valid && length > 0 ? qint64((info.totalSamples + length - 1) / length) : 0;
-        }
         QStringList paths;
         for (qint64 number = 1; number <= planned; ++number)
             paths << request.piecePath(number);

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline {
@@ -152,11 +153,16 @@ QString zeroPad(qint64 number, int width)
     return QString::number(number).rightJustified(width, u'0');
 }
 
-QString defaultPieceName(const QString &path, qint64 number)
+int pieceNumberWidth(qint64 count)
+{
+    return std::max(4, int(QString::number(std::max<qint64>(count, 0)).size()));
+}
+
+QString defaultPieceName(const QString &path, qint64 number, qint64 count)
 {
     const QString name = fileNamePart(path);
-    return folderPart(path) + stripExtension(name) + u'-' + zeroPad(number, 4) + u'.' +
-           extensionPart(name);
+    return folderPart(path) + stripExtension(name) + u'-' +
+           zeroPad(number, pieceNumberWidth(count)) + u'.' + extensionPart(name);
 }
 
 QString normalizedPath(const QString &path)

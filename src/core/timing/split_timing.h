@@ -43,8 +43,12 @@ QString folderPart(const QString &path);
 QString stripExtension(const QString &name);
 QString extensionPart(const QString &name);
 QString zeroPad(qint64 number, int width);
-// Folder of the input, base name, "-", four-digit number, ".", extension.
-QString defaultPieceName(const QString &path, qint64 number);
+// Digits of a piece number among `count` pieces: four, or more when the count
+// needs them, so that name order stays piece order.
+int pieceNumberWidth(qint64 count);
+// Folder of the input, base name, "-", number padded to pieceNumberWidth(count),
+// ".", extension.
+QString defaultPieceName(const QString &path, qint64 number, qint64 count = 0);
 // Collapses doubled "/" (left to right, without overlap); a leading run of "/"
 // becomes exactly one.
 QString normalizedPath(const QString &path);

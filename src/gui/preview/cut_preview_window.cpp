@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/preview/cut_preview_window.h"
 
+#include "core/flac/flac_cutter.h"
 #include "core/preview/levels_cache.h"
 #include "core/preview/levels_job.h"
 #include "core/timing/split_interval.h"
@@ -26,9 +27,9 @@ namespace {
 
 enum Column { NameColumn, StartColumn, LengthColumn, TitleColumn, ColumnCount };
 
-QString pieceName(const QString &file, const QString &folder, qint64 number)
+QString pieceName(const QString &file, const QString &folder, qint64 number, qint64 count)
 {
-    const QString name = fileNamePart(defaultPieceName(file, number));
+    const QString name = fileNamePart(defaultPieceName(file, number, count));
     return normalizedPath((folder.isEmpty() ? folderPart(file) : folder) + u'/' + name);
 }
 
@@ -195,8 +196,12 @@ void CutPreviewWindow::replan()
     if (!m_levels)
         return;
     const QString folder = m_options.outputFolder;
-    m_preview = planCutPreview(*m_levels, m_file, m_interval, m_options,
-                               [this, folder](qint64 n) { return pieceName(m_file, folder, n); });
+    // The names the run gives: padded to the count it is told before cutting.
+    const qint64 count = announcedPieceCount(m_file, m_interval, m_options.parts);
+    m_preview =
+        planCutPreview(*m_levels, m_file, m_interval, m_options, [this, folder, count](qint64 n) {
+            return pieceName(m_file, folder, n, count);
+        });
     if (!m_preview.error.isEmpty())
         m_status->setText(tr("Cannot be cut as asked: %1").arg(m_preview.error));
     else if (m_levels->damaged.isEmpty())

@@ -305,6 +305,36 @@ private Q_SLOTS:
         QCOMPARE(extensionPart(name), extension);
     }
 
+    // Past 9999 pieces every name of the file gets the count's digits, so
+    // that sorting the names sorts the pieces.
+    void namesPaddedToCount_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("unknown") << qint64(0) << "/m/a-0001.flac"
+                                 << "/m/a-0000.flac";
+        QTest::newRow("1") << qint64(1) << "/m/a-0001.flac"
+                           << "/m/a-0001.flac";
+        QTest::newRow("9999") << qint64(9999) << "/m/a-0001.flac"
+                              << "/m/a-9999.flac";
+        QTest::newRow("10000") << qint64(10000) << "/m/a-00001.flac"
+                               << "/m/a-10000.flac";
+        QTest::newRow("123456") << qint64(123456) << "/m/a-000001.flac"
+                                << "/m/a-123456.flac";
+    }
+
+    void namesPaddedToCount()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QCOMPARE(defaultPieceName(QStringLiteral("/m/a.flac"), 1, count), first);
+        QCOMPARE(defaultPieceName(QStringLiteral("/m/a.flac"), count, count), last);
+        const QString before = defaultPieceName(QStringLiteral("/m/a.flac"), count / 5 + 1, count);
+        QVERIFY(count < 2 || before < last);
+    }
+
     void zeroPadding_data()
     {
         QTest::addColumn<qint64>("number");

@@ -5,6 +5,8 @@
 #include "audio_fixtures.h"
 #include "fake_tool.h"
 
+#include "core/run/split_option_list.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -115,6 +117,29 @@ private Q_SLOTS:
         m_out = m_dir.filePath("out");
         QDir(m_out).removeRecursively();
         QVERIFY(QDir().mkpath(m_out));
+    }
+
+    // The window's Split Options and the command line's options are one list:
+    // each choice, as the window would hand it on, is read here too.
+    void everySplitOptionIsAnOption()
+    {
+        for (const tessaline::SplitOption &option : tessaline::splitOptionList()) {
+            tessaline::SplitOptionValues values = tessaline::defaultSplitOptionValues();
+            if (*option.switchKey)
+                values.insert(QLatin1String(option.switchKey), QStringLiteral("1"));
+            else
+                values.insert(QLatin1String(option.valueKey), QStringLiteral("3"));
+            const QStringList arguments = tessaline::splitOptionArguments(values);
+            QVERIFY2(arguments.contains(QStringLiteral("--") + QLatin1String(option.flag)),
+                     option.flag);
+            QProcess process;
+            process.setProcessEnvironment(headless());
+            process.start(program(), QStringList{"--dry-run"} + arguments +
+                                         QStringList{"--out", m_out, m_tone});
+            QVERIFY(process.waitForFinished(60000));
+            QVERIFY2(process.exitCode() == 0,
+                     qPrintable(arguments.join(' ') + ": " + process.readAllStandardError()));
+        }
     }
 
     void runs_data()

@@ -246,18 +246,17 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
         for (const QString &path : plan.paths)
             paths << path;
         if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-            print(stderr, (file + QStringLiteral(": ") + there + u'\n').toUtf8());
+            output.problem(file, there);
             status = 1;
         }
         // What the real run would say at its end, and the status it would
         // end with: damage fails the file, a header claiming less does not.
         if (plan.damage) {
-            print(stderr, (file + QStringLiteral(": ") + plan.damage.text +
-                           QStringLiteral("; planned by the audio before it\n"))
-                              .toUtf8());
+            output.problem(file,
+                           plan.damage.text + QStringLiteral("; planned by the audio before it"));
             status = 1;
         } else if (!plan.headerNote.isEmpty()) {
-            print(stderr, (file + QStringLiteral(": ") + plan.headerNote + u'\n').toUtf8());
+            output.problem(file, plan.headerNote);
             if (plan.info.totalSamples > plan.samples)
                 status = 1;
         }

@@ -12,8 +12,8 @@
 #include "fuzz_support.h"
 
 #include "core/flac/copy/flac_frame_scanner.h"
-#include "core/flac/format/flac_cpu.h"
 #include "core/flac/decode/flac_frame_decoder.h"
+#include "core/flac/format/flac_cpu.h"
 #include "core/flac/format/flac_stream_info.h"
 
 #include <sys/mman.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/decode/flac_prediction.h"
 
-#include "core/flac/format/flac_cpu.h"
 #include "core/flac/decode/flac_prediction_lanes.h"
+#include "core/flac/format/flac_cpu.h"
 
 #include <algorithm>
 

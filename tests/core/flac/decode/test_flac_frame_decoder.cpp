@@ -5,8 +5,8 @@
 // frames) it must leave to libFLAC without reading past the frame. Each
 // case runs with the processor's fast paths and with the plain ones forced.
 
-#include "core/flac/format/flac_cpu.h"
 #include "core/flac/decode/flac_frame_decoder.h"
+#include "core/flac/format/flac_cpu.h"
 #include "core/flac/format/flac_frame.h"
 
 #include "flac_fixtures.h"

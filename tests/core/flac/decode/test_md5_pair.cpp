@@ -3,8 +3,8 @@
 // input's, computed in one pass: each must equal an ordinary MD5 of the same
 // bytes however the bytes arrive and wherever the pieces end.
 
-#include "core/flac/format/flac_cpu.h"
 #include "core/flac/decode/md5_pair.h"
+#include "core/flac/format/flac_cpu.h"
 
 #include <QCryptographicHash>
 #include <QTest>

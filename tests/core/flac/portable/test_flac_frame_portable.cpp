@@ -10,10 +10,10 @@
 // Prints each failure, then "N passed, N failed"; exits 1 on a failure.
 
 #include "core/flac/decode/flac_bit_reader.h"
-#include "core/flac/format/flac_cpu.h"
 #include "core/flac/decode/flac_frame_decoder.h"
 #include "core/flac/decode/flac_md5_bytes.h"
 #include "core/flac/decode/md5_pair.h"
+#include "core/flac/format/flac_cpu.h"
 #include "core/flac/format/flac_frame.h"
 
 #include "flac_frame_encoder.h"

@@ -15,7 +15,7 @@ mapfile -d '' files < <(git ls-files -z --cached --others --exclude-standard)
 missing=()
 for file in "${files[@]}"; do
     case "$file" in
-    .* | */.* | COPYING | *.md | data/debian/* | *.flac | *.png | *.ico | *.CUR | *.wav) continue ;;
+    .* | */.* | COPYING | *.md | data/debian/* | *.flac | *.png | *.ico | *.CUR | *.wav | fuzz/findings/*) continue ;;
     esac
     [ -f "$file" ] || continue
     if ! head -n 3 -- "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later'; then

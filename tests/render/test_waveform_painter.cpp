@@ -20,7 +20,7 @@ namespace {
 
 std::function<QString(qint64)> namesIn(const QString &folder)
 {
-    return [folder](qint64 n) {
+    return [folder](qint64 n) -> QString {
         return folder + QStringLiteral("/Album-%1.flac").arg(n, 4, 10, QLatin1Char('0'));
     };
 }

@@ -39,7 +39,7 @@ bool makeSpeech(const QString &path, const QString &extra = QString())
 
 std::function<QString(qint64)> namesIn(const QString &folder)
 {
-    return [folder](qint64 n) {
+    return [folder](qint64 n) -> QString {
         return folder + QStringLiteral("/Album-%1.flac").arg(n, 4, 10, QLatin1Char('0'));
     };
 }

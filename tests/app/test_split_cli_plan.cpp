@@ -4,6 +4,7 @@
 
 #include "audio_fixtures.h"
 #include "flac_fixtures.h"
+#include "split_cli_runner.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -20,29 +21,11 @@ class TestSplitCliPlan : public QObject
     QTemporaryDir m_dir;
     QString m_out;
 
-    struct Result
-    {
-        int code = -1;
-        QString out;
-        QString err;
-    };
+    using Result = tessaline::test::CliResult;
 
     Result run(const QStringList &arguments) const
     {
-        QProcess process;
-        process.setWorkingDirectory(m_dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TESSALINE_BIN_DIR "/tessaline-split"), arguments);
-        Result result;
-        if (!process.waitForFinished(120000))
-            return result;
-        result.code = process.exitCode();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return tessaline::test::runSplitCli(m_dir.path(), arguments);
     }
 
 private Q_SLOTS:

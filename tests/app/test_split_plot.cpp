@@ -2,6 +2,7 @@
 // tessaline-split --dry-run --plot: a PNG of the asked size, and what it refuses.
 
 #include "audio_fixtures.h"
+#include "split_cli_runner.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,30 +17,11 @@ class TestSplitPlot : public QObject
 
     QTemporaryDir m_dir;
 
-    struct Result
-    {
-        int code = -1;
-        QString out;
-        QString err;
-    };
+    using Result = tessaline::test::CliResult;
 
     Result run(const QStringList &arguments) const
     {
-        QProcess process;
-        process.setWorkingDirectory(m_dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TESSALINE_BIN_DIR "/tessaline-split"), arguments);
-        Result result;
-        if (!process.waitForFinished(120000))
-            return result;
-        result.code = process.exitCode();
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return tessaline::test::runSplitCli(m_dir.path(), arguments);
     }
 
     static QByteArray hashOf(const QString &path)

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake
   qt6-base-dev libgl-dev qt6-multimedia-dev
   libmediainfo-dev libflac-dev flac pkg-config
+  libuchardet-dev
   ffmpeg
   fonts-liberation xdg-utils
   clang-format

@@ -36,6 +36,10 @@ NamePattern::NamePattern(const QString &pattern)
             m_parts.push_back({Part::Count, QString(), 0});
         } else if (field == QLatin1String("start")) {
             m_parts.push_back({Part::Start, QString(), 0});
+        } else if (field == QLatin1String("title")) {
+            m_parts.push_back({Part::Title, QString(), 0});
+        } else if (field == QLatin1String("artist")) {
+            m_parts.push_back({Part::Artist, QString(), 0});
         } else if (field.startsWith(QLatin1String("n:"))) {
             bool ok = false;
             const int width = field.mid(2).toInt(&ok);
@@ -45,7 +49,8 @@ NamePattern::NamePattern(const QString &pattern)
             }
             m_parts.push_back({Part::Number, QString(), width});
         } else {
-            m_error = QStringLiteral("{%1} is not one of {name}, {n}, {n:04}, {count}, {start}")
+            m_error = QStringLiteral("{%1} is not one of {name}, {n}, {n:04}, {count}, {start}, "
+                                     "{title}, {artist}")
                           .arg(field);
             return;
         }
@@ -55,6 +60,11 @@ NamePattern::NamePattern(const QString &pattern)
 
 QString NamePattern::pieceName(const QString &inputPath, qint64 number, qint64 count,
                                qint64 startSeconds) const
+{
+    return pieceName(inputPath, Fields{number, startSeconds, QString(), QString()}, count);
+}
+
+QString NamePattern::pieceName(const QString &inputPath, const Fields &fields, qint64 count) const
 {
     const QString file = fileNamePart(inputPath);
     QString name;
@@ -67,13 +77,19 @@ QString NamePattern::pieceName(const QString &inputPath, qint64 number, qint64 c
             name += stripExtension(file);
             break;
         case Part::Number:
-            name += zeroPad(number, part.width);
+            name += zeroPad(fields.number, part.width);
             break;
         case Part::Count:
             name += QString::number(count);
             break;
         case Part::Start:
-            name += formatSeconds(startSeconds).replace(u':', u'-');
+            name += formatSeconds(fields.startSeconds).replace(u':', u'-');
+            break;
+        case Part::Title:
+            name += fileNameSafe(fields.title);
+            break;
+        case Part::Artist:
+            name += fileNameSafe(fields.artist);
             break;
         }
     }
@@ -83,15 +99,24 @@ QString NamePattern::pieceName(const QString &inputPath, qint64 number, qint64 c
 NamePattern::Names NamePattern::allNames(const QString &inputPath,
                                          const std::vector<qint64> &startSeconds) const
 {
+    std::vector<Fields> pieces;
+    for (std::size_t k = 0; k < startSeconds.size(); ++k)
+        pieces.push_back(Fields{qint64(k) + 1, startSeconds[k], QString(), QString()});
+    return allNames(inputPath, pieces);
+}
+
+NamePattern::Names NamePattern::allNames(const QString &inputPath,
+                                         const std::vector<Fields> &pieces) const
+{
     Names result;
     if (!m_error.isEmpty()) {
         result.error = m_error;
         return result;
     }
-    const qint64 count = qint64(startSeconds.size());
+    const qint64 count = qint64(pieces.size());
     QSet<QString> seen;
-    for (qint64 k = 0; k < count; ++k) {
-        const QString name = pieceName(inputPath, k + 1, count, startSeconds[std::size_t(k)]);
+    for (const Fields &fields : pieces) {
+        const QString name = pieceName(inputPath, fields, count);
         if (name.contains(u'/')) {
             result.error = QStringLiteral("the piece name \"%1\" cannot be used").arg(name);
             return result;
@@ -106,6 +131,18 @@ NamePattern::Names NamePattern::allNames(const QString &inputPath,
         result.names.push_back(name);
     }
     return result;
+}
+
+QString fileNameSafe(const QString &text)
+{
+    // Beside "/" and NUL, which Linux refuses, what FAT, exFAT and NTFS refuse:
+    // pieces of an album often go onto a player's card.
+    QString safe = text.trimmed();
+    for (QChar &c : safe)
+        if (c.unicode() < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' ||
+            c == u'"' || c == u'<' || c == u'>' || c == u'|' || c.unicode() == 0x7f)
+            c = u'_';
+    return safe;
 }
 
 } // namespace tessaline

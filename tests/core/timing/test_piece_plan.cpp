@@ -181,7 +181,7 @@ private Q_SLOTS:
             << "{start}" << QList<qint64>{5, 5} << QStringList{} << "the same name";
         QTest::newRow("slash") << "{name}/{n}" << QList<qint64>{0} << QStringList{} << "\"/\"";
         QTest::newRow("unknown field")
-            << "{title}" << QList<qint64>{0} << QStringList{} << "{title} is not one of";
+            << "{genre}" << QList<qint64>{0} << QStringList{} << "{genre} is not one of";
         QTest::newRow("not closed") << "{n" << QList<qint64>{0} << QStringList{} << "not closed";
         QTest::newRow("bad width") << "{n:x}" << QList<qint64>{0} << QStringList{} << "width";
     }
@@ -193,6 +193,45 @@ private Q_SLOTS:
         QFETCH(QString, error);
         const NamePattern::Names names = NamePattern(pattern).allNames(
             "/music/Album.flac", std::vector<qint64>(starts.cbegin(), starts.cend()));
+        QVERIFY2(error.isEmpty() ? names.error.isEmpty() : names.error.contains(error),
+                 qPrintable(names.error));
+        QCOMPARE(QStringList(names.names.cbegin(), names.names.cend()), expected);
+    }
+
+    // The pieces of a cue sheet: numbered as tracks (0 for the hidden one),
+    // titled by the sheet, with what a file name cannot hold replaced.
+    void trackNames_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("error");
+        const QString tracks = QString::fromLatin1(NamePattern::TrackDefault);
+        QTest::newRow("default") << tracks << QStringList{"Track 00", "Café", "Motörhead"}
+                                 << QStringList{"00 - Track 00.flac", "01 - Café.flac",
+                                                "02 - Motörhead.flac"}
+                                 << QString();
+        QTest::newRow("unsafe characters")
+            << tracks << QStringList{"AC/DC: Live?", "\"Quotes\" <&> a|b*c\\d", " \tpadded \n"}
+            << QStringList{"00 - AC_DC_ Live_.flac", "01 - _Quotes_ _&_ a_b_c_d.flac",
+                           "02 - padded.flac"}
+            << QString();
+        QTest::newRow("artist and title")
+            << "{artist} - {title}" << QStringList{"One", "Two", "Three"}
+            << QStringList{"Band - One.flac", "Band - Two.flac", "Band - Three.flac"} << QString();
+        QTest::newRow("same title twice") << "{title}" << QStringList{"Intro", "Song", "Intro"}
+                                          << QStringList{} << "the same name";
+    }
+    void trackNames()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, error);
+        std::vector<NamePattern::Fields> pieces;
+        for (int k = 0; k < titles.size(); ++k)
+            pieces.push_back({k, 60 * k, titles[k], QStringLiteral("Band")});
+        const NamePattern::Names names = NamePattern(pattern).allNames("/music/Album.flac", pieces);
         QVERIFY2(error.isEmpty() ? names.error.isEmpty() : names.error.contains(error),
                  qPrintable(names.error));
         QCOMPARE(QStringList(names.names.cbegin(), names.names.cend()), expected);

@@ -51,6 +51,20 @@ QString cueFileBeside(const QString &audioPath)
         if (cue.isFile())
             return cue.filePath();
     }
+    // A sheet of several files is named for the album, not for any of them:
+    // one whose FILE lines name this file by name.
+    const QStringList sheets =
+        folder.entryList({QStringLiteral("*.cue"), QStringLiteral("*.CUE")}, QDir::Files);
+    for (const QString &name : sheets) {
+        const FoundCueSheet read = readCueFile(folder.filePath(name), QString());
+        if (read.failure || read.sheet.files.size() < 2)
+            continue;
+        for (const QString &named : read.sheet.files)
+            if (sheetFileName(named).compare(audio.fileName(), Qt::CaseInsensitive) == 0 ||
+                baseName(sheetFileName(named))
+                        .compare(audio.completeBaseName(), Qt::CaseInsensitive) == 0)
+                return folder.filePath(name);
+    }
     return QString();
 }
 

@@ -23,7 +23,8 @@ struct FoundCueSheet
 };
 
 // A .cue beside `audioPath` that is named for it ("Album.cue" or
-// "Album.flac.cue" for "Album.flac"), or an empty string.
+// "Album.flac.cue" for "Album.flac"), else one of several FILE lines one of
+// which names it, or an empty string.
 QString cueFileBeside(const QString &audioPath);
 
 // Reads and parses a .cue file; `charset` non-empty overrides detection.

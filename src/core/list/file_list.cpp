@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/list/file_list.h"
 
+#include "core/cue/cue_source.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 namespace tessaline {
 
 FileList::FileList(QObject *parent) : QAbstractListModel(parent) {}
@@ -69,9 +74,13 @@ int FileList::rowCount(const QModelIndex &parent) const
 
 QVariant FileList::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_paths.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= m_paths.size())
         return {};
-    return m_paths.at(index.row());
+    if (role == Qt::DisplayRole)
+        return m_paths.at(index.row());
+    if (role == Qt::ToolTipRole)
+        return toolTip(m_paths.at(index.row()));
+    return {};
 }
 
 QVariant FileList::headerData(int section, Qt::Orientation orientation, int role) const
@@ -79,6 +88,27 @@ QVariant FileList::headerData(int section, Qt::Orientation orientation, int role
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return QStringLiteral("FLAC File(s)");
     return {};
+}
+
+QString FileList::toolTip(const QString &path)
+{
+    // Asked only when the pointer rests on a row: the sheet is read then.
+    const QString shown = QDir::toNativeSeparators(path);
+    const FoundCueSheet cue = findCueSheet(path, QString(), QString());
+    if (!cue.found)
+        return shown;
+    if (cue.failure)
+        return shown + QStringLiteral("\nNot cut at its tracks: ") + cue.failure.text;
+    const QString where = cue.origin.startsWith(u'/')
+                              ? QStringLiteral("Cue sheet ") + QFileInfo(cue.origin).fileName()
+                              : QStringLiteral("Cue sheet in ") + cue.origin;
+    int tracks = 0;
+    for (const CueTrack &track : cue.sheet.tracks) {
+        const CueIndex *start = track.index(1);
+        tracks += track.isAudio() && start && (cue.file < 0 || start->file == cue.file) ? 1 : 0;
+    }
+    return shown + u'\n' + where +
+           (tracks == 1 ? QStringLiteral(": 1 track") : QStringLiteral(": %1 tracks").arg(tracks));
 }
 
 } // namespace tessaline

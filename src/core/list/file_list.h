@@ -39,6 +39,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // A row's tooltip: its path, and the cue sheet it has (a .cue for it or
+    // the FLAC's own) with its number of tracks, or why that cannot be used.
+    static QString toolTip(const QString &path);
+
 private:
     QStringList m_paths;
 };

@@ -5,6 +5,7 @@
 #include "core/cue/cue_flac.h"
 #include "core/cue/cue_source.h"
 #include "core/cue/cue_tracks.h"
+#include "core/list/file_list.h"
 
 #include "audio_fixtures.h"
 #include "flac_fixtures.h"
@@ -100,6 +101,7 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeAll(cue, sheetText("block.wav").toUtf8()));
         QVERIFY(fixtures::runTool(metaflac(), {"--import-cuesheet-from=" + cue, flac}));
         QVERIFY(hasCueSheet(flac));
+        QCOMPARE(FileList::toolTip(flac), flac + "\nCue sheet in its CUESHEET block: 3 tracks");
 
         const FlacCueSheet own = readFlacCueSheet(flac);
         QVERIFY(own.found);
@@ -154,6 +156,8 @@ private Q_SLOTS:
         QVERIFY2(own.error.contains("line 1"), qPrintable(own.error));
         const FoundCueSheet found = findCueSheet(broken, QString(), QString());
         QVERIFY(found.failure);
+        QVERIFY2(FileList::toolTip(broken).startsWith(broken + "\nNot cut at its tracks: "),
+                 qPrintable(FileList::toolTip(broken)));
     }
 
     void findsTheSheetOfAFile()
@@ -161,6 +165,7 @@ private Q_SLOTS:
         const QString flac = copyOfPlain("Café Racer.flac");
         QVERIFY(!hasCueSheet(flac));
         QVERIFY(!findCueSheet(flac, QString(), QString()).found);
+        QCOMPARE(FileList::toolTip(flac), flac);
         // The sheet a Windows ripper left beside it, in CP1252, naming the WAV.
         const QString cue = m_dir.filePath("Café Racer.cue");
         QVERIFY(fixtures::writeAll(cue, windows1252(sheetText("Café Racer.wav"))));
@@ -218,6 +223,14 @@ private Q_SLOTS:
         QCOMPARE(audio[2], QString());
         QCOMPARE(findCueSheet(a, cue, QString()).file, 0);
         QCOMPARE(findCueSheet(b, cue, QString()).file, 1);
+        // Found without being given: the sheet beside them names them.
+        for (const QString &side : {a, b}) {
+            const FoundCueSheet beside = findCueSheet(side, QString(), QString());
+            QCOMPARE(beside.origin, cue);
+            QCOMPARE(beside.file, side == a ? 0 : 1);
+            QVERIFY(hasCueSheet(side));
+            QCOMPARE(FileList::toolTip(side), side + "\nCue sheet album.cue: 1 track");
+        }
         const FoundCueSheet none = findCueSheet(m_plain, cue, QString());
         QVERIFY(none.failure);
         QVERIFY2(none.failure.text.contains("names no file called plain.flac"),

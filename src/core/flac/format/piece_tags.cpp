@@ -58,4 +58,26 @@ FLAC__StreamMetadata *numberedComment(const FLAC__StreamMetadata *original, qint
     return block;
 }
 
+FLAC__StreamMetadata *taggedComment(const FLAC__StreamMetadata *original,
+                                    const PieceTagFields &fields)
+{
+    FLAC__StreamMetadata *block =
+        original ? FLAC__metadata_object_clone(original)
+                 : FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (!block)
+        return nullptr;
+    bool ok = true;
+    // All the old fields go first, so that a name given twice keeps both values.
+    for (const auto &[name, value] : fields)
+        ok = ok && FLAC__metadata_object_vorbiscomment_remove_entries_matching(
+                       block, name.toLatin1().constData()) >= 0;
+    for (const auto &[name, value] : fields)
+        ok = ok && (value.isEmpty() || append(block, name.toLatin1(), value.toUtf8()));
+    if (!ok) {
+        FLAC__metadata_object_delete(block);
+        return nullptr;
+    }
+    return block;
+}
+
 } // namespace tessaline

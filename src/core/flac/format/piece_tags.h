@@ -3,6 +3,8 @@
 
 #include <FLAC/format.h>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace tessaline {
 
@@ -13,5 +15,15 @@ namespace tessaline {
 // when out of memory.
 FLAC__StreamMetadata *numberedComment(const FLAC__StreamMetadata *original, qint64 number,
                                       qint64 count, const QString &fallbackTitle);
+
+// Vorbis comment fields of one piece, in order: each replaces every field of
+// the same name (in any case) the input carries; an empty value removes them.
+using PieceTagFields = std::vector<std::pair<QString, QString>>;
+
+// The VORBIS_COMMENT of a piece with its own fields over the input's (from
+// `original`, which may be null). A new block the caller deletes; null when
+// out of memory.
+FLAC__StreamMetadata *taggedComment(const FLAC__StreamMetadata *original,
+                                    const PieceTagFields &fields);
 
 } // namespace tessaline

@@ -20,6 +20,7 @@ struct OptionRow
     char shortName;        // 0: none
     const char *valueName; // nullptr: a switch
     const char *help;
+    bool optionalValue = false; // the value only as --name=VALUE, and it may be left out
 };
 
 const OptionRow Options[] = {
@@ -35,9 +36,22 @@ const OptionRow Options[] = {
     {"snap", 0, "TIME",
      "FLAC files: move each cut to the quietest moment within TIME of it, so "
      "that speech is not cut mid-word"},
+    {"cue", 0, "FILE",
+     "FLAC files: where a file has a cue sheet (its own CUESHEET block or tag, a .cue of its "
+     "name beside it, or FILE), cut it at its tracks: pieces named {n:02} - {title}, each "
+     "tagged from the sheet; files without one are cut as the other options say. A FILE "
+     "that names several audio files, given alone, splits each of them found beside it",
+     true},
+    {"pregap", 0, "WHERE",
+     "with --cue: \"start\" puts the gap before a track (INDEX 00) at the start of its own "
+     "piece; default \"end\", at the end of the piece before"},
+    {"cue-charset", 0, "CHARSET",
+     "with --cue: read .cue files in CHARSET (CP1252, SHIFT_JIS, ...) instead of the one "
+     "their bytes suggest"},
     {"name", 0, "PATTERN",
      "FLAC files: name the pieces after PATTERN, from {name}, {n}, {n:04}, "
-     "{count} and {start} (HH-MM-SS); default {name}-{n:04}"},
+     "{count}, {start} (HH-MM-SS), and with --cue {title} and {artist}; default "
+     "{name}-{n:04}"},
     {"number", 0, nullptr,
      "FLAC files: set TRACKNUMBER and TRACKTOTAL and add (k/n) to the "
      "TITLE of each piece"},
@@ -158,8 +172,10 @@ ParsedCommand parseCommand(int argc, char **argv)
     QByteArray shortOptions(":"); // ':' tells a missing value from an unknown option
     for (int i = 0; i < RowCount; ++i) {
         longOptions.push_back({Options[i].name,
-                               Options[i].valueName ? required_argument : no_argument, nullptr,
-                               valueOf(i)});
+                               Options[i].optionalValue ? optional_argument
+                               : Options[i].valueName   ? required_argument
+                                                        : no_argument,
+                               nullptr, valueOf(i)});
         if (Options[i].shortName && Options[i].help)
             shortOptions +=
                 QByteArray(1, Options[i].shortName) + QByteArray(Options[i].valueName ? ":" : "");
@@ -183,7 +199,7 @@ ParsedCommand parseCommand(int argc, char **argv)
         }
         const int row = rowOf(found);
         command.options.set(QLatin1String(Options[row].name),
-                            Options[row].valueName ? decoded(optarg) : QString());
+                            Options[row].valueName && optarg ? decoded(optarg) : QString());
     }
     for (int i = optind; i < argc; ++i)
         command.files << decoded(arguments[std::size_t(i)]);
@@ -227,10 +243,10 @@ QString helpText()
 {
     QString text = QStringLiteral(
         "Usage: tessaline-split [OPTION]... FILE...\n"
-        "Cut audio files into pieces of equal length. FLAC files are cut in the program,\n"
-        "exactly, with every tag and picture in every piece, and their audio is checked\n"
-        "against the MD5 in their header; other audio goes to ffmpeg. A folder adds its\n"
-        "FLAC files and those of its sub-folders.\n"
+        "Cut audio files into pieces of equal length, or at the tracks of a cue sheet.\n"
+        "FLAC files are cut in the program, exactly, with every tag and picture in every\n"
+        "piece, and their audio is checked against the MD5 in their header; other audio\n"
+        "goes to ffmpeg. A folder adds its FLAC files and those of its sub-folders.\n"
         "Pieces are named after their file: Album.flac gives Album-0001.flac,\n"
         "Album-0002.flac, ... A file already in the output folder is never replaced.\n\n"
         "Long options may be shortened to any unique prefix (--ev 0:05), and take their\n"
@@ -243,7 +259,9 @@ QString helpText()
                                      : QStringLiteral("      --");
         head += QLatin1String(row.name);
         if (row.valueName)
-            head += u'=' + QLatin1String(row.valueName);
+            head += (row.optionalValue ? QStringLiteral("[=") : QStringLiteral("=")) +
+                    QLatin1String(row.valueName) +
+                    (row.optionalValue ? QStringLiteral("]") : QString());
         if (head.size() + 2 > Indent)
             head += u'\n' + QString(Indent, u' ');
         else

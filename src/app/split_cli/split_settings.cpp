@@ -2,6 +2,7 @@
 #include "app/split_cli/split_settings.h"
 
 #include "app/split_cli/split_output.h"
+#include "core/cue/cue_source.h"
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
 #include "core/list/folder_scan.h"
@@ -33,6 +34,29 @@ QStringList collectInputs(const QStringList &arguments, bool quiet, int *leftOut
         messages.information(omissionsMessage(omissions));
     *leftOut = int(omissions.files);
     return files;
+}
+
+// The audio files a cue sheet given alone names, found beside it; each one
+// it names that is not there is said on stderr. False when the sheet cannot
+// be read (said too).
+bool cueSheetInputs(const CueRule &cue, QStringList *files)
+{
+    const FoundCueSheet sheet = readCueFile(cue.sheetPath, cue.charset);
+    if (sheet.failure) {
+        printError(sheet.failure.text.mid(sheet.failure.text.indexOf(u' ') + 1) + u'.');
+        return false;
+    }
+    const QString folder = QFileInfo(cue.sheetPath).path();
+    const std::vector<QString> audio = cueSheetAudio(sheet.sheet, folder);
+    for (std::size_t k = 0; k < audio.size(); ++k) {
+        if (!audio[k].isEmpty())
+            *files << audio[k];
+        else
+            printError(oneLine(cue.sheetPath) + QStringLiteral(" names ") +
+                       oneLine(sheet.sheet.files.at(qsizetype(k))) +
+                       QStringLiteral(", which is not beside it."));
+    }
+    return true;
 }
 
 int printDryRun(const SplitSettings &settings)
@@ -120,6 +144,11 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));
     settings.inputs = collectInputs(command.files, settings.quiet, &settings.filesLeftOut);
+    // A sheet given alone brings its files: those of several FILE lines too.
+    const CueRule &cue = settings.cut.flac.cue;
+    if (settings.inputs.isEmpty() && !cue.sheetPath.isEmpty() &&
+        !cueSheetInputs(cue, &settings.inputs))
+        return std::nullopt;
     return settings;
 }
 
@@ -134,8 +163,8 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
         if (!other.isEmpty()) {
             printError(oneLine(other) +
                        QStringLiteral(" is not a FLAC file; --parts, --min-last, --snap, "
-                                      "--name, --number, --dry-run and --json apply to FLAC "
-                                      "files only."));
+                                      "--cue, --name, --number, --dry-run and --json apply to "
+                                      "FLAC files only."));
             return ExitNotStarted;
         }
     }

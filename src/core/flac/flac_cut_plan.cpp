@@ -2,6 +2,8 @@
 // The plan of a FLAC cut: where each piece starts and what it is called,
 // known before the first piece is written.
 
+#include "core/cue/cue_source.h"
+#include "core/cue/cue_tracks.h"
 #include "core/flac/copy/flac_sample_count.h"
 #include "core/flac/decode/flac_scan.h"
 #include "core/flac/flac_cutter.h"
@@ -157,9 +159,35 @@ Result<std::vector<quint64>> startsByKind(const FlacCutRequest &request, const F
     case FlacPlanKind::AtPauses:
         return pauseStartsOf(request, info, measure);
     case FlacPlanKind::Equal:
+    case FlacPlanKind::CueTracks: // planned by cueStarts()
         break;
     }
     return equalStarts(request, info.sampleRate, measure.samples);
+}
+
+// The pieces of the tracks of `cue`: their starts, and their texts and name
+// fields in `result` and `names`.
+Result<std::vector<quint64>> cueStarts(const FlacCutRequest &request, const FoundCueSheet &cue,
+                                       unsigned rate, FlacCutPlan &result,
+                                       std::vector<NamePattern::Fields> &names)
+{
+    const CueTrackPlan tracks = cueTrackPlan(
+        cue.sheet, cue.file, rate, result.samples,
+        request.options.cue.gapsToOwnTrack ? CuePregap::ToOwnTrack : CuePregap::ToTrackBefore);
+    if (tracks.failure)
+        return Failure(tracks.failure.kind,
+                       QStringLiteral("its cue sheet: ") + tracks.failure.text);
+    std::vector<quint64> starts;
+    for (const CuePiece &piece : tracks.pieces) {
+        starts.push_back(piece.start);
+        FlacCutPlan::PieceText text;
+        for (const auto &[name, value] : piece.tags)
+            text.tags.append({name, value});
+        result.pieceTexts.push_back(text);
+        names.push_back(NamePattern::Fields{piece.number, qint64(piece.start / rate), piece.title,
+                                            piece.artist});
+    }
+    return starts;
 }
 
 // ---- The snap: equal pieces' cuts moved into pauses.
@@ -176,10 +204,24 @@ std::vector<quint64> snapped(const FlacCutRequest &request, unsigned rate, const
 
 // ---- The names of the pieces.
 
-Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &result)
+// `fields`: each piece's number, title and artist where the plan has them
+// (a cue sheet's tracks, named after {n:02} - {title} unless a pattern is given).
+Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &result,
+                   const std::vector<NamePattern::Fields> &fields)
 {
     const FlacPlanOptions &options = request.options;
     const std::vector<quint64> &starts = result.plan.starts();
+    if (!fields.empty()) {
+        const NamePattern pattern(options.namePattern.isEmpty()
+                                      ? QString::fromLatin1(NamePattern::TrackDefault)
+                                      : options.namePattern);
+        const NamePattern::Names names = pattern.allNames(request.inputPath, fields);
+        if (!names.error.isEmpty())
+            return Failure(FailureKind::Naming, names.error);
+        for (const QString &name : names.names)
+            result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
+        return Failure();
+    }
     if (options.namePattern.isEmpty()) {
         for (std::size_t k = 0; k < starts.size(); ++k)
             result.paths.push_back(request.piecePath(qint64(k) + 1));
@@ -203,6 +245,20 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, co
     FlacCutPlan result;
     result.info = header.info;
     const FlacPlanOptions &options = request.options;
+    FoundCueSheet cue;
+    if (options.kind == FlacPlanKind::CueTracks) {
+        cue = findCueSheet(request.inputPath, options.cue.sheetPath, options.cue.charset);
+        if (!cue.found) {
+            // Only where a file has a sheet are its tracks its pieces.
+            FlacCutRequest equal = request;
+            equal.options.kind = FlacPlanKind::Equal;
+            return planFrom(equal, header, given, stop);
+        }
+        if (cue.failure) {
+            result.failure = cue.failure;
+            return result;
+        }
+    }
     if (options.kind == FlacPlanKind::Equal && options.parts <= 0 && request.intervalSeconds <= 0) {
         result.failure =
             Failure(FailureKind::Refused, QStringLiteral("the interval is not a positive time"));
@@ -232,7 +288,10 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, co
         return result;
     }
 
-    const Result<std::vector<quint64>> starts = startsByKind(request, header.info, measure);
+    std::vector<NamePattern::Fields> fields;
+    const Result<std::vector<quint64>> starts = options.kind == FlacPlanKind::CueTracks
+                                                    ? cueStarts(request, cue, rate, result, fields)
+                                                    : startsByKind(request, header.info, measure);
     if (!starts) {
         result.failure = starts.failure();
         return result;
@@ -242,7 +301,7 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, co
     if (result.damage)
         result.plan.endAt(result.samples);
 
-    result.failure = namePieces(request, rate, result);
+    result.failure = namePieces(request, rate, result, fields);
     return result;
 }
 
@@ -260,6 +319,7 @@ qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds,
     case FlacPlanKind::AtTimes:
         return qint64(options.cutTimesNs.size()) + 1;
     case FlacPlanKind::AtPauses:
+    case FlacPlanKind::CueTracks:
         return 0;
     case FlacPlanKind::Equal:
         break;

@@ -32,6 +32,17 @@ QString numberedTitle(const FileLevels &levels, qint64 number, qint64 count, con
     return titles.join(QStringLiteral(" / "));
 }
 
+// The TITLE the plan gives a piece (a cue sheet's track), empty when none.
+QString planTitle(const FlacCutPlan::PieceText &text)
+{
+    if (!text.title.isEmpty())
+        return text.title;
+    for (const auto &field : text.tags)
+        if (field.first.compare(QLatin1String("TITLE"), Qt::CaseInsensitive) == 0)
+            return field.second;
+    return QString();
+}
+
 FlacCutRequest requestFor(const QString &path, qint64 intervalSeconds,
                           const FlacPlanOptions &options,
                           const std::function<QString(qint64)> &piecePath)
@@ -86,7 +97,9 @@ CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 
         piece.planned = std::size_t(k) < planned.size() ? planned[std::size_t(k)] : piece.start;
         piece.length = plan.plan.length(k, plan.samples);
         piece.path = std::size_t(k) < plan.paths.size() ? plan.paths[std::size_t(k)] : QString();
-        if (options.number)
+        if (std::size_t(k) < plan.pieceTexts.size())
+            piece.title = planTitle(plan.pieceTexts[std::size_t(k)]);
+        else if (options.number)
             piece.title = numberedTitle(levels, piece.number, count, piece.path);
         preview.pieces.push_back(piece);
     }

@@ -25,7 +25,7 @@ struct CutPreview
         quint64 planned = 0; // where it would start without moving
         quint64 length = 0;
         QString path;
-        QString title; // with numbering on: the TITLE the piece gets
+        QString title; // the TITLE the piece gets: a cue sheet track's, or numbered
     };
     std::vector<Piece> pieces;
     bool moved(const Piece &piece) const { return piece.start != piece.planned; }

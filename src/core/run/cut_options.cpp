@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/cut_options.h"
 
+#include "core/cue/cue_text.h"
 #include "core/files/file_ops.h"
 #include "core/run/split_job.h"
 #include "core/timing/name_pattern.h"
@@ -93,6 +94,40 @@ QSize plotSizeOf(const QString &text)
     return QSize(width, height);
 }
 
+// --cue[=FILE], --pregap=start|end, --cue-charset=CHARSET.
+bool readCue(const OptionValues &given, CutOptions &options)
+{
+    const bool cue = given.isSet(QStringLiteral("cue"));
+    for (const char *companion : {"pregap", "cue-charset"})
+        if (!cue && given.isSet(QLatin1String(companion))) {
+            options.error = QStringLiteral("--%1 goes with --cue only").arg(companion);
+            return false;
+        }
+    if (!cue)
+        return true;
+    options.flac.kind = FlacPlanKind::CueTracks;
+    options.flac.cue.sheetPath = given.value(QStringLiteral("cue"));
+    if (given.isSet(QStringLiteral("pregap"))) {
+        const QString where = given.value(QStringLiteral("pregap"));
+        if (where != QLatin1String("start") && where != QLatin1String("end")) {
+            options.error = QStringLiteral("the value \"%1\" of --pregap cannot be used: give "
+                                           "\"start\" or \"end\"")
+                                .arg(where);
+            return false;
+        }
+        options.flac.cue.gapsToOwnTrack = where == QLatin1String("start");
+    }
+    if (given.isSet(QStringLiteral("cue-charset"))) {
+        options.flac.cue.charset = given.value(QStringLiteral("cue-charset"));
+        if (!isKnownCharset(options.flac.cue.charset)) {
+            options.error = QStringLiteral("the character set \"%1\" of --cue-charset is not known")
+                                .arg(options.flac.cue.charset);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
@@ -135,6 +170,8 @@ CutOptions readCutOptions(const OptionValues &given)
         }
     }
     options.flac.number = given.isSet(QStringLiteral("number"));
+    if (!readCue(given, options))
+        return options;
     options.dryRun = given.isSet(QStringLiteral("dry-run"));
     options.json = given.isSet(QStringLiteral("json"));
     if (given.isSet(QStringLiteral("plot-size"))) {

@@ -47,9 +47,14 @@ const std::vector<SplitOption> &splitOptionList()
          "in two."},
         {Kind::Time, "min-last", "MinLastOn", "MinLast", "0:30", "Join a short last piece",
          "A last piece shorter than this is joined to the piece before it."},
+        {Kind::Switch, "cue", "CueTracks", "", "0",
+         "Where a file has a cue sheet, cut at its tracks",
+         "Its cue sheet (in the file, or a .cue of its name beside it) gives one piece per "
+         "track, named \"01 - Title\" and tagged from the sheet; other files are cut as above."},
         {Kind::Pattern, "name", "NamePatternOn", "NamePattern", NamePattern::Default,
          "Name the pieces",
-         "Built from {name}, {n}, {n:04} (the number with four digits), {count} and {start}."},
+         "Built from {name}, {n}, {n:04} (the number with four digits), {count}, {start}, and "
+         "{title} and {artist} of cue sheet tracks."},
         {Kind::Switch, "number", "NumberTracks", "", "0", "Number the pieces in their tags",
          "Each piece gets a track number and total, and \"(k/n)\" after its title."},
     };
@@ -108,6 +113,8 @@ SplitRunOptions splitRunOptions(const SplitOptionValues &values)
                 cut.copyFrames = true;
             else if (flag == QLatin1String("number"))
                 cut.flac.number = true;
+            else if (flag == QLatin1String("cue"))
+                cut.flac.kind = FlacPlanKind::CueTracks;
             break;
         case Kind::Level: {
             bool ok = false;

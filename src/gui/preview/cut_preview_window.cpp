@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tessaline {
 
@@ -222,7 +223,10 @@ void CutPreviewWindow::replan()
 void CutPreviewWindow::fillTable()
 {
     const QSignalBlocker quiet(m_table);
-    m_table->setColumnHidden(TitleColumn, !m_options.number);
+    // Titles show where the pieces get them: numbered, or a cue sheet's tracks.
+    const bool titled = std::any_of(m_preview.pieces.cbegin(), m_preview.pieces.cend(),
+                                    [](const CutPreview::Piece &p) { return !p.title.isEmpty(); });
+    m_table->setColumnHidden(TitleColumn, !m_options.number && !titled);
     m_table->setRowCount(int(m_preview.pieces.size()));
     const unsigned rate = m_preview.rate;
     for (const CutPreview::Piece &piece : m_preview.pieces) {

@@ -54,9 +54,10 @@ bool MainWindow::takeSplitOptions()
         if (const QString other = firstNonFlac(files); !other.isEmpty()) {
             messages.information(other +
                                  QStringLiteral(" is not a FLAC file. Equal parts, cuts at pauses, "
-                                                "a joined last piece, named and numbered pieces "
-                                                "apply to FLAC files only: turn them off in Split "
-                                                "Options, or take the file off the list."));
+                                                "cue sheet tracks, a joined last piece, named and "
+                                                "numbered pieces apply to FLAC files only: turn "
+                                                "them off in Split Options, or take the file off "
+                                                "the list."));
             return false;
         }
     }

@@ -115,6 +115,10 @@ private Q_SLOTS:
         QTest::newRow("names") << QStringList{"NamePatternOn=1", "NamePattern=Part {n} {name}"}
                                << QStringList{"--name", "Part {n} {name}"};
         QTest::newRow("numbers") << QStringList{"NumberTracks=1"} << QStringList{"--number"};
+        QTest::newRow("cue sheet tracks") << QStringList{"CueTracks=1"} << QStringList{"--cue"};
+        QTest::newRow("cue sheet tracks, else equal parts")
+            << QStringList{"CueTracks=1", "EqualPartsOn=1", "EqualParts=4"}
+            << QStringList{"--cue", "--parts", "4"};
         QTest::newRow("all") << QStringList{"Compression=8",  "EqualPartsOn=1", "EqualParts=3",
                                             "SnapOn=1",       "Snap=1:30:00",   "MinLastOn=1",
                                             "MinLast=0:10",   "NumberTracks=1", "NamePatternOn=1",
@@ -145,6 +149,8 @@ private Q_SLOTS:
         QCOMPARE(window.cut.flac.minLastSeconds, line.flac.minLastSeconds);
         QCOMPARE(window.cut.flac.namePattern, line.flac.namePattern);
         QCOMPARE(window.cut.flac.number, line.flac.number);
+        QCOMPARE(window.cut.flac.kind, line.flac.kind);
+        QCOMPARE(window.cut.flac.cue.sheetPath, line.flac.cue.sheetPath);
         QCOMPARE(window.cut.flacOnly(), line.flacOnly());
     }
 

@@ -181,7 +181,7 @@ private:
             return;
         }
         QList<const FLAC__StreamMetadata *> blocks = m_copied;
-        if (m_request.options.number && !numberBlocks(blocks)) {
+        if ((m_request.options.number || !m_plan.pieceTexts.empty()) && !numberBlocks(blocks)) {
             record(m_number, m_path, QStringLiteral("out of memory"));
             return;
         }
@@ -222,8 +222,14 @@ private:
             std::find_if(blocks.begin(), blocks.end(), [](const FLAC__StreamMetadata *b) {
                 return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
             });
-        m_numbered.reset(numberedComment(comment != blocks.end() ? *comment : nullptr, m_number,
-                                         m_expected, stripExtension(fileNamePart(m_path))));
+        // The plan's own tags for the piece, else numbered ones.
+        const FLAC__StreamMetadata *original = comment != blocks.end() ? *comment : nullptr;
+        const std::size_t k = std::size_t(m_current);
+        m_numbered.reset(
+            k < m_plan.pieceTexts.size()
+                ? taggedComment(original, m_plan.pieceTexts[k].title, m_plan.pieceTexts[k].tags)
+                : numberedComment(original, m_number, m_expected,
+                                  stripExtension(fileNamePart(m_path))));
         if (!m_numbered)
             return false;
         if (comment != blocks.end())

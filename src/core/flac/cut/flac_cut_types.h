@@ -22,6 +22,17 @@ enum class FlacPlanKind {
     Equal,    // pieces of the interval, or `parts` pieces of equal length
     AtTimes,  // at the times of `cutTimes`
     AtPauses, // in the middle of every pause of `pause`
+    // At the tracks of the file's cue sheet (`cue`); a file that has none is
+    // cut as Equal.
+    CueTracks,
+};
+
+// Where the cue sheet of CueTracks is and how it is read.
+struct CueRule
+{
+    QString sheetPath;           // a .cue given by hand; empty: the file's own or one beside it
+    QString charset;             // the sheet's character set; empty: found from its bytes
+    bool gapsToOwnTrack = false; // INDEX 00 gaps start their own track, not end the one before
 };
 
 // What makes a pause that a file is cut in: a stretch at least `minimumNs`
@@ -44,6 +55,7 @@ struct FlacPlanOptions
     // in nanoseconds: rising, each above zero. Each lands on the nearest sample.
     std::vector<qint64> cutTimesNs;
     PauseRule pause;           // AtPauses
+    CueRule cue;               // CueTracks
     qint64 minLastSeconds = 0; // a shorter last piece is joined to the one before
     qint64 snapSeconds = 0;    // Equal: each cut moves to the quietest moment within this
     bool number = false;       // TRACKNUMBER, TRACKTOTAL and a numbered TITLE in each piece

@@ -58,21 +58,26 @@ FLAC__StreamMetadata *numberedComment(const FLAC__StreamMetadata *original, qint
     return block;
 }
 
-FLAC__StreamMetadata *taggedComment(const FLAC__StreamMetadata *original,
-                                    const PieceTagFields &fields)
+FLAC__StreamMetadata *taggedComment(const FLAC__StreamMetadata *original, const QString &title,
+                                    const QList<QPair<QString, QString>> &fields)
 {
     FLAC__StreamMetadata *block =
         original ? FLAC__metadata_object_clone(original)
                  : FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     if (!block)
         return nullptr;
+    QList<QPair<QString, QString>> all;
+    if (!title.isEmpty())
+        all.append({QStringLiteral("TITLE"), title});
+    all.append(fields);
     bool ok = true;
-    // All the old fields go first, so that a name given twice keeps both values.
-    for (const auto &[name, value] : fields)
+    // Every old field goes first, so that a name given twice keeps both values.
+    for (const auto &field : all)
         ok = ok && FLAC__metadata_object_vorbiscomment_remove_entries_matching(
-                       block, name.toLatin1().constData()) >= 0;
-    for (const auto &[name, value] : fields)
-        ok = ok && (value.isEmpty() || append(block, name.toLatin1(), value.toUtf8()));
+                       block, field.first.toLatin1().constData()) >= 0;
+    for (const auto &field : all)
+        ok = ok && (field.second.isEmpty() ||
+                    append(block, field.first.toLatin1(), field.second.toUtf8()));
     if (!ok) {
         FLAC__metadata_object_delete(block);
         return nullptr;

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <FLAC/format.h>
+#include <QList>
+#include <QPair>
 #include <QString>
-#include <utility>
-#include <vector>
 
 namespace tessaline {
 
@@ -16,14 +16,12 @@ namespace tessaline {
 FLAC__StreamMetadata *numberedComment(const FLAC__StreamMetadata *original, qint64 number,
                                       qint64 count, const QString &fallbackTitle);
 
-// Vorbis comment fields of one piece, in order: each replaces every field of
-// the same name (in any case) the input carries; an empty value removes them.
-using PieceTagFields = std::vector<std::pair<QString, QString>>;
-
 // The VORBIS_COMMENT of a piece with its own fields over the input's (from
-// `original`, which may be null). A new block the caller deletes; null when
-// out of memory.
-FLAC__StreamMetadata *taggedComment(const FLAC__StreamMetadata *original,
-                                    const PieceTagFields &fields);
+// `original`, which may be null): TITLE=`title` unless it is empty, then
+// each of `fields` in place of every field of the same name (in any case)
+// the input carries; an empty value only removes them. A new block the caller
+// deletes; null when out of memory.
+FLAC__StreamMetadata *taggedComment(const FLAC__StreamMetadata *original, const QString &title,
+                                    const QList<QPair<QString, QString>> &fields);
 
 } // namespace tessaline

@@ -120,15 +120,15 @@ private:
         QList<const FLAC__StreamMetadata *> blocks = m_copied;
         std::unique_ptr<FLAC__StreamMetadata, void (*)(FLAC__StreamMetadata *)> numbered(
             nullptr, FLAC__metadata_object_delete);
-        if (m_request.options.number)
-            numbered.reset(numberBlocks(blocks, number, path));
+        if (retags())
+            numbered.reset(numberBlocks(blocks, piece, path));
         FlacPieceWriter writer(path, format, blocks);
 
         bool failed = true;
         // Checked again when the piece is given its name, which never replaces.
         if (refusal)
             record(number, path, refusal.text, refusal.kind);
-        else if (m_request.options.number && !numbered)
+        else if (retags() && !numbered)
             record(number, path, QStringLiteral("out of memory"));
         else if (!writer.open())
             record(number, path, writer.reason());
@@ -163,18 +163,25 @@ private:
         }
     }
 
-    // Puts the piece's numbered tags in place of the input's; the new block
-    // is the caller's.
-    FLAC__StreamMetadata *numberBlocks(QList<const FLAC__StreamMetadata *> &blocks, qint64 number,
+    // The pieces carry tags of their own: numbered, or the plan's.
+    bool retags() const { return m_request.options.number || !m_plan.pieceTexts.empty(); }
+
+    // Puts the piece's own tags (the plan's, else numbered ones) in place of
+    // the input's; the new block is the caller's.
+    FLAC__StreamMetadata *numberBlocks(QList<const FLAC__StreamMetadata *> &blocks, qint64 piece,
                                        const QString &path) const
     {
         const auto comment =
             std::find_if(blocks.begin(), blocks.end(), [](const FLAC__StreamMetadata *b) {
                 return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
             });
+        const FLAC__StreamMetadata *original = comment != blocks.end() ? *comment : nullptr;
+        const std::size_t k = std::size_t(piece);
         FLAC__StreamMetadata *block =
-            numberedComment(comment != blocks.end() ? *comment : nullptr, number, m_expected,
-                            stripExtension(fileNamePart(path)));
+            k < m_plan.pieceTexts.size()
+                ? taggedComment(original, m_plan.pieceTexts[k].title, m_plan.pieceTexts[k].tags)
+                : numberedComment(original, piece + 1, m_expected,
+                                  stripExtension(fileNamePart(path)));
         if (!block)
             return nullptr;
         if (comment != blocks.end())

@@ -230,6 +230,11 @@ private Q_SLOTS:
             QCOMPARE(beside.file, side == a ? 0 : 1);
             QVERIFY(hasCueSheet(side));
             QCOMPARE(FileList::toolTip(side), side + "\nCue sheet album.cue: 1 track");
+            // What the window's list shows when the pointer rests on the row.
+            FileList list;
+            list.add(side);
+            QCOMPARE(list.data(list.index(0), Qt::ToolTipRole).toString(), FileList::toolTip(side));
+            QCOMPARE(list.data(list.index(0), Qt::DisplayRole).toString(), side);
         }
         const FoundCueSheet none = findCueSheet(m_plain, cue, QString());
         QVERIFY(none.failure);

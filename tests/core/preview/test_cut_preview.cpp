@@ -238,6 +238,43 @@ private Q_SLOTS:
         QCOMPARE(total, quint64(12 * 44100));
     }
 
+    // A cue sheet's tracks: the preview's pieces are the cutter's, with
+    // their names and titles from the sheet; a file without a sheet shows
+    // pieces of the interval.
+    void showsTheTracksOfACueSheet()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac"), out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(makeSpeech(input, "title=Talk"));
+        FlacPlanOptions options;
+        options.kind = FlacPlanKind::CueTracks;
+        options.outputFolder = out;
+        const FileLevels levels = computeFileLevels(input, nullptr, {});
+        QVERIFY(levels.ok);
+        QCOMPARE(startsOf(planCutPreview(levels, input, 5, options, namesIn(out))),
+                 (std::vector<quint64>{0, 220500, 441000}));
+
+        QVERIFY(fixtures::writeAll(dir.filePath("Album.cue"),
+                                   "TITLE \"Talks\"\nFILE \"Album.wav\" WAVE\n"
+                                   "TRACK 01 AUDIO\nTITLE \"Hello\"\nINDEX 01 00:00:00\n"
+                                   "TRACK 02 AUDIO\nTITLE \"World\"\nINDEX 00 00:04:00\n"
+                                   "INDEX 01 00:04:50\n"));
+        for (const bool ownGap : {false, true}) {
+            options.cue.gapsToOwnTrack = ownGap;
+            const CutPreview preview = planCutPreview(levels, input, 5, options, namesIn(out));
+            QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+            const quint64 second = ownGap ? 4 * 44100 : 4 * 44100 + 50 * 588;
+            QCOMPARE(startsOf(preview), (std::vector<quint64>{0, second}));
+            QCOMPARE(startsOf(preview), cutStarts(input, out, 5, options));
+            QCOMPARE(preview.pieces[0].path, out + "/01 - Hello.flac");
+            QCOMPARE(preview.pieces[1].path, out + "/02 - World.flac");
+            QCOMPARE(preview.pieces[1].title, QStringLiteral("World"));
+            QDir(out).removeRecursively();
+            QVERIFY(QDir().mkpath(out));
+        }
+    }
+
     // An option changed: the same levels, read from the cache; the file
     // changed: decoded again.
     void cacheFollowsTheFile()

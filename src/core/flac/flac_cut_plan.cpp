@@ -63,8 +63,8 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, co
     // A plan of the whole file needs its length: the frames say it, the
     // header only claims it.
     const unsigned bin = options.snapSeconds > 0 ? flacPlanBinSamples(rate) : 0;
-    std::vector<float> scanned;
-    const std::vector<float> *levels = &scanned;
+    BinLevels scanned;
+    const BinLevels *levels = &scanned;
     if (given) {
         if (!given->ok) {
             result.failure = Failure(FailureKind::Damaged, given->error);

@@ -230,7 +230,7 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
         request.options = options.flac;
         request.options.outputFolder = outputFolder;
         request.options.planAhead = true;
-        const qint64 planned = announcedPieceCount(file, intervalSeconds, options.flac.parts);
+        const qint64 planned = announcedPieceCount(file, intervalSeconds, options.flac);
         request.piecePath = [&](qint64 number) {
             return normalizedPath(outputFolder + u'/' +
                                   fileNamePart(defaultPieceName(file, number, planned)));

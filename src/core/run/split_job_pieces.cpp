@@ -230,7 +230,7 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     request.options.outputFolder = folder;
     // Called on the cutter's threads: it holds copies, not the run's state.
     // The count the names are padded to, known before any piece is written.
-    const qint64 planned = announcedPieceCount(input, intervalSeconds, request.options.parts);
+    const qint64 planned = announcedPieceCount(input, intervalSeconds, request.options);
     pieceCount = planned;
     const QString named =
         fileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;

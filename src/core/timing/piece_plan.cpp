@@ -97,6 +97,53 @@ std::vector<quint64> planStarts(const PlanSettings &settings, quint64 total)
     return starts;
 }
 
+quint64 sampleAtNs(qint64 ns, unsigned rate)
+{
+    if (ns <= 0)
+        return 0;
+    constexpr quint64 PerSecond = 1000000000;
+    // Whole seconds and the rest apart, so that no product overflows.
+    const quint64 seconds = quint64(ns) / PerSecond;
+    const quint64 rest = quint64(ns) % PerSecond;
+    return seconds * rate + (rest * rate + PerSecond / 2) / PerSecond;
+}
+
+std::vector<quint64> startsAtCuts(std::vector<quint64> cuts)
+{
+    cuts.push_back(0);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+std::vector<quint64> pauseStarts(const std::vector<bool> &quiet, unsigned binSamples, quint64 total,
+                                 quint64 minimum, quint64 minPiece)
+{
+    std::vector<quint64> starts{0};
+    if (binSamples == 0)
+        return starts;
+    std::size_t bin = 0;
+    while (bin < quiet.size()) {
+        if (!quiet[bin]) {
+            ++bin;
+            continue;
+        }
+        const std::size_t first = bin;
+        while (bin < quiet.size() && quiet[bin])
+            ++bin;
+        const quint64 begin = quint64(first) * binSamples;
+        const quint64 end = std::min<quint64>(quint64(bin) * binSamples, total);
+        if (begin == 0 || end >= total || end - begin < std::max<quint64>(minimum, 1))
+            continue;
+        const quint64 cut = begin + (end - begin) / 2;
+        if (cut - starts.back() >= minPiece)
+            starts.push_back(cut);
+    }
+    if (starts.size() > 1 && total - starts.back() < minPiece)
+        starts.pop_back();
+    return starts;
+}
+
 std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 total, quint64 reach,
                                 const BinLevels &levels, unsigned binSamples, unsigned windowBins)
 {

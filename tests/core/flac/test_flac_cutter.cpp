@@ -705,11 +705,11 @@ private Q_SLOTS:
             rlimit small = old;
             small.rlim_cur = 12000;
             QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-            result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+            result = cutFlac(request, &observer, &stop);
             ::setrlimit(RLIMIT_FSIZE, &old);
             std::signal(SIGXFSZ, oldHandler);
         } else {
-            result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+            result = cutFlac(request, &observer, &stop);
         }
         if (kind == "readonly")
             QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -154,9 +154,9 @@ private Q_SLOTS:
         QFETCH(quint64, reach);
         QFETCH(QList<int>, quietBins);
         QFETCH(Starts, expected);
-        std::vector<float> levels(100, 1.0f);
-        for (const int bin : quietBins)
-            levels[std::size_t(bin)] = 0.0f;
+        BinLevels levels;
+        for (int bin = 0; bin < 100; ++bin)
+            levels.append(quietBins.contains(bin) ? BinLevels::Silence : BinLevels::encode(1.0));
         QCOMPARE(snapStarts(starts, 1000, reach, levels, 10, 4), expected);
     }
 

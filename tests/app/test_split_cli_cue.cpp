@@ -317,8 +317,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("says");
         QTest::newRow("not flac") << QStringList{"--cue", "tone.wav"} << 2
-                                  << "tone.wav is not a FLAC file; --parts, --min-last, --snap, "
-                                     "--cue,";
+                                  << "tone.wav is not a FLAC file; --parts, --at, --at-file, "
+                                     "--silence, --min-last, --snap, --cue,";
         QTest::newRow("pregap alone")
             << QStringList{"--pregap=start", "album.flac"} << 2 << "--pregap goes with --cue only";
         QTest::newRow("pregap elsewhere") << QStringList{"--cue", "--pregap=middle", "album.flac"}
@@ -326,6 +326,8 @@ private Q_SLOTS:
         QTest::newRow("unknown charset")
             << QStringList{"--cue", "--cue-charset=klingon", "album.flac"} << 2
             << "\"klingon\" of --cue-charset is not known";
+        QTest::newRow("with --at")
+            << QStringList{"--cue", "--at", "0:05", "album.flac"} << 2 << "does not go with --at";
         QTest::newRow("sheet not there") << QStringList{"--cue=none.cue"} << 2 << "none.cue";
         QTest::newRow("unreadable line")
             << QStringList{"--cue=bad.cue", "album.flac"} << 1 << "line 2: ";

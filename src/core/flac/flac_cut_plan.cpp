@@ -52,9 +52,9 @@ struct Measure
     Failure failure; // nothing to plan by
     quint64 samples = 0;
     Failure damage; // the frames end in damage after `samples`
-    const std::vector<float> *given = nullptr;
-    std::vector<float> scanned;
-    const std::vector<float> &levels() const { return given ? *given : scanned; }
+    const BinLevels *given = nullptr;
+    BinLevels scanned;
+    const BinLevels &levels() const { return given ? *given : scanned; }
 };
 
 // `given`: a scan of the whole file with levels per flacPlanBinSamples(), in
@@ -126,16 +126,13 @@ Result<std::vector<quint64>> timeStarts(const FlacCutRequest &request, unsigned 
 }
 
 // Whether each level bin of `measure` stays below the pause's threshold.
-std::vector<bool> quietBins(const Measure &measure, const FlacStreamInfo &info, double thresholdDb)
+std::vector<bool> quietBins(const Measure &measure, double thresholdDb)
 {
-    // Energy per bin over all channels, each sample at most 1: the mean square
-    // against full scale.
-    const double full = double(flacPlanBinSamples(info.sampleRate)) * std::max(info.channels, 1u);
-    const double below = full * std::pow(10.0, thresholdDb / 10);
+    const BinLevels &levels = measure.levels();
     std::vector<bool> quiet;
-    quiet.reserve(measure.levels().size());
-    for (const float energy : measure.levels())
-        quiet.push_back(double(energy) < below);
+    quiet.reserve(levels.size());
+    for (std::size_t bin = 0; bin < levels.size(); ++bin)
+        quiet.push_back(levels.dbfs(bin) < thresholdDb);
     return quiet;
 }
 
@@ -144,9 +141,8 @@ std::vector<quint64> pauseStartsOf(const FlacCutRequest &request, const FlacStre
 {
     const FlacPlanOptions &options = request.options;
     const unsigned rate = info.sampleRate;
-    return pauseStarts(quietBins(measure, info, options.pause.thresholdDb),
-                       flacPlanBinSamples(rate), measure.samples,
-                       sampleAtNs(options.pause.minimumNs, rate),
+    return pauseStarts(quietBins(measure, options.pause.thresholdDb), flacPlanBinSamples(rate),
+                       measure.samples, sampleAtNs(options.pause.minimumNs, rate),
                        quint64(std::max<qint64>(options.minLastSeconds, 0)) * rate);
 }
 

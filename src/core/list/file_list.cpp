@@ -2,6 +2,7 @@
 #include "core/list/file_list.h"
 
 #include "core/cue/cue_source.h"
+#include "core/timing/cut_times.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,27 @@ QString FileList::pathAt(int index) const
     return m_paths.value(index - 1);
 }
 
+void FileList::setCutTimes(const QString &path, const std::vector<qint64> &times)
+{
+    if (times.empty())
+        m_cutTimes.remove(path);
+    else
+        m_cutTimes.insert(path, times);
+    for (int row = 0; row < m_paths.size(); ++row)
+        if (m_paths.at(row) == path)
+            Q_EMIT dataChanged(index(row), index(row), {Qt::ToolTipRole});
+}
+
+std::vector<qint64> FileList::cutTimes(const QString &path) const
+{
+    return m_cutTimes.value(path);
+}
+
+std::vector<qint64> FileList::cutTimesAt(int index) const
+{
+    return cutTimes(pathAt(index));
+}
+
 void FileList::removeAt(int row)
 {
     if (row < 0 || row >= m_paths.size())
@@ -64,6 +86,7 @@ void FileList::clear()
         return;
     beginRemoveRows({}, 0, int(m_paths.size()) - 1);
     m_paths.clear();
+    m_cutTimes.clear();
     endRemoveRows();
 }
 
@@ -78,8 +101,22 @@ QVariant FileList::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return m_paths.at(index.row());
-    if (role == Qt::ToolTipRole)
-        return toolTip(m_paths.at(index.row()));
+    // The marks of a file cut at times of its own, and of one with a cue sheet.
+    if (role == Qt::ToolTipRole) {
+        QStringList lines;
+        const std::vector<qint64> times = m_cutTimes.value(m_paths.at(index.row()));
+        if (!times.empty()) {
+            QStringList texts;
+            for (const qint64 ns : times)
+                texts << cutTimeText(ns);
+            lines << QStringLiteral("Cut at these times: ") + texts.join(QStringLiteral(", "));
+        }
+        if (const QString cue = cueSheetMark(m_paths.at(index.row())); !cue.isEmpty())
+            lines << cue;
+        if (lines.isEmpty())
+            return {};
+        return lines.join(u'\n');
+    }
     return {};
 }
 
@@ -90,15 +127,14 @@ QVariant FileList::headerData(int section, Qt::Orientation orientation, int role
     return {};
 }
 
-QString FileList::toolTip(const QString &path)
+QString FileList::cueSheetMark(const QString &path)
 {
     // Asked only when the pointer rests on a row: the sheet is read then.
-    const QString shown = QDir::toNativeSeparators(path);
     const FoundCueSheet cue = findCueSheet(path, QString(), QString());
     if (!cue.found)
-        return shown;
+        return QString();
     if (cue.failure)
-        return shown + QStringLiteral("\nNot cut at its tracks: ") + cue.failure.text;
+        return QStringLiteral("Not cut at its tracks: ") + cue.failure.text;
     const QString where = cue.origin.startsWith(u'/')
                               ? QStringLiteral("Cue sheet ") + QFileInfo(cue.origin).fileName()
                               : QStringLiteral("Cue sheet in ") + cue.origin;
@@ -107,7 +143,7 @@ QString FileList::toolTip(const QString &path)
         const CueIndex *start = track.index(1);
         tracks += track.isAudio() && start && (cue.file < 0 || start->file == cue.file) ? 1 : 0;
     }
-    return shown + u'\n' + where +
+    return where +
            (tracks == 1 ? QStringLiteral(": 1 track") : QStringLiteral(": %1 tracks").arg(tracks));
 }
 

@@ -4,7 +4,9 @@
 #include "core/run/input_list.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStringList>
+#include <vector>
 
 namespace tessaline {
 
@@ -27,6 +29,11 @@ public:
     bool contains(const QString &path) const;
     int count() const override;
     QString pathAt(int index) const override; // 1-based; "" outside 1..count
+    // Times a file is cut at instead of the run's plan ("Cut at These
+    // Times…"), kept by path for every row of it; empty times: the run's plan.
+    void setCutTimes(const QString &path, const std::vector<qint64> &times);
+    std::vector<qint64> cutTimes(const QString &path) const;
+    std::vector<qint64> cutTimesAt(int index) const override;
 
 public Q_SLOTS:
     void removeAt(int row); // 0-based; later rows move up
@@ -39,12 +46,14 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // A row's tooltip: its path, and the cue sheet it has (a .cue for it or
-    // the FLAC's own) with its number of tracks, or why that cannot be used.
-    static QString toolTip(const QString &path);
+    // The line of a row's tooltip that names the cue sheet the file has (a
+    // .cue for it or the FLAC's own) and its number of tracks, or why it
+    // cannot be used; empty when it has none.
+    static QString cueSheetMark(const QString &path);
 
 private:
     QStringList m_paths;
+    QHash<QString, std::vector<qint64>> m_cutTimes;
 };
 
 } // namespace tessaline

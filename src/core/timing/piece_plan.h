@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/timing/bin_levels.h"
+
 #include <QtGlobal>
 #include <vector>
 
@@ -73,12 +75,11 @@ std::vector<quint64> pauseStarts(const std::vector<bool> &quiet, unsigned binSam
                                  quint64 minimum, quint64 minPiece);
 
 // Moves every cut but the first start to the quietest moment within
-// `reach` samples of it. `levels` holds the audio's energy per bin of
+// `reach` samples of it. `levels` holds the audio's level per bin of
 // `binSamples` samples, from the file's start; a cut moves to the start
-// of the middle bin of the quietest run of `windowBins` bins, and never to
-// or past a neighbouring cut.
+// of the middle bin of the quietest run of `windowBins` bins (the nearest
+// of equally quiet ones), and never to or past a neighbouring cut.
 std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 total, quint64 reach,
-                                const std::vector<float> &levels, unsigned binSamples,
-                                unsigned windowBins);
+                                const BinLevels &levels, unsigned binSamples, unsigned windowBins);
 
 } // namespace tessaline

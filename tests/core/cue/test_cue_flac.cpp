@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeAll(cue, sheetText("block.wav").toUtf8()));
         QVERIFY(fixtures::runTool(metaflac(), {"--import-cuesheet-from=" + cue, flac}));
         QVERIFY(hasCueSheet(flac));
-        QCOMPARE(FileList::toolTip(flac), flac + "\nCue sheet in its CUESHEET block: 3 tracks");
+        QCOMPARE(FileList::cueSheetMark(flac), "Cue sheet in its CUESHEET block: 3 tracks");
 
         const FlacCueSheet own = readFlacCueSheet(flac);
         QVERIFY(own.found);
@@ -156,8 +156,8 @@ private Q_SLOTS:
         QVERIFY2(own.error.contains("line 1"), qPrintable(own.error));
         const FoundCueSheet found = findCueSheet(broken, QString(), QString());
         QVERIFY(found.failure);
-        QVERIFY2(FileList::toolTip(broken).startsWith(broken + "\nNot cut at its tracks: "),
-                 qPrintable(FileList::toolTip(broken)));
+        QVERIFY2(FileList::cueSheetMark(broken).startsWith("Not cut at its tracks: "),
+                 qPrintable(FileList::cueSheetMark(broken)));
     }
 
     void findsTheSheetOfAFile()
@@ -165,7 +165,7 @@ private Q_SLOTS:
         const QString flac = copyOfPlain("Café Racer.flac");
         QVERIFY(!hasCueSheet(flac));
         QVERIFY(!findCueSheet(flac, QString(), QString()).found);
-        QCOMPARE(FileList::toolTip(flac), flac);
+        QCOMPARE(FileList::cueSheetMark(flac), QString());
         // The sheet a Windows ripper left beside it, in CP1252, naming the WAV.
         const QString cue = m_dir.filePath("Café Racer.cue");
         QVERIFY(fixtures::writeAll(cue, windows1252(sheetText("Café Racer.wav"))));
@@ -229,11 +229,18 @@ private Q_SLOTS:
             QCOMPARE(beside.origin, cue);
             QCOMPARE(beside.file, side == a ? 0 : 1);
             QVERIFY(hasCueSheet(side));
-            QCOMPARE(FileList::toolTip(side), side + "\nCue sheet album.cue: 1 track");
+            QCOMPARE(FileList::cueSheetMark(side), "Cue sheet album.cue: 1 track");
             // What the window's list shows when the pointer rests on the row.
             FileList list;
             list.add(side);
-            QCOMPARE(list.data(list.index(0), Qt::ToolTipRole).toString(), FileList::toolTip(side));
+            QCOMPARE(list.data(list.index(0), Qt::ToolTipRole).toString(),
+                     QStringLiteral("Cue sheet album.cue: 1 track"));
+            // With times of its own too: both marks.
+            list.setCutTimes(side, {1500000000});
+            QVERIFY2(list.data(list.index(0), Qt::ToolTipRole)
+                         .toString()
+                         .endsWith("\nCue sheet album.cue: 1 track"),
+                     qPrintable(list.data(list.index(0), Qt::ToolTipRole).toString()));
             QCOMPARE(list.data(list.index(0), Qt::DisplayRole).toString(), side);
         }
         const FoundCueSheet none = findCueSheet(m_plain, cue, QString());

@@ -82,19 +82,24 @@ int main(int argc, char *argv[])
     // The gaps while the levels are read, from their first report on: the
     // window's making and first showing (fonts, styles) come before.
     bool reading = false;
-    qint64 readFrom = 0;
+    qint64 readFrom = 0, cpuFrom = 0;
+    int reports = 0;
     QObject::connect(window.levelsJob(), &LevelsJob::progressChanged, &app, [&] {
+        ++reports;
         if (reading)
             return;
         reading = true;
         readFrom = clock.nsecsElapsed();
+        cpuFrom = threadCpuNs();
         gaps.phase = "reading";
         gaps.restart();
     });
     QObject::connect(&window, &CutPreviewWindow::planShown, &app, [&] {
         std::printf("first plan shown after %.2f s; longest event gap while reading %.1f ms "
-                    "(the window's own CPU in it %.1f ms)\n",
-                    clock.nsecsElapsed() / 1e9, gaps.longest / 1e6, gaps.longestCpu / 1e6);
+                    "(the window's own CPU in it %.1f ms); the window's CPU from the first "
+                    "report to the plan shown %.1f ms for %d reports\n",
+                    clock.nsecsElapsed() / 1e9, gaps.longest / 1e6, gaps.longestCpu / 1e6,
+                    (threadCpuNs() - cpuFrom) / 1e6, reports);
         const qint64 read = clock.nsecsElapsed() - readFrom;
         gaps.phase = "idle";
         gaps.restart();

@@ -360,7 +360,9 @@ void SplitJob::Private::nextFile()
         inputKeys.insert(key);
 
     bool reported = false;
-    const SplitInterval chosen = intervalForFile(input, &reported);
+    // A file cut at times of its own needs no interval: none is asked for.
+    const SplitInterval chosen =
+        fileTimes.empty() ? intervalForFile(input, &reported) : SplitInterval::every(1);
     if (cancelled) {
         finishRun();
         return;
@@ -401,8 +403,12 @@ bool SplitJob::Private::takeNextFile()
     }
     ++index;
     input.clear();
+    fileTimes.clear();
     trap->at(124, [&] { pointer->setBusy(true); });
-    trap->at(126, [&] { input = io.files->pathAt(index); });
+    trap->at(126, [&] {
+        input = io.files->pathAt(index);
+        fileTimes = io.files->cutTimesAt(index);
+    });
     failures.beginFile(input);
     inFile = true;
     reportProgress(0);
@@ -421,9 +427,11 @@ void SplitJob::Private::startToolFile(qint64 intervalSeconds)
 {
     // Equal parts, pauses, names and numbers are planned by the FLAC cutter
     // alone: ffmpeg would cut such a file by the interval instead.
-    if (io.flacOptions.plansWholeFile()) {
-        skipFile(QStringLiteral("it is not a FLAC file, and the split options "
-                                "chosen apply to FLAC files only"));
+    if (io.flacOptions.plansWholeFile() || !fileTimes.empty()) {
+        skipFile(fileTimes.empty() ? QStringLiteral("it is not a FLAC file, and the split "
+                                                    "options chosen apply to FLAC files only")
+                                   : QStringLiteral("it is not a FLAC file, and cutting at "
+                                                    "given times applies to FLAC files only"));
         return;
     }
     // A file added during the run may be the first that needs ffmpeg.

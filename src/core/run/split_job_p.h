@@ -123,6 +123,8 @@ public:
     int count = 0;
     int index = 0;
     QString input;
+    // The times this file is cut at instead of the run's plan (empty: the run's).
+    std::vector<qint64> fileTimes;
 
     // A file going to ffmpeg, one piece at a time
     EncoderTool encoder;

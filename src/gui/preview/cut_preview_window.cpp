@@ -197,7 +197,7 @@ void CutPreviewWindow::replan()
         return;
     const QString folder = m_options.outputFolder;
     // The names the run gives: padded to the count it is told before cutting.
-    const qint64 count = announcedPieceCount(m_file, m_interval, m_options.parts);
+    const qint64 count = announcedPieceCount(m_file, m_interval, m_options);
     m_preview =
         planCutPreview(*m_levels, m_file, m_interval, m_options, [this, folder, count](qint64 n) {
             return pieceName(m_file, folder, n, count);

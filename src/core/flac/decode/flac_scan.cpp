@@ -3,6 +3,7 @@
 
 #include <FLAC/stream_decoder.h>
 #include <QFile>
+#include <algorithm>
 
 namespace tessaline {
 
@@ -14,6 +15,7 @@ struct ScanState
     unsigned binSamples = 0;
     double binEnergy = 0;
     unsigned inBin = 0;
+    unsigned channels = 0;
     const std::atomic<bool> *stop = nullptr;
     bool damaged = false;
 };
@@ -26,6 +28,7 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     const unsigned frames = frame->header.blocksize;
     if (state->binSamples) {
+        state->channels = frame->header.channels;
         const double scale = 1.0 / double(1u << (frame->header.bits_per_sample - 1));
         for (unsigned i = 0; i < frames; ++i) {
             for (unsigned c = 0; c < frame->header.channels; ++c) {
@@ -33,7 +36,8 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
                 state->binEnergy += x * x;
             }
             if (++state->inBin == state->binSamples) {
-                state->scan->levels.push_back(float(state->binEnergy));
+                state->scan->levels.appendEnergy(state->binEnergy,
+                                                 quint64(state->binSamples) * state->channels);
                 state->binEnergy = 0;
                 state->inBin = 0;
             }
@@ -43,7 +47,16 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void metadata(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *, void *) {}
+// Room for the levels at once where the header gives the length, within
+// reason: a header may claim more than there is.
+void metadata(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *block, void *data)
+{
+    auto *state = static_cast<ScanState *>(data);
+    if (block->type != FLAC__METADATA_TYPE_STREAMINFO || state->binSamples == 0)
+        return;
+    const quint64 bins = block->data.stream_info.total_samples / state->binSamples + 1;
+    state->scan->levels.reserve(std::size_t(std::min<quint64>(bins, BinLevels::ReserveLimit)));
+}
 
 // The cut that follows reports damage with the piece and the time; here a
 // damaged frame only ends the scan.
@@ -88,7 +101,8 @@ FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bo
         return scan;
     }
     if (state.inBin > 0)
-        scan.levels.push_back(float(state.binEnergy));
+        scan.levels.appendEnergy(state.binEnergy, quint64(state.inBin) * state.channels);
+    scan.levels.shrink_to_fit();
     scan.ok = true;
     return scan;
 }

@@ -90,10 +90,12 @@ SplitOptionValues readSplitOptionValues(const SettingsStore &settings)
     return values;
 }
 
-void saveSplitOptionValues(SettingsStore &settings, const SplitOptionValues &values)
+Failure saveSplitOptionValues(SettingsStore &settings, const SplitOptionValues &values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        settings.save(it.key(), it.value());
+        if (Failure failure = settings.save(it.key(), it.value()))
+            return failure;
+    return Failure();
 }
 
 SplitRunOptions splitRunOptions(const SplitOptionValues &values)

@@ -132,7 +132,7 @@ private:
     void intervalChosen();
     void outputFolderEdited();
     void setUpLosslessCopy();
-    void throwSaveFailure();
+    Failure takeSaveFailure();
     void dismissDialogs();
     std::optional<QString> askTime(const QString &prompt, const QString &defaultText);
     void showRunState(bool running);
@@ -152,7 +152,7 @@ private:
     ReturnPressesButtons *m_returnKeys = nullptr;
     QString m_runFile; // the file the run is at
     std::function<void()> m_endProgram;
-    QString m_saveFailure;
+    Failure m_saveFailure;
     bool m_busy = false;
     bool m_closing = false;
     bool m_reportingStop = false; // the run's closing message is up

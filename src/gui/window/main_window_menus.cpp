@@ -104,11 +104,8 @@ void MainWindow::showSplitOptions()
                                seconds.isValid() ? qMax<qint64>(seconds.toLongLong(), 0) : 0, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        try {
-            saveSplitOptionValues(m_settings, dialog->values());
-        } catch (const std::exception &e) {
-            m_context.services.messages->information(QString::fromUtf8(e.what()));
-        }
+        if (const Failure failure = saveSplitOptionValues(m_settings, dialog->values()))
+            m_context.services.messages->information(failure.text);
         followSplitOptions();
     });
     dialog->open();

@@ -84,7 +84,7 @@ private Q_SLOTS:
             with({"Compression=8", "LosslessCopy=1", "EqualPartsOn=1", "EqualParts=7", "SnapOn=1",
                   "Snap=0:02", "MinLastOn=1", "MinLast=1:00", "NamePatternOn=1",
                   "NamePattern={n:02} {name}", "NumberTracks=1"});
-        saveSplitOptionValues(settings, chosen);
+        QVERIFY(!saveSplitOptionValues(settings, chosen));
         QCOMPARE(readSplitOptionValues(settings), chosen);
         // As another copy of the program reads the file.
         QCOMPARE(storedValue("EqualParts").toString(), QString("7"));

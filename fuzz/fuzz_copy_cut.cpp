@@ -2,10 +2,11 @@
 // The copy cutter end to end on a small stream (either form of
 // fuzz_support.h), into pieces of one second, with MD5s or without (the
 // stream's length, even or odd, decides): no crash, no read out of bounds, and
-// the cut's report holds: the pieces written decode with libFLAC to the
-// input's audio as libFLAC decodes it, as far as they go; all of it where the
-// cut read to the end; and a "verified" cut's pieces carry the audio the
-// header's MD5 names.
+// the cut's report holds: the pieces written decode with libFLAC (with MD5s,
+// or where libFLAC decodes the input without an error) to the input's audio
+// as libFLAC decodes it, as far as they go; all of it where the cut read to
+// the end; and a "verified" cut's pieces carry the audio the header's MD5
+// names.
 
 #include "fuzz_support.h"
 
@@ -61,8 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::atomic<bool> stop{false};
     const FlacCutResult result = cutFlac(request, nullptr, &stop);
 
-    // The pieces written, in order, up to the first that failed.
     const unsigned width = (s.bits + 7) / 8;
+    const fuzzing::LibFlacDecode decoded =
+        fuzzing::decodeWithLibFlac(s.bytes.data(), s.bytes.size(), width);
+
+    // The pieces written, in order, up to the first that failed.
     Bytes joined;
     qint64 next = 1;
     for (const FlacCutResult::Piece &piece : result.pieces) {
@@ -71,9 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const Bytes bytes = readFile(piece.path);
         const fuzzing::LibFlacDecode d =
             fuzzing::decodeWithLibFlac(bytes.data(), bytes.size(), width);
-        if (!d.ok)
-            fuzzing::fault("libFLAC rejects a piece the cut reports written");
-        joined.insert(joined.end(), d.audio.begin(), d.audio.end());
+        if (d.ok) {
+            joined.insert(joined.end(), d.audio.begin(), d.audio.end());
+            continue;
+        }
+        // Without MD5s nothing but the frames' CRCs is checked: bytes after a
+        // frame's audio that end in a right CRC-16 (damage libFLAC sees in
+        // the input too) are copied as part of the frame.
+        if (!request.computeMd5 && !decoded.ok)
+            return 0;
+        fuzzing::fault("libFLAC rejects a piece the cut reports written");
     }
     // A cut that read to the end and wrote every piece.
     const bool whole =
@@ -94,8 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // that read to the end holds exactly its audio, whatever the cut notes
     // about the input (an MD5 that does not match, a length the header
     // claims).
-    const fuzzing::LibFlacDecode decoded =
-        fuzzing::decodeWithLibFlac(s.bytes.data(), s.bytes.size(), width);
     const std::size_t common = std::min(decoded.beforeError, joined.size());
     if (!std::equal(joined.begin(), joined.begin() + std::ptrdiff_t(common), decoded.audio.begin()))
         fuzzing::fault("the pieces differ from libFLAC's decode of the input");

@@ -50,6 +50,9 @@ if [ ! "$seeds/.complete" -nt "$work/bin/make_fuzz_seeds" ]; then
     touch "$seeds/.complete"
 fi
 
+# A hang is an input that runs for minutes: on a machine shared with builds an
+# input of 50 ms has waited 20 s for a core (under nice, with the sanitizers
+# handing memory back), and a shorter limit would call that a fault.
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in "${targets[@]}"; do
@@ -60,7 +63,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$work/crashes"
     printf '\n== %s for %d s\n' "$target" "$seconds"
     log="$work/$target.log"
-    if ! "$work/bin/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+    if ! "$work/bin/$target" -max_total_time="$seconds" -max_len=65536 -timeout=120 \
         -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$work/crashes/$target-" \
         "$corpus" "$seeds/$target" "${findings[@]}" >"$log" 2>&1; then
         tail -n 60 "$log" >&2

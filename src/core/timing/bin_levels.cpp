@@ -23,7 +23,25 @@ const std::array<double, BinLevels::Codes> &meanSquares()
     return table;
 }
 
+const std::array<quint64, BinLevels::Codes> &unitTable()
+{
+    static const std::array<quint64, BinLevels::Codes> table = [] {
+        std::array<quint64, BinLevels::Codes> units{};
+        const double unit = std::ldexp(1.0, BinLevels::UnitBits);
+        for (int code = 1; code <= Loudest; ++code)
+            units[std::size_t(code)] = std::max<quint64>(
+                1, quint64(std::llround(meanSquares()[std::size_t(code)] * unit)));
+        return units;
+    }();
+    return table;
+}
+
 } // namespace
+
+quint64 BinLevels::unitsOf(quint16 code)
+{
+    return unitTable()[std::min<std::size_t>(code, Loudest)];
+}
 
 quint16 BinLevels::encode(double meanSquare)
 {

@@ -28,6 +28,10 @@ public:
     static double meanSquareOf(quint16 code);
     // The level a code stands for in dBFS; -infinity for Silence.
     static double dbfsOf(quint16 code);
+    // The mean square in units of 2^-60 (at least 1 but for Silence): sums
+    // of these are exact, whatever order they are added and taken away in.
+    static constexpr int UnitBits = 60;
+    static quint64 unitsOf(quint16 code);
 
     // One bin whose `values` samples (of all channels) square to `energy`.
     void appendEnergy(double energy, quint64 values);
@@ -41,6 +45,7 @@ public:
     bool empty() const { return m_size == 0; }
     quint16 code(std::size_t bin) const;
     double meanSquare(std::size_t bin) const { return meanSquareOf(code(bin)); }
+    quint64 units(std::size_t bin) const { return unitsOf(code(bin)); }
     // The bin's RMS level in dBFS (a full-scale square wave is 0 dBFS, a
     // full-scale sine -3 dBFS); -infinity where it is digital silence.
     double dbfs(std::size_t bin) const { return dbfsOf(code(bin)); }

@@ -148,18 +148,10 @@ std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 tota
                                 const BinLevels &levels, unsigned binSamples, unsigned windowBins)
 {
     std::vector<quint64> snapped = starts;
-    if (binSamples == 0 || windowBins == 0 || levels.size() < windowBins)
+    if (binSamples == 0 || windowBins == 0 || windowBins > MaxWindowBins ||
+        levels.size() < windowBins)
         return snapped;
     const std::size_t windows = levels.size() - windowBins + 1;
-    // The level of the run of `windowBins` bins from `first`, summed afresh
-    // each time so that two runs of the same codes are equally quiet to the
-    // bit, and only where a cut may move.
-    const auto windowLevel = [&](std::size_t first) {
-        double sum = 0;
-        for (std::size_t b = first; b < first + windowBins; ++b)
-            sum += levels.meanSquare(b);
-        return sum;
-    };
     const unsigned half = windowBins / 2;
     for (std::size_t k = 1; k < snapped.size(); ++k) {
         const quint64 planned = starts[k];
@@ -168,14 +160,25 @@ std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 tota
         const quint64 high = std::min(planned + reach, next > 0 ? next - 1 : 0);
         if (low > high)
             continue;
+        // The cut sits at the start of the middle bin of a window of
+        // `windowBins` bins; the windows of the bins within reach, slid along
+        // in whole units, so that two runs of the same codes are equally
+        // quiet to the bit.
+        const quint64 firstBin = std::max<quint64>((low + binSamples - 1) / binSamples, half);
+        const quint64 lastBin = std::min<quint64>(high / binSamples, windows - 1 + half);
         quint64 best = planned;
-        double bestLevel = std::numeric_limits<double>::infinity();
+        quint64 bestLevel = std::numeric_limits<quint64>::max();
         quint64 bestDistance = 0;
-        // The cut sits at the start of the window's middle bin.
-        for (quint64 bin = (low + binSamples - 1) / binSamples; bin * binSamples <= high; ++bin) {
-            if (bin < half || bin - half >= windows)
-                continue;
-            const double level = windowLevel(std::size_t(bin - half));
+        quint64 level = 0;
+        for (quint64 bin = firstBin; bin <= lastBin; ++bin) {
+            const std::size_t first = std::size_t(bin - half);
+            if (bin == firstBin) {
+                for (std::size_t b = first; b < first + windowBins; ++b)
+                    level += levels.units(b);
+            } else {
+                level += levels.units(first + windowBins - 1);
+                level -= levels.units(first - 1);
+            }
             const quint64 at = bin * binSamples;
             const quint64 distance = at > planned ? at - planned : planned - at;
             if (level < bestLevel || (level == bestLevel && distance < bestDistance)) {

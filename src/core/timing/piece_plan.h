@@ -79,6 +79,8 @@ std::vector<quint64> pauseStarts(const std::vector<bool> &quiet, unsigned binSam
 // `binSamples` samples, from the file's start; a cut moves to the start
 // of the middle bin of the quietest run of `windowBins` bins (the nearest
 // of equally quiet ones), and never to or past a neighbouring cut.
+// `windowBins` at most MaxWindowBins, whose sum of levels fits 64 bits.
+constexpr unsigned MaxWindowBins = 15;
 std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 total, quint64 reach,
                                 const BinLevels &levels, unsigned binSamples, unsigned windowBins);
 

@@ -112,7 +112,13 @@ private Q_SLOTS:
             QVERIFY2(square > previous, qPrintable(QString::number(code)));
             QCOMPARE(BinLevels::encode(square), quint16(code));
             previous = square;
+            // Whole units in the same order, none of them lost to 0.
+            const quint64 units = BinLevels::unitsOf(quint16(code));
+            QCOMPARE(units == 0, code == BinLevels::Silence);
+            if (code > 0)
+                QVERIFY(units >= BinLevels::unitsOf(quint16(code - 1)));
         }
+        QCOMPARE(BinLevels::unitsOf(BinLevels::Codes - 1), quint64(1) << BinLevels::UnitBits);
     }
 
     // Twelve bits a bin: ten hours of 5 ms bins in 10.8 MB.

@@ -160,6 +160,31 @@ private Q_SLOTS:
         QCOMPARE(snapStarts(starts, 1000, reach, levels, 10, 4), expected);
     }
 
+    // Pauses of the same level are equally quiet however loud and uneven the
+    // audio the search slid over before them: the nearer takes the cut.
+    void equallyQuietPausesTakeTheNearer_data()
+    {
+        QTest::addColumn<Starts>("starts");
+        QTest::addColumn<Starts>("expected");
+        // Pauses (4 bins of 10 samples) at bins 20-23 and 70-73; the cut sits
+        // at the third bin of the window of 4 that holds a pause.
+        QTest::newRow("nearer after") << Starts{0, 480} << Starts{0, 720};
+        QTest::newRow("nearer before") << Starts{0, 460} << Starts{0, 220};
+    }
+    void equallyQuietPausesTakeTheNearer()
+    {
+        QFETCH(Starts, starts);
+        QFETCH(Starts, expected);
+        BinLevels levels;
+        for (int bin = 0; bin < 100; ++bin) {
+            const bool pause = (bin >= 20 && bin < 24) || (bin >= 70 && bin < 74);
+            // Loud codes 3000..4095 in an uneven order; pauses at -100 dBFS.
+            levels.append(pause ? quint16(4095 - 2000)
+                                : quint16(3000 + (bin * 7919) % (BinLevels::Codes - 3000)));
+        }
+        QCOMPARE(snapStarts(starts, 1000, 400, levels, 10, 4), expected);
+    }
+
     void names_data()
     {
         QTest::addColumn<QString>("pattern");

@@ -139,38 +139,39 @@ std::optional<double> thresholdOf(const QString &text)
     return db;
 }
 
-// --silence MIN[,DB]
-bool readPause(const QString &text, PauseRule &rule, QString &error)
+} // namespace
+
+QString readPauseRule(const QString &text, PauseRule &rule)
 {
-    const QString minimum = text.section(u',', 0, 0);
-    const std::optional<qint64> ns = parseTimeNs(minimum);
-    if (!ns || *ns <= 0) {
-        error = QStringLiteral("the pause \"%1\" of --silence cannot be used: give its shortest "
-                               "length as a time above zero (2, 0:02, 1.5), and after a comma "
-                               "its level in dBFS if not -50 (2,-60)")
-                    .arg(text);
-        return false;
-    }
-    rule.minimumNs = *ns;
+    const std::optional<qint64> ns = parseTimeNs(text.section(u',', 0, 0));
+    if (!ns || *ns <= 0)
+        return QStringLiteral("the pause \"%1\" of --silence cannot be used: give its shortest "
+                              "length as a time above zero (2, 0:02, 1.5), and after a comma "
+                              "its level in dBFS if not -50 (2,-60)")
+            .arg(text);
+    PauseRule read;
+    read.minimumNs = *ns;
     if (text.contains(u',')) {
         const std::optional<double> db = thresholdOf(text.section(u',', 1));
-        if (!db) {
-            error = QStringLiteral("the level \"%1\" of --silence cannot be used: give dBFS "
-                                   "below 0, down to -150 (-50, -60dB)")
-                        .arg(text.section(u',', 1));
-            return false;
-        }
-        rule.thresholdDb = *db;
+        if (!db)
+            return QStringLiteral("the level \"%1\" of --silence cannot be used: give dBFS "
+                                  "below 0, down to -150 (-50, -60dB)")
+                .arg(text.section(u',', 1));
+        read.thresholdDb = *db;
     }
-    return true;
+    rule = read;
+    return QString();
 }
+
+namespace {
 
 // What places the cuts: --at, --at-file, --silence or equal pieces.
 bool readPlanKind(const OptionValues &given, FlacPlanOptions &flac, QString &note, QString &error)
 {
     if (given.isSet(QStringLiteral("silence"))) {
         flac.kind = FlacPlanKind::AtPauses;
-        return readPause(given.value(QStringLiteral("silence")), flac.pause, error);
+        error = readPauseRule(given.value(QStringLiteral("silence")), flac.pause);
+        return error.isEmpty();
     }
     if (!given.isSet(QStringLiteral("at")) && !given.isSet(QStringLiteral("at-file")))
         return true;

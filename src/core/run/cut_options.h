@@ -49,6 +49,9 @@ struct CutOptions
 // a piece would let a cut move onto its neighbour's place); "" when it can.
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds);
 CutOptions readCutOptions(const OptionValues &options);
+// The value of --silence, MIN[,DB], into `rule`; the reason when it cannot be
+// used, else "".
+QString readPauseRule(const QString &text, PauseRule &rule);
 
 // The plan of one file that is cut at `times` of its own (nanoseconds,
 // rising): the run's options with the times in place of its cuts; the run's

@@ -25,6 +25,7 @@ struct SplitOption
         Count,   // a whole number from 2 up
         Time,    // a time: M:SS, H:MM:SS or seconds, above zero
         Pattern, // a piece name pattern (NamePattern)
+        Pause,   // a pause's shortest length and its level: MIN[,DB] (readPauseRule)
     };
     Kind kind;
     const char *flag;         // the command line's option, without "--"

@@ -33,11 +33,15 @@ std::optional<qint64> parseTimeNs(const QString &text)
 
 QString cutTimeText(qint64 ns)
 {
-    const qint64 millis = ns / 1000000;
-    QString text = formatSeconds(millis / 1000);
-    if (millis % 1000)
-        text += u'.' + QString::number(millis % 1000).rightJustified(3, u'0');
-    return text;
+    QString text = formatSeconds(ns / 1000000000);
+    const qint64 rest = ns % 1000000000;
+    if (rest == 0)
+        return text;
+    // Milliseconds, and finer only where the time is.
+    QString fraction = QString::number(rest).rightJustified(9, u'0');
+    while (fraction.size() > 3 && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    return text + u'.' + fraction;
 }
 
 CutTimes readCutTimes(const QString &text)

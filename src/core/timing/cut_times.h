@@ -12,7 +12,8 @@ namespace tessaline {
 // In nanoseconds; nothing when the text is not a time.
 std::optional<qint64> parseTimeNs(const QString &text);
 
-// "1:02:03.500": a time as parseTimeNs reads it, to the millisecond.
+// "01:02:03.500": a time as parseTimeNs reads it, with milliseconds when it
+// has a fraction, and finer digits only where it needs them.
 QString cutTimeText(qint64 ns);
 
 // The times a file is cut at, as a user gives them: separated by commas or

@@ -100,6 +100,7 @@ public:
     // splitMenu->insertAction(previewCutsPlace, action) puts it before the options.
     QAction *previewCutsPlace = nullptr;
     QAction *previewCutsAction = nullptr; // the selected file's cuts, drawn
+    QAction *cutAtTimesAction = nullptr;  // the selected file cut at times of its own
     QAction *manualAction = nullptr;
     QAction *aboutAction = nullptr;
 
@@ -156,7 +157,7 @@ private:
     bool m_closing = false;
     bool m_reportingStop = false; // the run's closing message is up
     bool m_skinned = false;       // a skin file is used: surfaces take the button face
-    bool m_runParts = false;      // the run cuts equal parts: its interval is not used
+    bool m_runParts = false;      // the run cuts equal parts or in pauses: its interval is not used
     int m_runningCommands = 0;
 };
 

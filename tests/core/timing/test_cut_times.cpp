@@ -102,7 +102,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("whole seconds") << 195 * S << "00:03:15";
         QTest::newRow("milliseconds") << 3723 * S + S / 2 << "01:02:03.500";
-        QTest::newRow("below a millisecond: cut off") << S + 999999 << "00:00:01";
+        QTest::newRow("below a millisecond") << S + 999999 << "00:00:01.000999999";
+        QTest::newRow("tenths: as milliseconds") << S + S / 10 << "00:00:01.100";
+        QTest::newRow("hours past 99") << 360000 * S << "100:00:00";
     }
     void shownAsTyped()
     {

@@ -362,6 +362,9 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
     case FlacCutResult::Check::NotChecked:
         break;
     }
+    // After the audio's damage, which names the file's outcome first.
+    if (!cut.tagDamage.isEmpty())
+        failures.addMetadataDamage(input, cut.tagDamage);
     if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
         addCheck(QStringLiteral("its pieces were copied without an MD5 of their audio "
                                 "(--no-md5); their headers leave it unset"));

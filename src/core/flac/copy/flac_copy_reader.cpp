@@ -3,6 +3,7 @@
 
 #include "core/files/file_ops.h"
 #include "core/flac/format/flac_input_file.h"
+#include "core/flac/format/flac_tag_block.h"
 #include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
@@ -61,7 +62,15 @@ bool FlacCopyReader::open(const QString &path)
         m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
         return false;
     }
-    return readMetadata(input.position);
+    if (!readMetadata(input.position))
+        return false;
+    const FlacTagReading tags = readFlacTags(m_fd, input.position, m_logicalEnd);
+    m_tagDamage = tags.damage;
+    if (!keepReadableTags(tags, m_copied)) {
+        m_error = QStringLiteral("out of memory");
+        return false;
+    }
+    return true;
 }
 
 namespace {

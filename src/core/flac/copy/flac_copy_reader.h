@@ -46,6 +46,8 @@ public:
     // Why open() or readAll() failed.
     QString error() const { return m_error; }
     QString shortfall() const { return m_shortfall; }
+    // After open(): non-empty when the tag block is damaged (see FlacTagReading).
+    QString tagDamage() const { return m_tagDamage; }
 
 private:
     bool readMetadata(qint64 streamStart);
@@ -61,6 +63,7 @@ private:
     unsigned m_maxBlockSize = 0;
     QString m_error;
     QString m_shortfall;
+    QString m_tagDamage;
     QList<FLAC__StreamMetadata *> m_copied;
 };
 

@@ -57,6 +57,7 @@ bool FlacInputDecoder::open(const QString &path)
         return false;
     }
 
+    m_tags = readFlacTags(m_fd, input.position, m_logicalEnd);
     m_decoder = FLAC__stream_decoder_new();
     if (!m_decoder) {
         m_error = QStringLiteral("out of memory");
@@ -78,6 +79,10 @@ bool FlacInputDecoder::open(const QString &path)
                       .arg(m_pendingError.isEmpty()
                                ? describeDecoderState(FLAC__stream_decoder_get_state(m_decoder))
                                : m_pendingError);
+        return false;
+    }
+    if (!keepReadableTags(m_tags, m_copied)) {
+        m_error = QStringLiteral("out of memory");
         return false;
     }
     FLAC__uint64 position = 0;
@@ -310,6 +315,7 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
     std::memcpy(buffer, self->m_readBuffer.data() + self->m_readFrom, std::size_t(got));
     self->m_readFrom += std::size_t(got);
     hideAnnouncedLength(buffer, self->m_position, got, self->m_header);
+    hideDamagedTags(buffer, self->m_position, got, self->m_tags);
     self->m_position += got;
     *bytes = size_t(got);
     return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;

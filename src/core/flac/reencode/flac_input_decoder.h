@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/flac/format/flac_header.h"
+#include "core/flac/format/flac_tag_block.h"
 
 #include "core/flac/reencode/pcm_queue.h"
 #include "core/timing/piece_plan.h"
@@ -46,6 +47,8 @@ public:
     QString error() const { return m_error; }
     // After a complete decode: non-empty when the audio ends before its header says.
     QString shortfall() const { return m_shortfall; }
+    // After open(): non-empty when the tag block is damaged (see FlacTagReading).
+    QString tagDamage() const { return m_tags.damage; }
 
 private:
     static FLAC__StreamDecoderReadStatus
@@ -88,6 +91,7 @@ private:
     QString m_pendingError;          // from the error callback, reported at the next frame
     QString m_error;
     QString m_shortfall;
+    FlacTagReading m_tags;
     QList<FLAC__StreamMetadata *> m_copied;
 };
 

@@ -363,8 +363,8 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
         break;
     }
     // After the audio's damage, which names the file's outcome first.
-    if (!cut.tagDamage.isEmpty())
-        failures.addMetadataDamage(input, cut.tagDamage);
+    if (!cut.metadataDamage.isEmpty())
+        failures.addMetadataDamage(input, cut.metadataDamage);
     if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
         addCheck(QStringLiteral("its pieces were copied without an MD5 of their audio "
                                 "(--no-md5); their headers leave it unset"));

@@ -12,6 +12,7 @@
 #include "flac_fixtures.h"
 #include "recording_sink.h"
 
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -281,6 +282,45 @@ private Q_SLOTS:
             QVERIFY2(result.summary.endsWith("\n" + input + ": 2 of 2 pieces written; " + damage),
                      qPrintable(result.summary));
             QCOMPARE(result.files.constFirst().reason, damage);
+        }
+    }
+
+    // A picture that libFLAC's encoder refuses to write (its MIME type holds
+    // a control character) once failed every re-encoded piece and went into
+    // every copied one: both ways leave it out and say so.
+    void damagedPictureLeftOutBothWays()
+    {
+        const QString input = m_dir.filePath("picture.flac");
+        QVERIFY(fixtures::makeTone(input, 7));
+        const QByteArray mime("image/\x01png");
+        QByteArray picture;
+        QDataStream out(&picture, QIODevice::WriteOnly);
+        out << quint32(3) << quint32(mime.size());
+        out.writeRawData(mime.constData(), int(mime.size()));
+        out << quint32(0) << quint32(1) << quint32(1) << quint32(24) << quint32(0) << quint32(4);
+        out.writeRawData("\x89PNG", 4);
+        QVERIFY(fixtures::insertBlock(input, 6, picture));
+        for (const bool copy : {false, true}) {
+            QDir(m_out).removeRecursively();
+            QVERIFY(QDir().mkpath(m_out));
+            PathListInput files({input});
+            SplitJobIo io;
+            io.files = &files;
+            io.interval = [] { return SplitInterval::every(5); };
+            io.outputFolder = [this] { return m_out; };
+            io.copyFrames = [copy] { return copy; };
+            SplitJob job(io);
+            const SplitResult result = job.run();
+            QVERIFY2(result.piecesWritten == 2, qPrintable(result.summary));
+            for (const char *piece : {"picture-0001.flac", "picture-0002.flac"})
+                QVERIFY(fixtures::blocksOfType(m_out + u'/' + QLatin1String(piece), 6).isEmpty());
+            QCOMPARE(result.outcome, SplitResult::Outcome::Failed);
+            QVERIFY2(result.summary.endsWith(input +
+                                             ": 2 of 2 pieces written; its picture block is "
+                                             "damaged (mime type string must contain only "
+                                             "printable ascii characters (0x20-0x7e)); the "
+                                             "pieces carry no copy of it"),
+                     qPrintable(result.summary));
         }
     }
 

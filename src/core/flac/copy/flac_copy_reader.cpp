@@ -65,7 +65,7 @@ bool FlacCopyReader::open(const QString &path)
     if (!readMetadata(input.position))
         return false;
     const FlacTagReading tags = readFlacTags(m_fd, input.position, m_logicalEnd);
-    m_tagDamage = tags.damage;
+    m_metadataDamage = joinedDamage({tags.damage, m_pictureDamage});
     if (!keepReadableTags(tags, m_copied)) {
         m_error = QStringLiteral("out of memory");
         return false;
@@ -132,7 +132,7 @@ bool FlacCopyReader::readMetadata(qint64 streamStart)
         FLAC__metadata_iterator_init(blocks, chain);
         do {
             const FLAC__StreamMetadata *block = FLAC__metadata_iterator_get_block(blocks);
-            ok = block && keepForEveryPiece(block, m_copied);
+            ok = block && keepForEveryPiece(block, m_copied, &m_pictureDamage);
         } while (ok && FLAC__metadata_iterator_next(blocks));
     }
     const QString reason = !chain || !blocks || read

@@ -46,8 +46,9 @@ public:
     // Why open() or readAll() failed.
     QString error() const { return m_error; }
     QString shortfall() const { return m_shortfall; }
-    // After open(): non-empty when the tag block is damaged (see FlacTagReading).
-    QString tagDamage() const { return m_tagDamage; }
+    // After open(): what is damaged in the tag block (see FlacTagReading) and
+    // a picture left out; empty when nothing.
+    QString metadataDamage() const { return m_metadataDamage; }
 
 private:
     bool readMetadata(qint64 streamStart);
@@ -63,7 +64,8 @@ private:
     unsigned m_maxBlockSize = 0;
     QString m_error;
     QString m_shortfall;
-    QString m_tagDamage;
+    QString m_metadataDamage;
+    QString m_pictureDamage;
     QList<FLAC__StreamMetadata *> m_copied;
 };
 

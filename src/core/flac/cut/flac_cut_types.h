@@ -100,8 +100,8 @@ struct FlacCutResult
     qint64 piecesPlanned = 0; // from the samples the stream holds when planned; 0: unknown
     // Where the stream's header claimed another length than its frames hold.
     QString headerNote;
-    // Where the tag block is damaged: what it claims and what the pieces carry.
-    QString tagDamage;
+    // Where the tag block or a picture is damaged: what the pieces carry.
+    QString metadataDamage;
     int piecesWritten() const;
     int piecesFailed() const;
 };

@@ -57,6 +57,15 @@ bool append(FLAC__StreamMetadata *block, const QByteArray &comment)
 
 } // namespace
 
+QString joinedDamage(const QStringList &damages)
+{
+    QStringList said;
+    for (const QString &damage : damages)
+        if (!damage.isEmpty())
+            said << damage;
+    return said.join(QStringLiteral("; "));
+}
+
 FlacTagReading readTagBlock(const QByteArray &data)
 {
     FlacTagReading reading;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tessaline {
 
@@ -23,6 +24,9 @@ struct FlacTagReading
     qint64 offset = -1; // where the block's data starts in the file
     qint64 length = 0;  // the data's length as the block's header gives it
 };
+
+// The damages said, in order, without the empty ones.
+QString joinedDamage(const QStringList &damages);
 
 // Reads the data of a VORBIS_COMMENT block.
 FlacTagReading readTagBlock(const QByteArray &data);

@@ -69,8 +69,7 @@ bool FlacInputDecoder::open(const QString &path)
         m_decoder, readCallback, nullptr, tellCallback, nullptr, eofCallback, writeCallback,
         metadataCallback, errorCallback, this);
     if (status_ != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        m_error = QStringLiteral("cannot be decoded: %1")
-                      .arg(QLatin1String(FLAC__StreamDecoderInitStatusString[status_]));
+        m_error = QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(status_));
         return false;
     }
     if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
@@ -255,7 +254,8 @@ void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
                                                              ((info.bits_per_sample + 7) / 8) +
                                                          1024;
     }
-    if (!keepForEveryPiece(block, self->m_copied) && self->m_pendingError.isEmpty())
+    if (!keepForEveryPiece(block, self->m_copied, &self->m_pictureDamage) &&
+        self->m_pendingError.isEmpty())
         self->m_pendingError = QStringLiteral("out of memory");
 }
 

@@ -47,8 +47,9 @@ public:
     QString error() const { return m_error; }
     // After a complete decode: non-empty when the audio ends before its header says.
     QString shortfall() const { return m_shortfall; }
-    // After open(): non-empty when the tag block is damaged (see FlacTagReading).
-    QString tagDamage() const { return m_tags.damage; }
+    // After open(): what is damaged in the tag block (see FlacTagReading) and
+    // a picture left out; empty when nothing.
+    QString metadataDamage() const { return joinedDamage({m_tags.damage, m_pictureDamage}); }
 
 private:
     static FLAC__StreamDecoderReadStatus
@@ -92,6 +93,7 @@ private:
     QString m_error;
     QString m_shortfall;
     FlacTagReading m_tags;
+    QString m_pictureDamage;
     QList<FLAC__StreamMetadata *> m_copied;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/reencode/flac_piece_writer.h"
 
+#include "core/flac/format/flac_input_file.h"
+
 #include <FLAC/metadata.h>
 #include <algorithm>
 #include <cerrno>
@@ -92,8 +94,7 @@ bool FlacPieceWriter::initEncoder()
             return fail(m_file.failure("write", m_ioError));
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_NOT_STREAMABLE || !subset)
             return fail(QStringLiteral("could not start encoding %1: %2")
-                            .arg(m_file.name(),
-                                 QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
+                            .arg(m_file.name(), describeEncoderInitStatus(status)));
         m_buffer.clear();
         m_offset = 0;
         if (::lseek(m_file.descriptor(), 0, SEEK_SET) < 0 ||
@@ -113,9 +114,9 @@ bool FlacPieceWriter::write(const int32_t *const planes[], unsigned samples)
     }
     if (m_ioError)
         return fail(m_file.failure("write", m_ioError));
-    return fail(QStringLiteral("encoding %1 failed: %2")
-                    .arg(m_file.name(),
-                         QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder))));
+    return fail(
+        QStringLiteral("encoding %1 failed: %2")
+            .arg(m_file.name(), describeEncoderState(FLAC__stream_encoder_get_state(m_encoder))));
 }
 
 void FlacPieceWriter::markUnreachedSeekPoints()
@@ -138,7 +139,7 @@ bool FlacPieceWriter::commit()
         return false;
     markUnreachedSeekPoints();
     const bool finished = FLAC__stream_encoder_finish(m_encoder);
-    const QString state = QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder));
+    const QString state = describeEncoderState(FLAC__stream_encoder_get_state(m_encoder));
     releaseEncoder();
     freeBlocks();
     if (!m_ioError)

@@ -238,6 +238,15 @@ void SplitJob::Private::begin()
     QTimer::singleShot(0, q, [this] { nextFile(); });
 }
 
+void SplitJob::Private::setFileSeconds(double seconds)
+{
+    if (index < 1 || index > weights.size() || seconds <= 0)
+        return;
+    double &weight = weights[index - 1];
+    totalSeconds += seconds - weight;
+    weight = seconds;
+}
+
 void SplitJob::Private::reportProgress(double fileSeconds)
 {
     const double weight = weights.value(index - 1);

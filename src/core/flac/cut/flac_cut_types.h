@@ -64,6 +64,9 @@ class FlacCutObserver
 {
 public:
     virtual ~FlacCutObserver() = default;
+    // The plan counted the samples the stream's frames hold (before
+    // cutStarted; not called when the plan went by the header).
+    virtual void lengthCounted(quint64 /*samples*/, unsigned /*sampleRate*/) {}
     // Decoding has begun; `expectedPieces` is a plan from the header (0: unknown).
     virtual void cutStarted(const FlacStreamInfo & /*info*/, qint64 /*expectedPieces*/) {}
     // Samples (per channel) of this file now encoded into pieces; at most

@@ -40,8 +40,8 @@ int main(int argc, char *argv[])
     const double bytes = double(levels.byteSize());
     std::printf("levels: %.3f s wall for %.2f h of audio\n", levelsSeconds, hours);
     std::printf("memory: %.2f MB (%.2f MB energies, %.2f MB peaks); %.1f MB for 10 h\n",
-                bytes / 1e6, levels.scan.levels.capacity() * 4 / 1e6,
-                levels.peaks.capacity() * 2 / 1e6, bytes / hours * 10 / 1e6);
+                bytes / 1e6, levels.scan.levels.byteSize() / 1e6, levels.peaks.capacity() / 1e6,
+                bytes / hours * 10 / 1e6);
 
     // Option changes as a user makes them: intervals, parts, a pause window.
     struct Change

@@ -122,7 +122,9 @@ void scan(const fuzzing::Stream &s)
                d.audio.size() == std::size_t(samples) * s.channels * ((s.bits + 7) / 8);
     };
     lseek(fd, 0, SEEK_SET);
-    FlacFrameScanner scanner(fd, qint64(s.audio), qint64(s.bytes.size()), info, decodes);
+    FlacFrameScanner scanner(fd, qint64(s.audio), qint64(s.bytes.size()), info,
+                             fuzzing::bitsAt(s.bytes.data() + 8, 0, 16),
+                             fuzzing::bitsAt(s.bytes.data() + 8, 16, 16), decodes);
     FlacFrameScanner::Frame frame;
     Bytes previous;
     Decoded previousDecoded;

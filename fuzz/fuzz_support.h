@@ -128,7 +128,8 @@ struct LibFlacDecode
     bool ok = false;
     unsigned frames = 0;
     Bytes audio;
-    int error = -1; // the first error libFLAC reported
+    int error = -1;              // the first error libFLAC reported
+    std::size_t beforeError = 0; // bytes of `audio` written before it
 };
 
 inline LibFlacDecode decodeWithLibFlac(const uint8_t *data, std::size_t size, unsigned width)
@@ -163,14 +164,18 @@ inline LibFlacDecode decodeWithLibFlac(const uint8_t *data, std::size_t size, un
     auto error = [](const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus status,
                     void *context) {
         auto *c = static_cast<Context *>(context);
-        if (!c->error)
+        if (!c->error) {
             c->result.error = int(status);
+            c->result.beforeError = c->result.audio.size();
+        }
         c->error = true;
     };
     FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
     if (FLAC__stream_decoder_init_stream(decoder, read, nullptr, nullptr, nullptr, nullptr, write,
                                          nullptr, error, &c) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
         c.result.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) && !c.error;
+    if (!c.error)
+        c.result.beforeError = c.result.audio.size();
     FLAC__stream_decoder_finish(decoder);
     FLAC__stream_decoder_delete(decoder);
     return c.result;

@@ -5,8 +5,10 @@
 # UndefinedBehaviorSanitizer in build-fuzz/ (or $FUZZ_BUILD_DIR), makes the
 # seed inputs from libFLAC's encoder, and runs each target for FUZZ_SECONDS
 # (default 60). The corpus each run grows is kept in build-fuzz/corpus/ and
-# the next run starts from it. A fault stops the run; the input that shows it
-# is left in build-fuzz/crashes/ (make it a row of the ordinary tests).
+# the next run starts from it, and from the inputs that once showed a fault
+# (fuzz/findings/<target>/). A fault stops the run; the input that shows it
+# is left in build-fuzz/crashes/ (make it a row of the ordinary tests, and
+# keep it in fuzz/findings/<target>/).
 #
 #   bash scripts/fuzz.sh                               every target, 60 s each
 #   FUZZ_SECONDS=1800 bash scripts/fuzz.sh fuzz_frame_decoder
@@ -48,17 +50,22 @@ if [ ! "$seeds/.complete" -nt "$work/bin/make_fuzz_seeds" ]; then
     touch "$seeds/.complete"
 fi
 
+# A hang is an input that runs for minutes: on a machine shared with builds an
+# input of 50 ms has waited 20 s for a core (under nice, with the sanitizers
+# handing memory back), and a shorter limit would call that a fault.
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in "${targets[@]}"; do
     [ -d "$seeds/$target" ] || stop "unknown target '$target'"
     corpus="$work/corpus/$target"
+    findings=()
+    if [ -d "$root/fuzz/findings/$target" ]; then findings=("$root/fuzz/findings/$target"); fi
     mkdir -p "$corpus" "$work/crashes"
     printf '\n== %s for %d s\n' "$target" "$seconds"
     log="$work/$target.log"
-    if ! "$work/bin/$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+    if ! "$work/bin/$target" -max_total_time="$seconds" -max_len=65536 -timeout=120 \
         -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$work/crashes/$target-" \
-        "$corpus" "$seeds/$target" >"$log" 2>&1; then
+        "$corpus" "$seeds/$target" "${findings[@]}" >"$log" 2>&1; then
         tail -n 60 "$log" >&2
         stop "$target found a fault: the input is in $work/crashes/ (full log: $log)"
     fi

@@ -23,7 +23,7 @@ QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPl
         return levels.error;
     FlacPlanOptions planned = options;
     planned.outputFolder = outputFolder;
-    const qint64 count = announcedPieceCount(input, intervalSeconds, options.parts);
+    const qint64 count = announcedPieceCount(input, intervalSeconds, options);
     const CutPreview preview =
         planCutPreview(levels, input, intervalSeconds, planned, [&](qint64 number) {
             return normalizedPath(outputFolder + u'/' +

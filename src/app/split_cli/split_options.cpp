@@ -29,6 +29,19 @@ const OptionRow Options[] = {
     {"parts", 0, "N",
      "FLAC files: cut each file into N pieces of equal length (to one sample) "
      "instead of --every"},
+    {"at", 0, "T1,T2,...",
+     "FLAC files: cut at these times instead of --every, each on the sample nearest it; "
+     "times as --every takes them, also with a fraction (1:02:03.500). Times out of order "
+     "are put in order, a time given twice is cut once; a time past the end of a file "
+     "fails that file"},
+    {"at-file", 0, "FILE",
+     "FLAC files: as --at, the times read from FILE, one a line (blank lines and lines "
+     "or ends of lines after # are left out)"},
+    {"silence", 0, "MIN[,DB]",
+     "FLAC files: cut in the middle of every pause at least MIN long whose level stays "
+     "below DB dBFS (default -50) instead of --every; silence before the first sound "
+     "and after the last is left with its piece. With --min-last, no piece is shorter "
+     "than its time"},
     {"min-last", 0, "TIME",
      "FLAC files: a last piece shorter than TIME is joined to the piece "
      "before it"},

@@ -69,8 +69,11 @@ bool namesCollide(const SplitSettings &settings)
         request.intervalSeconds = settings.interval.seconds();
         request.options = settings.cut.flac;
         request.options.outputFolder = settings.folder;
-        // Names before any snapping: the scan for pauses would run twice.
+        // Names before any snapping: the scan for pauses would run twice. A
+        // cut at pauses is named when its file's turn comes, for the same reason.
         request.options.snapSeconds = 0;
+        if (request.options.kind == FlacPlanKind::AtPauses)
+            continue;
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure.kind == FailureKind::Naming) {
             printError(oneLine(input) + QStringLiteral(": ") + plan.failure.text +
@@ -119,6 +122,8 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
         return std::nullopt;
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));
+    if (!settings.cut.note.isEmpty())
+        StderrMessages({}, settings.quiet).information(settings.cut.note + u'.');
     settings.inputs = collectInputs(command.files, settings.quiet, &settings.filesLeftOut);
     return settings;
 }
@@ -133,9 +138,9 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
         const QString other = firstNonFlac(settings.inputs);
         if (!other.isEmpty()) {
             printError(oneLine(other) +
-                       QStringLiteral(" is not a FLAC file; --parts, --min-last, --snap, "
-                                      "--name, --number, --dry-run and --json apply to FLAC "
-                                      "files only."));
+                       QStringLiteral(" is not a FLAC file; --parts, --at, --at-file, "
+                                      "--silence, --min-last, --snap, --name, --number, "
+                                      "--dry-run and --json apply to FLAC files only."));
             return ExitNotStarted;
         }
     }

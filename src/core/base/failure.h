@@ -12,13 +12,15 @@ namespace tessaline {
 
 enum class FailureKind {
     None,
-    Unreadable, // the file cannot be opened, or holds no stream that can be read
+    Unreadable, // the file cannot be opened, or holds no stream that can be read; a
+                // typed or stored value cannot be read
+    Missing,    // a program the work needs (ffmpeg, ffprobe) is not installed
     Damaged,    // the stream is damaged or ends before its header says
     Refused,    // the file cannot be cut as asked (too short, fewer samples than pieces)
     Naming,     // the planned names cannot be used (they collide, are too long)
     Protected,  // a piece would replace one of the run's input files
     Exists,     // a file of the piece's name is already in the output folder
-    Writing,    // a piece could not be written
+    Writing,    // a piece, or the settings file, could not be written
     Stopped,    // the user stopped the work
 };
 
@@ -44,6 +46,7 @@ public:
     explicit operator bool() const { return ok(); }
     const T &value() const { return *m_value; }
     const T &operator*() const { return *m_value; }
+    T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
     const Failure &failure() const { return m_failure; }
 
 private:

@@ -6,10 +6,12 @@
 #include "core/flac/decode/flac_scan.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
+#include "core/timing/cut_times.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_timing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaline {
 
@@ -39,105 +41,204 @@ QString headerClaimNote(quint64 claimed, quint64 held, unsigned rate)
 
 namespace {
 
+// ---- The length: how much audio the frames hold, and its levels where the
+// plan needs them.
+
+struct Measure
+{
+    bool stopped = false;
+    Failure failure; // nothing to plan by
+    quint64 samples = 0;
+    Failure damage; // the frames end in damage after `samples`
+    const BinLevels *given = nullptr;
+    BinLevels scanned;
+    const BinLevels &levels() const { return given ? *given : scanned; }
+};
+
 // `given`: a scan of the whole file with levels per flacPlanBinSamples(), in
 // place of one made here.
-FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, const FlacScan *given,
-                     const std::atomic<bool> *stop)
+Measure measureLength(const FlacCutRequest &request, const FlacHeader &header,
+                      const FlacScan *given, const std::atomic<bool> *stop)
 {
-    FlacCutPlan result;
-    result.info = header.info;
-    const FlacPlanOptions &options = request.options;
-    if (options.parts <= 0 && request.intervalSeconds <= 0) {
-        result.failure =
-            Failure(FailureKind::Refused, QStringLiteral("the interval is not a positive time"));
-        return result;
-    }
-    const unsigned rate = header.info.sampleRate;
-    const quint64 interval = quint64(std::max<qint64>(request.intervalSeconds, 0)) * rate;
-    result.samples = header.info.totalSamples;
-    if (!options.plansWholeFile()) {
-        result.plan = PiecePlan::every(interval);
-        return result;
-    }
-
-    // A plan of the whole file needs its length: the frames say it, the
-    // header only claims it.
-    const unsigned bin = options.snapSeconds > 0 ? flacPlanBinSamples(rate) : 0;
-    std::vector<float> scanned;
-    const std::vector<float> *levels = &scanned;
+    Measure measure;
     if (given) {
-        if (!given->ok) {
-            result.failure = Failure(FailureKind::Damaged, given->error);
-            return result;
-        }
-        result.samples = given->samples;
-        levels = &given->levels;
-    } else if (bin > 0) {
-        FlacScan scan = scanFlac(request.inputPath, bin, stop);
-        if (scan.stopped) {
-            result.stopped = true;
-            return result;
-        }
-        if (!scan.ok) {
-            result.failure = Failure(FailureKind::Damaged, scan.error);
-            return result;
-        }
-        result.samples = scan.samples;
-        scanned = std::move(scan.levels);
+        if (!given->ok)
+            measure.failure = Failure(FailureKind::Damaged, given->error);
+        measure.samples = given->samples;
+        measure.given = &given->levels;
+    } else if (request.options.needsLevels()) {
+        FlacScan scan =
+            scanFlac(request.inputPath, flacPlanBinSamples(header.info.sampleRate), stop);
+        measure.stopped = scan.stopped;
+        if (!scan.ok && !scan.stopped)
+            measure.failure = Failure(FailureKind::Damaged, scan.error);
+        measure.samples = scan.samples;
+        measure.scanned = std::move(scan.levels);
     } else {
         const FlacSampleCount count = countFlacSamples(request.inputPath, header, stop);
-        if (count.failure.kind == FailureKind::Stopped) {
-            result.stopped = true;
-            return result;
-        }
-        if (count.failure && count.samples == 0) {
-            result.failure = count.failure;
-            return result;
-        }
-        result.samples = count.samples;
-        result.damage = count.failure;
+        measure.stopped = count.failure.kind == FailureKind::Stopped;
+        if (count.failure && count.samples == 0 && !measure.stopped)
+            measure.failure = count.failure;
+        measure.samples = count.samples;
+        measure.damage = count.failure;
     }
-    result.counted = true;
-    result.headerNote = headerClaimNote(header.info.totalSamples, result.samples, rate);
-    if (result.samples == 0) {
-        result.failure = Failure(FailureKind::Refused, QStringLiteral("it holds no audio"));
-        return result;
-    }
-    const PlanSettings settings{interval, options.parts,
-                                quint64(std::max<qint64>(options.minLastSeconds, 0)) * rate};
-    std::vector<quint64> starts = planStarts(settings, result.samples);
-    if (starts.empty()) {
-        result.failure =
-            Failure(FailureKind::Refused,
-                    QStringLiteral("it holds %1 samples, fewer than the %2 pieces asked for")
-                        .arg(result.samples)
-                        .arg(options.parts));
-        return result;
-    }
-    if (bin > 0)
-        starts = snapStarts(starts, result.samples, quint64(options.snapSeconds) * rate, *levels,
-                            bin, WindowBins);
-    result.plan = PiecePlan::fromStarts(starts);
-    // The damage ends the audio: the last piece is whole when all before it is in.
-    if (result.damage)
-        result.plan.endAt(result.samples);
+    return measure;
+}
 
+// ---- The starts, by the plan's kind.
+
+Result<std::vector<quint64>> equalStarts(const FlacCutRequest &request, unsigned rate,
+                                         quint64 samples)
+{
+    const FlacPlanOptions &options = request.options;
+    const PlanSettings settings{quint64(std::max<qint64>(request.intervalSeconds, 0)) * rate,
+                                options.parts,
+                                quint64(std::max<qint64>(options.minLastSeconds, 0)) * rate};
+    std::vector<quint64> starts = planStarts(settings, samples);
+    if (starts.empty())
+        return Failure(FailureKind::Refused,
+                       QStringLiteral("it holds %1 samples, fewer than the %2 pieces asked for")
+                           .arg(samples)
+                           .arg(options.parts));
+    return starts;
+}
+
+qint64 nsAtSample(quint64 sample, unsigned rate)
+{
+    return qint64(sample / rate) * 1000000000 + qint64((sample % rate) * 1000000000 / rate);
+}
+
+Result<std::vector<quint64>> timeStarts(const FlacCutRequest &request, unsigned rate,
+                                        quint64 samples)
+{
+    std::vector<quint64> cuts;
+    for (const qint64 ns : request.options.cutTimesNs) {
+        const quint64 cut = sampleAtNs(ns, rate);
+        if (cut >= samples)
+            return Failure(FailureKind::Refused,
+                           QStringLiteral("the time %1 is not before the end of its audio (%2)")
+                               .arg(cutTimeText(ns), cutTimeText(nsAtSample(samples, rate))));
+        cuts.push_back(cut);
+    }
+    return startsAtCuts(std::move(cuts));
+}
+
+// Whether each level bin of `measure` stays below the pause's threshold.
+std::vector<bool> quietBins(const Measure &measure, double thresholdDb)
+{
+    const BinLevels &levels = measure.levels();
+    std::vector<bool> quiet;
+    quiet.reserve(levels.size());
+    for (std::size_t bin = 0; bin < levels.size(); ++bin)
+        quiet.push_back(levels.dbfs(bin) < thresholdDb);
+    return quiet;
+}
+
+std::vector<quint64> pauseStartsOf(const FlacCutRequest &request, const FlacStreamInfo &info,
+                                   const Measure &measure)
+{
+    const FlacPlanOptions &options = request.options;
+    const unsigned rate = info.sampleRate;
+    return pauseStarts(quietBins(measure, options.pause.thresholdDb), flacPlanBinSamples(rate),
+                       measure.samples, sampleAtNs(options.pause.minimumNs, rate),
+                       quint64(std::max<qint64>(options.minLastSeconds, 0)) * rate);
+}
+
+Result<std::vector<quint64>> startsByKind(const FlacCutRequest &request, const FlacStreamInfo &info,
+                                          const Measure &measure)
+{
+    switch (request.options.kind) {
+    case FlacPlanKind::AtTimes:
+        return timeStarts(request, info.sampleRate, measure.samples);
+    case FlacPlanKind::AtPauses:
+        return pauseStartsOf(request, info, measure);
+    case FlacPlanKind::Equal:
+        break;
+    }
+    return equalStarts(request, info.sampleRate, measure.samples);
+}
+
+// ---- The snap: equal pieces' cuts moved into pauses.
+
+std::vector<quint64> snapped(const FlacCutRequest &request, unsigned rate, const Measure &measure,
+                             std::vector<quint64> starts)
+{
+    const FlacPlanOptions &options = request.options;
+    if (options.kind != FlacPlanKind::Equal || options.snapSeconds <= 0)
+        return starts;
+    return snapStarts(starts, measure.samples, quint64(options.snapSeconds) * rate,
+                      measure.levels(), flacPlanBinSamples(rate), WindowBins);
+}
+
+// ---- The names of the pieces.
+
+Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &result)
+{
+    const FlacPlanOptions &options = request.options;
+    const std::vector<quint64> &starts = result.plan.starts();
     if (options.namePattern.isEmpty()) {
         for (std::size_t k = 0; k < starts.size(); ++k)
             result.paths.push_back(request.piecePath(qint64(k) + 1));
-        return result;
+        return Failure();
     }
     std::vector<qint64> seconds;
     for (const quint64 start : starts)
         seconds.push_back(qint64(start / rate));
     const NamePattern pattern(options.namePattern);
     const NamePattern::Names names = pattern.allNames(request.inputPath, seconds);
-    if (!names.error.isEmpty()) {
-        result.failure = Failure(FailureKind::Naming, names.error);
-        return result;
-    }
+    if (!names.error.isEmpty())
+        return Failure(FailureKind::Naming, names.error);
     for (const QString &name : names.names)
         result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
+    return Failure();
+}
+
+FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, const FlacScan *given,
+                     const std::atomic<bool> *stop)
+{
+    FlacCutPlan result;
+    result.info = header.info;
+    const FlacPlanOptions &options = request.options;
+    if (options.kind == FlacPlanKind::Equal && options.parts <= 0 && request.intervalSeconds <= 0) {
+        result.failure =
+            Failure(FailureKind::Refused, QStringLiteral("the interval is not a positive time"));
+        return result;
+    }
+    const unsigned rate = header.info.sampleRate;
+    result.samples = header.info.totalSamples;
+    if (!options.plansWholeFile()) {
+        result.plan =
+            PiecePlan::every(quint64(std::max<qint64>(request.intervalSeconds, 0)) * rate);
+        return result;
+    }
+
+    // A plan of the whole file needs its length: the frames say it, the
+    // header only claims it.
+    const Measure measure = measureLength(request, header, given, stop);
+    result.stopped = measure.stopped;
+    result.failure = measure.failure;
+    if (result.stopped || result.failure)
+        return result;
+    result.samples = measure.samples;
+    result.damage = measure.damage;
+    result.counted = true;
+    result.headerNote = headerClaimNote(header.info.totalSamples, result.samples, rate);
+    if (result.samples == 0) {
+        result.failure = Failure(FailureKind::Refused, QStringLiteral("it holds no audio"));
+        return result;
+    }
+
+    const Result<std::vector<quint64>> starts = startsByKind(request, header.info, measure);
+    if (!starts) {
+        result.failure = starts.failure();
+        return result;
+    }
+    result.plan = PiecePlan::fromStarts(snapped(request, rate, measure, *starts));
+    // The damage ends the audio: the last piece is whole when all before it is in.
+    if (result.damage)
+        result.plan.endAt(result.samples);
+
+    result.failure = namePieces(request, rate, result);
     return result;
 }
 
@@ -148,10 +249,19 @@ unsigned flacPlanBinSamples(unsigned sampleRate)
     return std::max(sampleRate / BinsPerSecond, 1u);
 }
 
-qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds, qint64 parts)
+qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds,
+                           const FlacPlanOptions &options)
 {
-    if (parts > 0)
-        return parts;
+    switch (options.kind) {
+    case FlacPlanKind::AtTimes:
+        return qint64(options.cutTimesNs.size()) + 1;
+    case FlacPlanKind::AtPauses:
+        return 0;
+    case FlacPlanKind::Equal:
+        break;
+    }
+    if (options.parts > 0)
+        return options.parts;
     const FlacStreamInfo info = readFlacStreamInfo(path);
     const quint64 length = quint64(std::max<qint64>(intervalSeconds, 0)) * info.sampleRate;
     return info.valid && length > 0 ? qint64((info.totalSamples + length - 1) / length) : 0;

@@ -21,9 +21,10 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const FlacStreamInfo &info,
                         const FlacScan &scan);
 // The pieces a cut of `path` is told to make before any audio is read: the
-// parts asked for, or the header's samples over the interval (0: unknown).
-// The names of the pieces are padded to it.
-qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds, qint64 parts);
+// parts asked for, the times given and one, or the header's samples over the
+// interval (0: unknown, as for pauses). The names of the pieces are padded to it.
+qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds,
+                           const FlacPlanOptions &options);
 // The samples per level of the scan that moves cuts into pauses.
 unsigned flacPlanBinSamples(unsigned sampleRate);
 

@@ -37,7 +37,9 @@ ProgramInfo programInfo()
     info.qt = QString::fromLatin1(qVersion());
     info.flac = QString::fromLatin1(FLAC__VERSION_STRING);
     info.mediaInfo = mediaInfoVersion();
-    info.ffmpeg = EncoderTool::findTool(&info.ffmpegProblem);
+    const Result<QString> ffmpeg = EncoderTool::findTool();
+    info.ffmpeg = ffmpeg.valueOr(QString());
+    info.ffmpegProblem = ffmpeg.failure().text;
     if (!info.ffmpeg.isEmpty()) {
         // "ffmpeg version 5.1.6-0+deb12u1 Copyright ..."
         const QString line = firstLineOf(info.ffmpeg, {QStringLiteral("-version")});

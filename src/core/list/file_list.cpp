@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/list/file_list.h"
 
+#include "core/timing/cut_times.h"
+
 namespace tessaline {
 
 FileList::FileList(QObject *parent) : QAbstractListModel(parent) {}
@@ -35,6 +37,27 @@ QString FileList::pathAt(int index) const
     return m_paths.value(index - 1);
 }
 
+void FileList::setCutTimes(const QString &path, const std::vector<qint64> &times)
+{
+    if (times.empty())
+        m_cutTimes.remove(path);
+    else
+        m_cutTimes.insert(path, times);
+    for (int row = 0; row < m_paths.size(); ++row)
+        if (m_paths.at(row) == path)
+            Q_EMIT dataChanged(index(row), index(row), {Qt::ToolTipRole});
+}
+
+std::vector<qint64> FileList::cutTimes(const QString &path) const
+{
+    return m_cutTimes.value(path);
+}
+
+std::vector<qint64> FileList::cutTimesAt(int index) const
+{
+    return cutTimes(pathAt(index));
+}
+
 void FileList::removeAt(int row)
 {
     if (row < 0 || row >= m_paths.size())
@@ -59,6 +82,7 @@ void FileList::clear()
         return;
     beginRemoveRows({}, 0, int(m_paths.size()) - 1);
     m_paths.clear();
+    m_cutTimes.clear();
     endRemoveRows();
 }
 
@@ -69,9 +93,21 @@ int FileList::rowCount(const QModelIndex &parent) const
 
 QVariant FileList::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_paths.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= m_paths.size())
         return {};
-    return m_paths.at(index.row());
+    if (role == Qt::DisplayRole)
+        return m_paths.at(index.row());
+    // The mark of a file cut at times of its own.
+    if (role == Qt::ToolTipRole) {
+        const std::vector<qint64> times = m_cutTimes.value(m_paths.at(index.row()));
+        if (times.empty())
+            return {};
+        QStringList texts;
+        for (const qint64 ns : times)
+            texts << cutTimeText(ns);
+        return QString(QStringLiteral("Cut at these times: ") + texts.join(QStringLiteral(", ")));
+    }
+    return {};
 }
 
 QVariant FileList::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,7 +4,9 @@
 #include "core/run/input_list.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStringList>
+#include <vector>
 
 namespace tessaline {
 
@@ -27,6 +29,11 @@ public:
     bool contains(const QString &path) const;
     int count() const override;
     QString pathAt(int index) const override; // 1-based; "" outside 1..count
+    // Times a file is cut at instead of the run's plan ("Cut at These
+    // Times…"), kept by path for every row of it; empty times: the run's plan.
+    void setCutTimes(const QString &path, const std::vector<qint64> &times);
+    std::vector<qint64> cutTimes(const QString &path) const;
+    std::vector<qint64> cutTimesAt(int index) const override;
 
 public Q_SLOTS:
     void removeAt(int row); // 0-based; later rows move up
@@ -41,6 +48,7 @@ public:
 
 private:
     QStringList m_paths;
+    QHash<QString, std::vector<qint64>> m_cutTimes;
 };
 
 } // namespace tessaline

@@ -68,7 +68,7 @@ CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 
     }
     // Where the cuts would fall unmoved, over the same length of audio.
     std::vector<quint64> planned;
-    if (options.snapSeconds > 0) {
+    if (options.kind == FlacPlanKind::Equal && options.snapSeconds > 0) {
         preview.reach = quint64(options.snapSeconds) * preview.rate;
         FlacCutRequest unmoved = request;
         unmoved.options.snapSeconds = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/preview/file_levels.h"
 
+#include "core/flac/decode/level_counter.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_input_file.h"
@@ -24,8 +25,8 @@ struct Part
 {
     quint64 from = 0;
     quint64 end = 0;
-    std::vector<float> energies;
-    std::vector<quint16> peaks;
+    BinLevels energies;
+    std::vector<quint8> peaks;
     std::shared_ptr<const FLAC__StreamMetadata> tags;
     quint64 samples = 0; // decoded from `from` on
     bool opened = false;
@@ -59,22 +60,27 @@ struct Progress
 
 struct LevelsState
 {
+    explicit LevelsState(unsigned binSamples) : counter(binSamples) {}
+
     Part *part = nullptr;
-    unsigned binSamples = 0;
     const std::atomic<bool> *stop = nullptr;
     Progress *progress = nullptr;
-    double binEnergy = 0;
-    unsigned inBin = 0;
-    quint64 peak = 0; // magnitude in the stream's own scale
+    LevelCounter counter;
+    double peak = 0; // 0..1
     unsigned peakBins = 0;
-    unsigned bitsPerSample = 0;
     bool reachedEnd = false;
 
+    // A bin counted: its level, and the peak of every PeakBins bins.
+    void closed(double energy, quint64 values, double binPeak)
+    {
+        part->energies.appendEnergy(energy, values);
+        peak = std::max(peak, binPeak);
+        if (++peakBins == FileLevels::PeakBins)
+            closePeak();
+    }
     void closePeak()
     {
-        const unsigned bits = bitsPerSample ? bitsPerSample : 16;
-        const double full = double(quint64(1) << (bits - 1));
-        part->peaks.push_back(quint16(std::lround(std::min(1.0, double(peak) / full) * 65535)));
+        part->peaks.push_back(FileLevels::peakCode(peak));
         peak = 0;
         peakBins = 0;
     }
@@ -90,27 +96,11 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
     unsigned frames = frame->header.blocksize;
     if (part.end > 0)
         frames = unsigned(std::min<quint64>(frames, part.end - part.from - part.samples));
-    const unsigned channels = frame->header.channels;
-    state->bitsPerSample = frame->header.bits_per_sample;
-    // The energy in the order and precision of the cutter's scan, so that
-    // the plan made from it is the cut's to the sample.
-    const double scale = 1.0 / double(1u << (frame->header.bits_per_sample - 1));
-    for (unsigned i = 0; i < frames; ++i) {
-        for (unsigned c = 0; c < channels; ++c) {
-            const FLAC__int32 sample = buffer[c][i];
-            const double x = sample * scale;
-            state->binEnergy += x * x;
-            const quint64 magnitude = quint64(std::llabs(qint64(sample)));
-            state->peak = std::max(state->peak, magnitude);
-        }
-        if (++state->inBin == state->binSamples) {
-            part.energies.push_back(float(state->binEnergy));
-            state->binEnergy = 0;
-            state->inBin = 0;
-            if (++state->peakBins == FileLevels::PeakBins)
-                state->closePeak();
-        }
-    }
+    // Counted as the cutter's scan counts, so that the plan made from it is
+    // the cut's to the sample.
+    state->counter.add(*frame, buffer, frames, [state](double energy, quint64 values, double peak) {
+        state->closed(energy, values, peak);
+    });
     part.samples += frames;
     if (state->progress)
         state->progress->add(frames);
@@ -138,9 +128,8 @@ void error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus status, v
 void decodePart(const QString &path, Part &part, unsigned binSamples, const std::atomic<bool> *stop,
                 Progress *progress)
 {
-    LevelsState state;
+    LevelsState state(binSamples);
     state.part = &part;
-    state.binSamples = binSamples;
     state.stop = stop;
     state.progress = progress;
     FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
@@ -173,10 +162,9 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
     }
     FLAC__stream_decoder_finish(decoder);
     FLAC__stream_decoder_delete(decoder);
-    if (state.inBin > 0) {
-        part.energies.push_back(float(state.binEnergy));
-        ++state.peakBins;
-    }
+    state.counter.finish([&state](double energy, quint64 values, double peak) {
+        state.closed(energy, values, peak);
+    });
     if (state.peakBins > 0)
         state.closePeak();
 }
@@ -185,7 +173,20 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
 
 qint64 FileLevels::byteSize() const
 {
-    return qint64(scan.levels.capacity() * sizeof(float) + peaks.capacity() * sizeof(quint16));
+    return qint64(scan.levels.byteSize() + peaks.capacity() * sizeof(quint8));
+}
+
+quint8 FileLevels::peakCode(double peak)
+{
+    if (!(peak > 0))
+        return 0;
+    return quint8(std::max(1L, std::lround(std::sqrt(std::min(peak, 1.0)) * 255)));
+}
+
+float FileLevels::peakOf(quint8 code)
+{
+    const float root = float(code) / 255.0f;
+    return root * root;
 }
 
 FileLevels::Level FileLevels::levelOf(quint64 from, quint64 to) const
@@ -198,17 +199,18 @@ FileLevels::Level FileLevels::levelOf(quint64 from, quint64 to) const
         std::min(scan.levels.size(), std::size_t((to + binSamples - 1) / binSamples));
     if (firstBin >= endBin)
         return level;
-    double energy = 0;
+    double meanSquare = 0;
     for (std::size_t b = firstBin; b < endBin; ++b)
-        energy += scan.levels[b];
-    const double count = double(endBin - firstBin) * binSamples * info.channels;
-    level.rms = float(std::min(1.0, std::sqrt(energy / count)));
+        meanSquare += scan.levels.meanSquare(b);
+    const double rms = std::sqrt(meanSquare / double(endBin - firstBin));
     const std::size_t firstPeak = firstBin / PeakBins;
     const std::size_t endPeak = std::min(peaks.size(), (endBin + PeakBins - 1) / PeakBins);
-    quint16 peak = 0;
+    quint8 peak = 0;
     for (std::size_t p = firstPeak; p < endPeak; ++p)
         peak = std::max(peak, peaks[p]);
-    level.peak = float(peak) / 65535.0f;
+    level.peak = peakOf(peak);
+    // Both rounded, the RMS could come out above the peak it never exceeds.
+    level.rms = std::min(float(std::min(1.0, rms)), level.peak);
     return level;
 }
 
@@ -233,10 +235,21 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
     const quint64 grain = quint64(levels.binSamples) * FileLevels::PeakBins;
     const bool split =
         std::thread::hardware_concurrency() > 1 && total > quint64(header.info.sampleRate) * 60;
+    // Room for the levels at once (the first half's for the whole file, so
+    // that the second joins it in place), within reason: a header may claim
+    // more than there is.
+    const auto reserve = [&](Part &part, quint64 samples) {
+        const quint64 bins =
+            std::min<quint64>(samples / levels.binSamples + 1, BinLevels::ReserveLimit);
+        part.energies.reserve(std::size_t(bins));
+        part.peaks.reserve(std::size_t(bins / FileLevels::PeakBins + 1));
+    };
     Part first, second;
+    reserve(first, total);
     if (split) {
         first.end = total / 2 / grain * grain;
         second.from = first.end;
+        reserve(second, total - second.from);
         std::thread other([&] { decodePart(path, second, levels.binSamples, stop, &shared); });
         decodePart(path, first, levels.binSamples, stop, &shared);
         other.join();
@@ -257,6 +270,7 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
         (first.damaged || first.samples < first.end || !second.opened || second.seekFailed)) {
         first = Part();
         second = Part();
+        reserve(first, total);
         shared.done = 0;
         decodePart(path, first, levels.binSamples, stop, &shared);
         if (stop && stop->load()) {
@@ -268,11 +282,11 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
     levels.scan.levels = std::move(first.energies);
     levels.peaks = std::move(first.peaks);
     levels.scan.samples = first.samples;
+    first.energies.clear();
     bool damaged = first.damaged;
     FLAC__StreamDecoderErrorStatus damage = first.damage;
     if (!second.energies.empty() || second.samples > 0) {
-        levels.scan.levels.insert(levels.scan.levels.end(), second.energies.begin(),
-                                  second.energies.end());
+        levels.scan.levels.append(second.energies);
         levels.peaks.insert(levels.peaks.end(), second.peaks.begin(), second.peaks.end());
         levels.scan.samples += second.samples;
         damaged = second.damaged;

@@ -23,16 +23,20 @@ struct FileLevels
     QString error;   // why there are no levels
     QString damaged; // non-empty: decoding ended early there; the levels cover what came before
     FlacStreamInfo info;
-    // The samples decoded and the energy per flacPlanBinSamples() bin, exactly
+    // The samples decoded and the level per flacPlanBinSamples() bin, exactly
     // as the cutter's own scan finds them: a plan made from it is the cut's.
     FlacScan scan;
     unsigned binSamples = 0;
-    // The highest magnitude of any channel per PeakBins bins, full scale 65535.
-    std::vector<quint16> peaks;
+    // The highest magnitude of any channel per PeakBins bins, as peakCode() says.
+    std::vector<quint8> peaks;
     // The input's tags, for the titles of numbered pieces (null: none).
     std::shared_ptr<const FLAC__StreamMetadata> tags;
 
     static constexpr unsigned PeakBins = 2;
+    // A peak (0..1) in 8 bits on a square-root scale: fine steps where the
+    // drawing shows them, and any sound above 0, however quiet.
+    static quint8 peakCode(double peak);
+    static float peakOf(quint8 code);
     quint64 samples() const { return scan.samples; }
     // Bytes held for the levels.
     qint64 byteSize() const;

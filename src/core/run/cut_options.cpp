@@ -4,10 +4,12 @@
 #include "core/files/file_ops.h"
 #include "core/flac/format/flac_tag_block.h"
 #include "core/run/split_job.h"
+#include "core/timing/cut_times.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
 #include "core/timing/split_timing.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,6 +96,107 @@ QSize plotSizeOf(const QString &text)
     return QSize(width, height);
 }
 
+// The text of --at, or of the file --at-file names.
+bool readTimesText(const OptionValues &given, QString &text, QString &error)
+{
+    if (given.isSet(QStringLiteral("at"))) {
+        text = given.value(QStringLiteral("at"));
+        return true;
+    }
+    const QString path = given.value(QStringLiteral("at-file"));
+    QFile file(path);
+    // A list of times is small: anything larger is not one.
+    constexpr qint64 MostBytes = 1 << 20;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("the file \"%1\" of --at-file cannot be read: %2")
+                    .arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.read(MostBytes + 1);
+    if (bytes.size() > MostBytes) {
+        error = QStringLiteral("the file \"%1\" of --at-file is larger than 1 MiB: not a list "
+                               "of times")
+                    .arg(path);
+        return false;
+    }
+    text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    return true;
+}
+
+// "-50", "-50dB", "-50 dBFS": a level below full scale.
+std::optional<double> thresholdOf(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(-\\d{1,3}(?:\\.\\d+)?)\\s*(?:dB(?:FS)?)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const double db = match.captured(1).toDouble();
+    if (db >= 0 || db < -150)
+        return std::nullopt;
+    return db;
+}
+
+} // namespace
+
+QString readPauseRule(const QString &text, PauseRule &rule)
+{
+    const std::optional<qint64> ns = parseTimeNs(text.section(u',', 0, 0));
+    if (!ns || *ns <= 0)
+        return QStringLiteral("the pause \"%1\" of --silence cannot be used: give its shortest "
+                              "length as a time above zero (2, 0:02, 1.5), and after a comma "
+                              "its level in dBFS if not -50 (2,-60)")
+            .arg(text);
+    PauseRule read;
+    read.minimumNs = *ns;
+    if (text.contains(u',')) {
+        const std::optional<double> db = thresholdOf(text.section(u',', 1));
+        if (!db)
+            return QStringLiteral("the level \"%1\" of --silence cannot be used: give dBFS "
+                                  "below 0, down to -150 (-50, -60dB)")
+                .arg(text.section(u',', 1));
+        read.thresholdDb = *db;
+    }
+    rule = read;
+    return QString();
+}
+
+namespace {
+
+// What places the cuts: --at, --at-file, --silence or equal pieces.
+bool readPlanKind(const OptionValues &given, FlacPlanOptions &flac, QString &note, QString &error)
+{
+    if (given.isSet(QStringLiteral("silence"))) {
+        flac.kind = FlacPlanKind::AtPauses;
+        error = readPauseRule(given.value(QStringLiteral("silence")), flac.pause);
+        return error.isEmpty();
+    }
+    if (!given.isSet(QStringLiteral("at")) && !given.isSet(QStringLiteral("at-file")))
+        return true;
+    const QString option =
+        given.isSet(QStringLiteral("at")) ? QStringLiteral("--at") : QStringLiteral("--at-file");
+    QString text;
+    if (!readTimesText(given, text, error))
+        return false;
+    const CutTimes times = readCutTimes(text);
+    if (!times.error.isEmpty()) {
+        error = QStringLiteral("the times of %1 cannot be used: %2").arg(option, times.error);
+        return false;
+    }
+    if (times.ns.empty()) {
+        error = QStringLiteral("%1 gives no time to cut at").arg(option);
+        return false;
+    }
+    flac.kind = FlacPlanKind::AtTimes;
+    flac.cutTimesNs = times.ns;
+    if (!times.note.isEmpty())
+        note = option + QStringLiteral(": ") + times.note;
+    return true;
+}
+
 } // namespace
 
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
@@ -109,16 +212,32 @@ QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
 CutOptions readCutOptions(const OptionValues &given)
 {
     CutOptions options;
-    if (given.isSet(QStringLiteral("parts")) && given.isSet(QStringLiteral("every"))) {
-        options.error = QStringLiteral("give --every or --parts, not both");
+    QStringList kinds;
+    for (const char *name : {"every", "parts", "at", "at-file", "silence"})
+        if (given.isSet(QLatin1String(name)))
+            kinds << QStringLiteral("--") + QLatin1String(name);
+    if (kinds.size() > 1) {
+        options.error = QStringLiteral("give one of --every, --parts, --at, --at-file and "
+                                       "--silence, not %1")
+                            .arg(kinds.size() == 2
+                                     ? QStringLiteral("both ") + kinds.join(QStringLiteral(" and "))
+                                     : kinds.join(QStringLiteral(", ")));
         return options;
     }
+    if (!readPlanKind(given, options.flac, options.note, options.error))
+        return options;
     qint64 jobs = 0;
     if (!readCount(given, QStringLiteral("parts"), 1000000, options.flac.parts, options.error) ||
         !readCount(given, QStringLiteral("jobs"), 256, jobs, options.error) ||
         !readTime(given, QStringLiteral("min-last"), options.flac.minLastSeconds, options.error) ||
         !readTime(given, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
         return options;
+    if (options.flac.snapSeconds > 0 && options.flac.kind != FlacPlanKind::Equal) {
+        options.error = QStringLiteral("--snap moves the cuts of pieces of equal length; it "
+                                       "does not go with %1")
+                            .arg(kinds.join(QString()));
+        return options;
+    }
     options.workers = int(jobs);
     options.copyFrames = given.isSet(QStringLiteral("copy"));
     options.computeMd5 = !given.isSet(QStringLiteral("no-md5"));
@@ -152,6 +271,17 @@ CutOptions readCutOptions(const OptionValues &given)
         options.error = QStringLiteral("--plot goes with --dry-run only");
         return options;
     }
+    return options;
+}
+
+FlacPlanOptions withCutTimes(FlacPlanOptions options, const std::vector<qint64> &times)
+{
+    if (times.empty())
+        return options;
+    options.kind = FlacPlanKind::AtTimes;
+    options.cutTimesNs = times;
+    options.parts = 0;
+    options.snapSeconds = 0;
     return options;
 }
 
@@ -231,7 +361,7 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
         request.options = options.flac;
         request.options.outputFolder = outputFolder;
         request.options.planAhead = true;
-        const qint64 planned = announcedPieceCount(file, intervalSeconds, options.flac.parts);
+        const qint64 planned = announcedPieceCount(file, intervalSeconds, options.flac);
         request.piecePath = [&](qint64 number) {
             return normalizedPath(outputFolder + u'/' +
                                   fileNamePart(defaultPieceName(file, number, planned)));

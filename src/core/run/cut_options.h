@@ -40,6 +40,7 @@ struct CutOptions
     QString plotPath; // --plot: a PNG of the waveform and its cuts (with --dry-run)
     QSize plotSize{1600, 400};
     QString error; // non-empty: one line saying which option cannot be used
+    QString note;  // non-empty: one line saying what was put right (times out of order)
     // Any option that only FLAC files cut in the program can follow.
     bool flacOnly() const { return flac.plansWholeFile() || dryRun || json; }
 };
@@ -48,6 +49,14 @@ struct CutOptions
 // a piece would let a cut move onto its neighbour's place); "" when it can.
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds);
 CutOptions readCutOptions(const OptionValues &options);
+// The value of --silence, MIN[,DB], into `rule`; the reason when it cannot be
+// used, else "".
+QString readPauseRule(const QString &text, PauseRule &rule);
+
+// The plan of one file that is cut at `times` of its own (nanoseconds,
+// rising): the run's options with the times in place of its cuts; the run's
+// options themselves when `times` is empty.
+FlacPlanOptions withCutTimes(FlacPlanOptions options, const std::vector<qint64> &times);
 
 // The first of `files` that exists and is not FLAC (the options of
 // CutOptions::flacOnly() cannot be followed for it); empty when none.

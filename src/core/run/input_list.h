@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace tessaline {
 
@@ -15,6 +16,13 @@ public:
     virtual ~InputList() = default;
     virtual int count() const = 0;
     virtual QString pathAt(int index) const = 0; // 1 <= index <= count()
+    // The times (in nanoseconds, rising) the file of `index` is to be cut at
+    // instead of the run's plan; empty: the run's plan.
+    virtual std::vector<qint64> cutTimesAt(int index) const
+    {
+        Q_UNUSED(index);
+        return {};
+    }
 };
 
 class PathListInput : public InputList

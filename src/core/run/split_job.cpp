@@ -139,6 +139,31 @@ SplitResult SplitJob::run()
 
 void SplitJob::Private::begin()
 {
+    resetRun();
+    trap->at(106, [&] { count = io.files ? io.files->count() : 0; });
+    if (count <= 0) {
+        endBeforeFiles(QStringLiteral("No files added."), 202);
+        return;
+    }
+    bool folderExists = false;
+    QString folder;
+    trap->at(108, [&] {
+        folder = io.outputFolder();
+        folderExists = isDirectory(folder);
+    });
+    if (!folderExists) {
+        endBeforeFiles(QStringLiteral("Folder does not exist. Please select another folder."), 200);
+        return;
+    }
+    trap->at(108, [&] { pointer->setBusy(true); });
+    removeStalePieces(folder);
+    if (weighFiles() && !findToolAtStart())
+        return;
+    QTimer::singleShot(0, q, [this] { nextFile(); });
+}
+
+void SplitJob::Private::resetRun()
+{
     trap = std::make_unique<Trap>(*messages, SplitRunCommand);
     cancelled = false;
     stopCut = false;
@@ -156,31 +181,20 @@ void SplitJob::Private::begin()
     tool.clear();
     probeTool.clear();
     mostPieces = 0;
-
     count = 0;
-    trap->at(106, [&] { count = io.files ? io.files->count() : 0; });
-    if (count <= 0) {
-        result.summary = QStringLiteral("No files added.");
-        trap->at(202, [&] { messages->information(result.summary); });
-        busy = false;
-        Q_EMIT q->finished(result);
-        return;
-    }
-    bool folderExists = false;
-    QString folder;
-    trap->at(108, [&] {
-        folder = io.outputFolder();
-        folderExists = isDirectory(folder);
-    });
-    if (!folderExists) {
-        result.summary = QStringLiteral("Folder does not exist. Please select another folder.");
-        trap->at(200, [&] { messages->information(result.summary); });
-        busy = false;
-        Q_EMIT q->finished(result);
-        return;
-    }
-    trap->at(108, [&] { pointer->setBusy(true); });
-    // What a killed run left half-written is removed; a running one's is locked.
+}
+
+void SplitJob::Private::endBeforeFiles(const QString &summary, int line)
+{
+    result.summary = summary;
+    trap->at(line, [&] { messages->information(result.summary); });
+    busy = false;
+    Q_EMIT q->finished(result);
+}
+
+// What a killed run left half-written is removed; a running one's is locked.
+void SplitJob::Private::removeStalePieces(const QString &folder)
+{
     trap->at(108, [&] {
         if (const int removed = removeStalePartialFiles(folder); removed > 0)
             checks.append(
@@ -192,9 +206,12 @@ void SplitJob::Private::begin()
                                 (removed == 1 ? QStringLiteral("was") : QStringLiteral("were")) +
                                 QStringLiteral(" removed.")});
     });
+}
 
-    // The run's own inputs are never written over, whatever the output folder.
-    // Their lengths weigh the bar; ffmpeg is needed only for audio that is not FLAC.
+// The run's own inputs are never written over, whatever the output folder.
+// Their lengths weigh the bar; ffmpeg is needed only for audio that is not FLAC.
+bool SplitJob::Private::weighFiles()
+{
     bool needsTool = false;
     trap->at(122, [&] {
         for (int i = 1; i <= count; ++i) {
@@ -222,20 +239,23 @@ void SplitJob::Private::begin()
     }
     while (weights.size() < count)
         weights << guess;
+    return needsTool;
+}
 
-    if (needsTool) {
-        QString problem;
-        trap->at(110, [&] { tool = EncoderTool::findTool(&problem); });
-        if (tool.isEmpty()) {
-            trap->at(182, [&] { pointer->setBusy(false); });
-            result.summary = problem.isEmpty() ? QStringLiteral("ffmpeg was not found.") : problem;
-            messages->information(result.summary);
-            busy = false;
-            Q_EMIT q->finished(result);
-            return;
-        }
+bool SplitJob::Private::findToolAtStart()
+{
+    Result<QString> found = Failure(FailureKind::Missing, QStringLiteral("ffmpeg was not found."));
+    trap->at(110, [&] { found = EncoderTool::findTool(); });
+    if (found) {
+        tool = *found;
+        return true;
     }
-    QTimer::singleShot(0, q, [this] { nextFile(); });
+    trap->at(182, [&] { pointer->setBusy(false); });
+    result.summary = found.failure().text;
+    messages->information(result.summary);
+    busy = false;
+    Q_EMIT q->finished(result);
+    return false;
 }
 
 void SplitJob::Private::setFileSeconds(double seconds)
@@ -333,26 +353,8 @@ void SplitJob::setFlacOptions(const FlacPlanOptions &options, int compressionLev
 
 void SplitJob::Private::nextFile()
 {
-    if (!cancelled && index >= count) {
-        if (io.moreFilesComing && io.moreFilesComing()) {
-            QTimer::singleShot(50, q, [this] { nextFile(); });
-            return;
-        }
-        trap->at(122, [&] { takeAddedFiles(); });
-    }
-    if (cancelled || index >= count) {
-        finishRun();
+    if (!takeNextFile())
         return;
-    }
-    ++index;
-    input.clear();
-    trap->at(124, [&] { pointer->setBusy(true); });
-    trap->at(126, [&] { input = io.files->pathAt(index); });
-    failures.beginFile(input);
-    inFile = true;
-    reportProgress(0);
-    trap->at(130, [&] { bar->setText(QStringLiteral("Processing: ") + fileNamePart(input)); });
-    Q_EMIT q->fileStarted(index, count, input);
     // The count was fixed at the start; a row removed since then is skipped.
     if (input.isEmpty()) {
         const bool listed = index <= io.files->count();
@@ -367,7 +369,9 @@ void SplitJob::Private::nextFile()
         inputKeys.insert(key);
 
     bool reported = false;
-    const SplitInterval chosen = intervalForFile(input, &reported);
+    // A file cut at times of its own needs no interval: none is asked for.
+    const SplitInterval chosen =
+        fileTimes.empty() ? intervalForFile(input, &reported) : SplitInterval::every(1);
     if (cancelled) {
         finishRun();
         return;
@@ -381,8 +385,7 @@ void SplitJob::Private::nextFile()
         return;
     }
     if (const QString problem = openProblem(input); !problem.isEmpty()) {
-        failures.addFile(input, problem);
-        fileDone();
+        skipFile(problem);
         return;
     }
     if (isFlacStream(input)) {
@@ -391,52 +394,101 @@ void SplitJob::Private::nextFile()
         startCut(chosen.seconds());
         return;
     }
+    startToolFile(chosen.seconds());
+}
+
+bool SplitJob::Private::takeNextFile()
+{
+    if (!cancelled && index >= count) {
+        if (io.moreFilesComing && io.moreFilesComing()) {
+            QTimer::singleShot(50, q, [this] { nextFile(); });
+            return false;
+        }
+        trap->at(122, [&] { takeAddedFiles(); });
+    }
+    if (cancelled || index >= count) {
+        finishRun();
+        return false;
+    }
+    ++index;
+    input.clear();
+    fileTimes.clear();
+    trap->at(124, [&] { pointer->setBusy(true); });
+    trap->at(126, [&] {
+        input = io.files->pathAt(index);
+        fileTimes = io.files->cutTimesAt(index);
+    });
+    failures.beginFile(input);
+    inFile = true;
+    reportProgress(0);
+    trap->at(130, [&] { bar->setText(QStringLiteral("Processing: ") + fileNamePart(input)); });
+    Q_EMIT q->fileStarted(index, count, input);
+    return true;
+}
+
+void SplitJob::Private::skipFile(const QString &problem)
+{
+    failures.addFile(input, problem);
+    fileDone();
+}
+
+void SplitJob::Private::startToolFile(qint64 intervalSeconds)
+{
     // Equal parts, pauses, names and numbers are planned by the FLAC cutter
     // alone: ffmpeg would cut such a file by the interval instead.
-    if (io.flacOptions.plansWholeFile()) {
-        failures.addFile(input, QStringLiteral("it is not a FLAC file, and the split options "
-                                               "chosen apply to FLAC files only"));
-        fileDone();
+    if (io.flacOptions.plansWholeFile() || !fileTimes.empty()) {
+        skipFile(fileTimes.empty() ? QStringLiteral("it is not a FLAC file, and the split "
+                                                    "options chosen apply to FLAC files only")
+                                   : QStringLiteral("it is not a FLAC file, and cutting at "
+                                                    "given times applies to FLAC files only"));
         return;
     }
     // A file added during the run may be the first that needs ffmpeg.
     if (tool.isEmpty()) {
-        QString missing;
-        tool = EncoderTool::findTool(&missing);
-        if (tool.isEmpty()) {
-            failures.addFile(input,
-                             missing.isEmpty() ? QStringLiteral("ffmpeg was not found") : missing);
-            fileDone();
+        const Result<QString> found = EncoderTool::findTool();
+        if (!found) {
+            skipFile(found.failure().text);
             return;
         }
+        tool = *found;
     }
-    // The length is this file's own: a file that cannot be read is skipped,
-    // never split by the length of the one before it.
-    duration = 0;
-    trap->at(148, [&] {
-        if (probeTool.isEmpty())
-            probeTool = findProbeTool(tool);
-        audio = probeAudio(probeTool, input);
-    });
-    QString problem = audio.problem;
-    if (problem.isEmpty() && audio.samples <= 0)
-        problem = QStringLiteral("it holds no audio (0 samples)");
-    else if (problem.isEmpty() && audio.seconds < 0.001)
-        problem = QStringLiteral("it is shorter than 1 ms");
-    if (problem.isEmpty())
-        audioCodec = EncoderTool::codecForPieces(audio.codec, &problem);
-    // A file named .flac that holds other audio gives FLAC pieces, as its name
-    // promises: lossless, whatever it holds.
-    if (EncoderTool::seeksBeforeInput(input))
-        audioCodec.clear();
-    if (!problem.isEmpty()) {
-        failures.addFile(input, problem);
-        fileDone();
+    if (const Failure failure = probeInput()) {
+        skipFile(failure.text);
         return;
     }
     duration = audio.seconds;
     pieceExtension = usualExtension(audio);
-    startToolPieces(chosen.seconds());
+    startToolPieces(intervalSeconds);
+}
+
+// The length is this file's own: a file that cannot be read is skipped,
+// never split by the length of the one before it.
+Failure SplitJob::Private::probeInput()
+{
+    duration = 0;
+    audio = AudioProbe();
+    Failure failure;
+    trap->at(148, [&] {
+        if (probeTool.isEmpty())
+            probeTool = findProbeTool(tool);
+        const Result<AudioProbe> probed = probeAudio(probeTool, input);
+        audio = probed.valueOr(AudioProbe());
+        failure = probed.failure();
+    });
+    if (!failure && audio.samples <= 0)
+        failure = Failure(FailureKind::Refused, QStringLiteral("it holds no audio (0 samples)"));
+    else if (!failure && audio.seconds < 0.001)
+        failure = Failure(FailureKind::Refused, QStringLiteral("it is shorter than 1 ms"));
+    if (!failure) {
+        const Result<QString> codec = EncoderTool::codecForPieces(audio.codec);
+        audioCodec = codec.valueOr(QString());
+        failure = codec.failure();
+    }
+    // A file named .flac that holds other audio gives FLAC pieces, as its name
+    // promises: lossless, whatever it holds.
+    if (EncoderTool::seeksBeforeInput(input))
+        audioCodec.clear();
+    return failure;
 }
 
 void SplitJob::Private::fileDone()

@@ -39,7 +39,8 @@ QString SplitJob::Private::sameNameClash(const QString &folder) const
 
 QString SplitJob::Private::pieceCheck(bool *nothingToWrite) const
 {
-    const AudioProbe made = probeAudio(probeTool, partialPath);
+    const Result<AudioProbe> probed = probeAudio(probeTool, partialPath);
+    const AudioProbe made = probed.valueOr(AudioProbe());
     const qint64 start = piece * interval;
     const double planned = qMin(double(interval), duration - double(start));
     // Copied packets are cut at their edges: a piece may gain or lose up to a
@@ -50,11 +51,11 @@ QString SplitJob::Private::pieceCheck(bool *nothingToWrite) const
         2 * qMax(audio.longestPacket, made.longestPacket) + qAbs(audio.startTime) + 1e-6;
     const bool lossless = EncoderTool::isLossless(audio.codec);
     // The encoder's padding after the last cut is no piece of its own.
-    *nothingToWrite = !lossless && planned <= slack && (!made.ok() || made.samples == 0);
+    *nothingToWrite = !lossless && planned <= slack && (!probed || made.samples == 0);
     if (*nothingToWrite)
         return QString();
-    if (!made.ok())
-        return QStringLiteral("the written piece was checked and ") + made.problem +
+    if (!probed)
+        return QStringLiteral("the written piece was checked and ") + probed.failure().text +
                QStringLiteral("; it was removed");
     QString found;
     if (lossless) {

@@ -48,7 +48,23 @@ public:
 
     // split_job.cpp: the run from file to file
     void begin();
+    void resetRun();
+    // Ends a run that never reached a file, with `summary` shown at `line`.
+    void endBeforeFiles(const QString &summary, int line);
+    void removeStalePieces(const QString &folder);
+    // Weighs every listed file for the bar; true when one of them needs ffmpeg.
+    bool weighFiles();
+    // False when ffmpeg is missing; the run has then ended.
+    bool findToolAtStart();
     void nextFile();
+    // Moves on to the next row and announces it; false when the run ends
+    // here or waits for files still coming.
+    bool takeNextFile();
+    void skipFile(const QString &problem);
+    // A file that is not FLAC, cut by ffmpeg.
+    void startToolFile(qint64 intervalSeconds);
+    // Reads the input with ffprobe; a failure says why it cannot be cut.
+    Failure probeInput();
     void takeAddedFiles();
     void fileDone();
     void finishRun();
@@ -110,6 +126,8 @@ public:
     int count = 0;
     int index = 0;
     QString input;
+    // The times this file is cut at instead of the run's plan (empty: the run's).
+    std::vector<qint64> fileTimes;
 
     // A file going to ffmpeg, one piece at a time
     EncoderTool encoder;

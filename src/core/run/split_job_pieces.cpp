@@ -5,6 +5,7 @@
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
 #include "core/flac/cut/flac_cut_tee.h"
+#include "core/run/cut_options.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
 
@@ -232,13 +233,13 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     request.workers = io.workers;
     request.copyFrames = io.copyFrames && io.copyFrames();
     request.computeMd5 = io.computeMd5;
-    request.options = io.flacOptions;
+    request.options = withCutTimes(io.flacOptions, fileTimes);
     QString folder;
     trap->at(152, [&] { folder = io.outputFolder(); });
     request.options.outputFolder = folder;
     // Called on the cutter's threads: it holds copies, not the run's state.
     // The count the names are padded to, known before any piece is written.
-    const qint64 planned = announcedPieceCount(input, intervalSeconds, request.options.parts);
+    const qint64 planned = announcedPieceCount(input, intervalSeconds, request.options);
     pieceCount = planned;
     const QString named =
         fileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;
@@ -301,6 +302,9 @@ qint64 SplitJob::Private::plannedPieces(const FlacCutResult &cut) const
         return std::max(cut.piecesPlanned, made);
     // A cut that read its audio to the end made every piece there is.
     if (cut.check != FlacCutResult::Check::NotChecked)
+        return made;
+    // Pieces not of one length cannot be counted from the header.
+    if (!fileTimes.empty() || io.flacOptions.kind != FlacPlanKind::Equal)
         return made;
     // One that failed on the way can only go by what the header claims.
     const FlacStreamInfo &info = cut.info;

@@ -42,6 +42,9 @@ const std::vector<SplitOption> &splitOptionList()
          "read such variable-blocksize streams."},
         {Kind::Count, "parts", "EqualPartsOn", "EqualParts", "2", "Split into equal parts",
          "Each file is cut into this many pieces of equal length instead of one every interval."},
+        {Kind::Pause, "silence", "SilenceOn", "Silence", "2,-50", "Cut in every pause",
+         "Each file is cut in the middle of every pause at least this long (seconds, then its "
+         "level in dBFS after a comma) instead of once every interval."},
         {Kind::Time, "snap", "SnapOn", "Snap", "0:05", "Move each cut to a pause",
          "Each cut moves to the quietest moment within this time of it, so words are not cut "
          "in two."},
@@ -87,10 +90,12 @@ SplitOptionValues readSplitOptionValues(const SettingsStore &settings)
     return values;
 }
 
-void saveSplitOptionValues(SettingsStore &settings, const SplitOptionValues &values)
+Failure saveSplitOptionValues(SettingsStore &settings, const SplitOptionValues &values)
 {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        settings.save(it.key(), it.value());
+        if (Failure failure = settings.save(it.key(), it.value()))
+            return failure;
+    return Failure();
 }
 
 SplitRunOptions splitRunOptions(const SplitOptionValues &values)
@@ -147,6 +152,12 @@ SplitRunOptions splitRunOptions(const SplitOptionValues &values)
                 time->seconds();
             break;
         }
+        case Kind::Pause:
+            cut.error = readPauseRule(text, cut.flac.pause);
+            if (!cut.error.isEmpty())
+                return run;
+            cut.flac.kind = FlacPlanKind::AtPauses;
+            break;
         case Kind::Pattern: {
             const NamePattern pattern(text);
             if (!pattern.error().isEmpty()) {
@@ -159,6 +170,13 @@ SplitRunOptions splitRunOptions(const SplitOptionValues &values)
         }
         }
     }
+    // As the command line reads the same choices.
+    if (cut.flac.kind == FlacPlanKind::AtPauses && cut.flac.parts > 0)
+        cut.error = QStringLiteral("give one of --every, --parts, --at, --at-file and --silence, "
+                                   "not both --parts and --silence");
+    else if (cut.flac.kind == FlacPlanKind::AtPauses && cut.flac.snapSeconds > 0)
+        cut.error = QStringLiteral("--snap moves the cuts of pieces of equal length; it does not "
+                                   "go with --silence");
     return run;
 }
 

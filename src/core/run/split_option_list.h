@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/run/cut_options.h"
 
 #include <QHash>
@@ -24,6 +25,7 @@ struct SplitOption
         Count,   // a whole number from 2 up
         Time,    // a time: M:SS, H:MM:SS or seconds, above zero
         Pattern, // a piece name pattern (NamePattern)
+        Pause,   // a pause's shortest length and its level: MIN[,DB] (readPauseRule)
     };
     Kind kind;
     const char *flag;         // the command line's option, without "--"
@@ -44,8 +46,9 @@ using SplitOptionValues = QHash<QString, QString>;
 
 // The stored choices; a key never written gives its default.
 SplitOptionValues readSplitOptionValues(const SettingsStore &settings);
-// Stores every key of `values`; throws StepError when the file cannot be written.
-void saveSplitOptionValues(SettingsStore &settings, const SplitOptionValues &values);
+// Stores every key of `values`; stops at the first failure to write the file.
+[[nodiscard]] Failure saveSplitOptionValues(SettingsStore &settings,
+                                            const SplitOptionValues &values);
 SplitOptionValues defaultSplitOptionValues();
 
 // What a run is asked: the command line's own options object, and the level

@@ -89,10 +89,10 @@ QString sampleSnapshotText(const QString &folder)
     return paths.join(u'|');
 }
 
-void recordSampleSnapshot(SettingsStore &settings, const QString &folder)
+Failure recordSampleSnapshot(SettingsStore &settings, const QString &folder)
 {
     const QString plain = sampleSnapshotText(folder);
-    settings.setSampleSnapshot(scrambleText(plain, QString::fromLatin1(SnapshotKey)));
+    return settings.setSampleSnapshot(scrambleText(plain, QString::fromLatin1(SnapshotKey)));
 }
 
 QStringList recordedSamples(const SettingsStore &settings)

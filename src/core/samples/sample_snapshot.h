@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,7 +40,7 @@ QString samplesFolder();
 QString sampleSnapshotText(const QString &folder);
 
 // Records the files of `folder` under "Snapshot", scrambled.
-void recordSampleSnapshot(SettingsStore &settings, const QString &folder);
+[[nodiscard]] Failure recordSampleSnapshot(SettingsStore &settings, const QString &folder);
 
 // The recorded paths, in recorded order; none when "Snapshot" is missing or "".
 QStringList recordedSamples(const SettingsStore &settings);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/services/message_sink.h"
 #include "core/services/report_locations.h"
 
 #include <QString>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace tessaline {
@@ -25,12 +27,12 @@ public:
 // "<description>\r\nin <stamp>.<module>.<procedure> at line <N>\r\rPlease email ..."
 QString errorReportText(const QString &description, const QString &location, int line);
 
-// Runs the numbered steps of one command that can fail. A step that throws is
-// reported with its line number and the command goes on with the next step;
-// nothing is undone.
+// Runs the numbered steps of one command that can fail. A step that returns a
+// failure, or throws, is reported with its line number and the command goes on
+// with the next step; nothing is undone.
 //
 //     Trap trap(messages, ChooseOutputFolderCommand);
-//     trap.at(104, [&] { settings.setLastOutputChoice(chosen); });
+//     trap.at(104, [&] { return settings.setLastOutputChoice(chosen); });
 class Trap
 {
 public:
@@ -43,7 +45,14 @@ public:
     template <typename Step> bool at(int line, Step &&step)
     {
         try {
-            std::forward<Step>(step)();
+            if constexpr (std::is_same_v<std::invoke_result_t<Step>, Failure>) {
+                if (const Failure failure = std::forward<Step>(step)()) {
+                    report(line, failure.text);
+                    return false;
+                }
+            } else {
+                std::forward<Step>(step)();
+            }
             return true;
         } catch (const std::exception &e) {
             report(line, QString::fromStdString(e.what()));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/timing/split_timing.h"
 
 #include <QStringList>
@@ -18,8 +19,8 @@ inline QStringList intervalMenuEntries()
 constexpr int DefaultIntervalIndex = DefaultIntervalMenuIndex;
 
 // The stored interval selection text as a selection index: rounded to the nearest whole
-// number (halves to even), -1 for no selection. Throws StepError for a text that
-// is not a number or an index outside -1 ... 23.
-int intervalIndexFromSetting(const QString &text);
+// number (halves to even), -1 for no selection. A failure for a text that is
+// not a number or an index outside -1 ... 23.
+Result<int> intervalIndexFromSetting(const QString &text);
 
 } // namespace tessaline

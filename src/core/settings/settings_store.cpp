@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/settings_store.h"
 
-#include "core/services/error_report.h"
 #include "core/settings/interval_menu.h"
 
 #include <QSettings>
@@ -34,9 +33,9 @@ QString SettingsStore::intervalIndex() const
     return get(IntervalIndexKey, DefaultIntervalIndex);
 }
 
-void SettingsStore::setIntervalIndex(int index)
+Failure SettingsStore::setIntervalIndex(int index)
 {
-    save(IntervalIndexKey, QString::number(index));
+    return save(IntervalIndexKey, QString::number(index));
 }
 
 QString SettingsStore::outputFolder(const QString &defaultFolder) const
@@ -44,9 +43,9 @@ QString SettingsStore::outputFolder(const QString &defaultFolder) const
     return get(OutputFolderKey, defaultFolder);
 }
 
-void SettingsStore::setOutputFolder(const QString &folder)
+Failure SettingsStore::setOutputFolder(const QString &folder)
 {
-    save(OutputFolderKey, folder);
+    return save(OutputFolderKey, folder);
 }
 
 QString SettingsStore::lastFolder() const
@@ -54,14 +53,14 @@ QString SettingsStore::lastFolder() const
     return get(LastFolderKey, QString());
 }
 
-void SettingsStore::setLastFolder(const QString &folder)
+Failure SettingsStore::setLastFolder(const QString &folder)
 {
-    save(LastFolderKey, folder);
+    return save(LastFolderKey, folder);
 }
 
-void SettingsStore::setLastOutputChoice(const QString &folder)
+Failure SettingsStore::setLastOutputChoice(const QString &folder)
 {
-    save(LastOutputChoiceKey, folder);
+    return save(LastOutputChoiceKey, folder);
 }
 
 QString SettingsStore::lastFileFolder() const
@@ -69,9 +68,9 @@ QString SettingsStore::lastFileFolder() const
     return get(LastFileFolderKey, QString());
 }
 
-void SettingsStore::setLastFileFolder(const QString &folder)
+Failure SettingsStore::setLastFileFolder(const QString &folder)
 {
-    save(LastFileFolderKey, folder);
+    return save(LastFileFolderKey, folder);
 }
 
 QString SettingsStore::extension() const
@@ -79,9 +78,9 @@ QString SettingsStore::extension() const
     return get(ExtensionKey, QString());
 }
 
-void SettingsStore::setExtension(const QString &extension)
+Failure SettingsStore::setExtension(const QString &extension)
 {
-    save(ExtensionKey, extension);
+    return save(ExtensionKey, extension);
 }
 
 bool SettingsStore::losslessCopy() const
@@ -89,9 +88,9 @@ bool SettingsStore::losslessCopy() const
     return get(LosslessCopyKey, 0) == QLatin1String("1");
 }
 
-void SettingsStore::setLosslessCopy(bool on)
+Failure SettingsStore::setLosslessCopy(bool on)
 {
-    save(LosslessCopyKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    return save(LosslessCopyKey, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString SettingsStore::sampleSnapshot() const
@@ -99,9 +98,9 @@ QString SettingsStore::sampleSnapshot() const
     return get(SampleSnapshotKey, QString());
 }
 
-void SettingsStore::setSampleSnapshot(const QString &scrambled)
+Failure SettingsStore::setSampleSnapshot(const QString &scrambled)
 {
-    save(SampleSnapshotKey, scrambled);
+    return save(SampleSnapshotKey, scrambled);
 }
 
 QString SettingsStore::get(const QString &key, const QString &defaultValue) const
@@ -116,13 +115,15 @@ QString SettingsStore::get(const QString &key, int defaultValue) const
     return get(key, QString::number(defaultValue));
 }
 
-void SettingsStore::save(const QString &key, const QString &value)
+Failure SettingsStore::save(const QString &key, const QString &value)
 {
     QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vorundel"));
     store.setValue(keyPath(key), value);
     store.sync();
     if (store.status() != QSettings::NoError)
-        throw StepError(QStringLiteral("Cannot write the settings file %1").arg(store.fileName()));
+        return Failure(FailureKind::Writing,
+                       QStringLiteral("Cannot write the settings file %1").arg(store.fileName()));
+    return Failure();
 }
 
 } // namespace tessaline

@@ -97,23 +97,61 @@ std::vector<quint64> planStarts(const PlanSettings &settings, quint64 total)
     return starts;
 }
 
+quint64 sampleAtNs(qint64 ns, unsigned rate)
+{
+    if (ns <= 0)
+        return 0;
+    constexpr quint64 PerSecond = 1000000000;
+    // Whole seconds and the rest apart, so that no product overflows.
+    const quint64 seconds = quint64(ns) / PerSecond;
+    const quint64 rest = quint64(ns) % PerSecond;
+    return seconds * rate + (rest * rate + PerSecond / 2) / PerSecond;
+}
+
+std::vector<quint64> startsAtCuts(std::vector<quint64> cuts)
+{
+    cuts.push_back(0);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+std::vector<quint64> pauseStarts(const std::vector<bool> &quiet, unsigned binSamples, quint64 total,
+                                 quint64 minimum, quint64 minPiece)
+{
+    std::vector<quint64> starts{0};
+    if (binSamples == 0)
+        return starts;
+    std::size_t bin = 0;
+    while (bin < quiet.size()) {
+        if (!quiet[bin]) {
+            ++bin;
+            continue;
+        }
+        const std::size_t first = bin;
+        while (bin < quiet.size() && quiet[bin])
+            ++bin;
+        const quint64 begin = quint64(first) * binSamples;
+        const quint64 end = std::min<quint64>(quint64(bin) * binSamples, total);
+        if (begin == 0 || end >= total || end - begin < std::max<quint64>(minimum, 1))
+            continue;
+        const quint64 cut = begin + (end - begin) / 2;
+        if (cut - starts.back() >= minPiece)
+            starts.push_back(cut);
+    }
+    if (starts.size() > 1 && total - starts.back() < minPiece)
+        starts.pop_back();
+    return starts;
+}
+
 std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 total, quint64 reach,
-                                const std::vector<float> &levels, unsigned binSamples,
-                                unsigned windowBins)
+                                const BinLevels &levels, unsigned binSamples, unsigned windowBins)
 {
     std::vector<quint64> snapped = starts;
-    if (binSamples == 0 || windowBins == 0 || levels.size() < windowBins)
+    if (binSamples == 0 || windowBins == 0 || windowBins > MaxWindowBins ||
+        levels.size() < windowBins)
         return snapped;
-    // Energy of each run of `windowBins` bins, by the run's first bin.
-    std::vector<double> window(levels.size() - windowBins + 1);
-    double sum = 0;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        sum += levels[i];
-        if (i >= windowBins)
-            sum -= levels[i - windowBins];
-        if (i + 1 >= windowBins)
-            window[i + 1 - windowBins] = sum;
-    }
+    const std::size_t windows = levels.size() - windowBins + 1;
     const unsigned half = windowBins / 2;
     for (std::size_t k = 1; k < snapped.size(); ++k) {
         const quint64 planned = starts[k];
@@ -122,14 +160,25 @@ std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 tota
         const quint64 high = std::min(planned + reach, next > 0 ? next - 1 : 0);
         if (low > high)
             continue;
+        // The cut sits at the start of the middle bin of a window of
+        // `windowBins` bins; the windows of the bins within reach, slid along
+        // in whole units, so that two runs of the same codes are equally
+        // quiet to the bit.
+        const quint64 firstBin = std::max<quint64>((low + binSamples - 1) / binSamples, half);
+        const quint64 lastBin = std::min<quint64>(high / binSamples, windows - 1 + half);
         quint64 best = planned;
-        double bestLevel = std::numeric_limits<double>::infinity();
+        quint64 bestLevel = std::numeric_limits<quint64>::max();
         quint64 bestDistance = 0;
-        // The cut sits at the start of the window's middle bin.
-        for (quint64 bin = (low + binSamples - 1) / binSamples; bin * binSamples <= high; ++bin) {
-            if (bin < half || bin - half >= window.size())
-                continue;
-            const double level = window[bin - half];
+        quint64 level = 0;
+        for (quint64 bin = firstBin; bin <= lastBin; ++bin) {
+            const std::size_t first = std::size_t(bin - half);
+            if (bin == firstBin) {
+                for (std::size_t b = first; b < first + windowBins; ++b)
+                    level += levels.units(b);
+            } else {
+                level += levels.units(first + windowBins - 1);
+                level -= levels.units(first - 1);
+            }
             const quint64 at = bin * binSamples;
             const quint64 distance = at > planned ? at - planned : planned - at;
             if (level < bestLevel || (level == bestLevel && distance < bestDistance)) {

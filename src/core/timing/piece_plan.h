@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/timing/bin_levels.h"
+
 #include <QtGlobal>
 #include <vector>
 
@@ -56,13 +58,30 @@ struct PlanSettings
 // pieces of `interval`. Empty when `parts` exceeds the samples.
 std::vector<quint64> planStarts(const PlanSettings &settings, quint64 total);
 
+// The sample nearest `ns` nanoseconds into audio of `rate` samples a second
+// (a half rounds up).
+quint64 sampleAtNs(qint64 ns, unsigned rate);
+
+// The starts of the pieces cut at `cuts` (samples, in any order): 0 first,
+// then every cut inside the audio once, rising. A cut at 0 is the start.
+std::vector<quint64> startsAtCuts(std::vector<quint64> cuts);
+
+// The starts of pieces cut in the middle of every pause: a run of bins of
+// `binSamples` samples, every one `quiet`, at least `minimum` samples long,
+// that neither begins nor ends the `total` samples (silence before the first
+// sound and after the last stays with its piece). A cut that would leave a
+// piece shorter than `minPiece` is left out.
+std::vector<quint64> pauseStarts(const std::vector<bool> &quiet, unsigned binSamples, quint64 total,
+                                 quint64 minimum, quint64 minPiece);
+
 // Moves every cut but the first start to the quietest moment within
-// `reach` samples of it. `levels` holds the audio's energy per bin of
+// `reach` samples of it. `levels` holds the audio's level per bin of
 // `binSamples` samples, from the file's start; a cut moves to the start
-// of the middle bin of the quietest run of `windowBins` bins, and never to
-// or past a neighbouring cut.
+// of the middle bin of the quietest run of `windowBins` bins (the nearest
+// of equally quiet ones), and never to or past a neighbouring cut.
+// `windowBins` at most MaxWindowBins, whose sum of levels fits 64 bits.
+constexpr unsigned MaxWindowBins = 15;
 std::vector<quint64> snapStarts(const std::vector<quint64> &starts, quint64 total, quint64 reach,
-                                const std::vector<float> &levels, unsigned binSamples,
-                                unsigned windowBins);
+                                const BinLevels &levels, unsigned binSamples, unsigned windowBins);
 
 } // namespace tessaline

@@ -51,8 +51,10 @@ double minutesSecondsValue(const QString &text, MessageSink &messages)
     double result = 0;
     trap.at(102, [&] {
         if (p == 0)
-            throw StepError(QStringLiteral("Invalid procedure call or argument"));
+            return Failure(FailureKind::Unreadable,
+                           QStringLiteral("Invalid procedure call or argument"));
         minutes = text.left(p - 1);
+        return Failure();
     });
     const QString seconds = text.mid(p);
     trap.at(106, [&] {
@@ -62,8 +64,9 @@ double minutesSecondsValue(const QString &text, MessageSink &messages)
         bool ok = number.match(joined).hasMatch();
         const double value = ok ? QLocale::c().toDouble(joined, &ok) : 0;
         if (!ok || !std::isfinite(value))
-            throw StepError(QStringLiteral("Type mismatch"));
+            return Failure(FailureKind::Unreadable, QStringLiteral("Type mismatch"));
         result = value;
+        return Failure();
     });
     return result;
 }

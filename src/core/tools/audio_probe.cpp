@@ -24,56 +24,31 @@ double fraction(QStringView text)
     return below > 0 ? text.left(slash).toDouble() / below : 0;
 }
 
-} // namespace
+using Entry = QHash<QString, QString>;
 
-QString findProbeTool(const QString &ffmpeg)
+// ffprobe's compact output, one entry of fields per line.
+QList<Entry> entriesOf(const QByteArray &output)
 {
-    const QFileInfo tool(ffmpeg);
-    const QFileInfo beside(tool.absolutePath() + QStringLiteral("/ffprobe"));
-    if (!ffmpeg.isEmpty() && beside.isFile() && beside.isExecutable())
-        return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-}
-
-AudioProbe probeAudio(const QString &ffprobe, const QString &path)
-{
-    AudioProbe probe;
-    if (ffprobe.isEmpty()) {
-        probe.problem = QStringLiteral("ffprobe, which comes with ffmpeg, was not found, so its "
-                                       "codec could not be read");
-        return probe;
-    }
-    QProcess process;
-    process.setProgram(ffprobe);
-    // An absolute path, so that no name can be read as an option or a protocol.
-    process.setArguments(
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-         QStringLiteral("stream=index,codec_type,codec_name,sample_rate,time_"
-                        "base,start_time:format=format_name:packet=stream_index,duration"),
-         QStringLiteral("-of"), QStringLiteral("compact=p=0"), QFileInfo(path).absoluteFilePath()});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForFinished(ProbeTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(-1);
-        probe.problem = QStringLiteral("it could not be read (ffprobe did not finish)");
-        return probe;
-    }
-    double timeBase = 0;
-    qint64 ticks = 0;
-    qint64 longest = 0;
-    // Packets come before the streams they belong to.
-    QList<QHash<QString, QString>> entries;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        QHash<QString, QString> fields;
+    QList<Entry> entries;
+    for (const QByteArray &line : output.split('\n')) {
+        Entry fields;
         for (const QString &pair :
              QString::fromUtf8(line).trimmed().split(u'|', Qt::SkipEmptyParts))
             fields.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         if (!fields.isEmpty())
             entries.append(std::move(fields));
     }
+    return entries;
+}
+
+// The container, the first audio stream and the sum of its packets' lengths.
+// Packets come before the streams they belong to.
+AudioProbe probeFrom(const QList<Entry> &entries)
+{
+    AudioProbe probe;
+    double timeBase = 0;
     QString audioIndex; // the first audio stream's
-    for (const QHash<QString, QString> &fields : std::as_const(entries)) {
+    for (const Entry &fields : entries) {
         const QString type = fields.value(QStringLiteral("codec_type"));
         if (fields.contains(QStringLiteral("format_name"))) {
             probe.format = fields.value(QStringLiteral("format_name"));
@@ -87,7 +62,9 @@ AudioProbe probeAudio(const QString &ffprobe, const QString &path)
             probe.startTime = fields.value(QStringLiteral("start_time")).toDouble();
         }
     }
-    for (const QHash<QString, QString> &fields : std::as_const(entries)) {
+    qint64 ticks = 0;
+    qint64 longest = 0;
+    for (const Entry &fields : entries) {
         if (audioIndex.isEmpty() || fields.value(QStringLiteral("stream_index")) != audioIndex ||
             fields.contains(QStringLiteral("codec_type")))
             continue;
@@ -95,24 +72,63 @@ AudioProbe probeAudio(const QString &ffprobe, const QString &path)
         ticks += duration;
         longest = qMax(longest, duration);
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        // ffprobe names the file before its reason; the summary names it already.
-        QString why =
-            QString::fromUtf8(process.readAllStandardError()).trimmed().section(u'\n', -1);
-        const QString named = QFileInfo(path).absoluteFilePath() + QStringLiteral(": ");
-        if (why.startsWith(named))
-            why = why.mid(named.size());
-        probe.problem = QStringLiteral("it could not be read as audio") +
-                        (why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')');
-        return probe;
-    }
-    if (probe.codec.isEmpty() || probe.sampleRate <= 0) {
-        probe.problem = QStringLiteral("it holds no audio that ffmpeg can read");
-        return probe;
-    }
     probe.seconds = double(ticks) * timeBase;
     probe.longestPacket = double(longest) * timeBase;
     probe.samples = qint64(std::llround(probe.seconds * probe.sampleRate));
+    return probe;
+}
+
+// ffprobe's last error line in brackets, " (...)", or "" when it wrote none.
+QString errorNote(QProcess &process, const QString &path)
+{
+    // ffprobe names the file before its reason; the summary names it already.
+    QString why = QString::fromUtf8(process.readAllStandardError()).trimmed().section(u'\n', -1);
+    const QString named = QFileInfo(path).absoluteFilePath() + QStringLiteral(": ");
+    if (why.startsWith(named))
+        why = why.mid(named.size());
+    return why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')';
+}
+
+} // namespace
+
+QString findProbeTool(const QString &ffmpeg)
+{
+    const QFileInfo tool(ffmpeg);
+    const QFileInfo beside(tool.absolutePath() + QStringLiteral("/ffprobe"));
+    if (!ffmpeg.isEmpty() && beside.isFile() && beside.isExecutable())
+        return beside.absoluteFilePath();
+    return QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+}
+
+Result<AudioProbe> probeAudio(const QString &ffprobe, const QString &path)
+{
+    if (ffprobe.isEmpty())
+        return Failure(FailureKind::Missing,
+                       QStringLiteral("ffprobe, which comes with ffmpeg, was not found, so its "
+                                      "codec could not be read"));
+    QProcess process;
+    process.setProgram(ffprobe);
+    // An absolute path, so that no name can be read as an option or a protocol.
+    process.setArguments(
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=index,codec_type,codec_name,sample_rate,time_"
+                        "base,start_time:format=format_name:packet=stream_index,duration"),
+         QStringLiteral("-of"), QStringLiteral("compact=p=0"), QFileInfo(path).absoluteFilePath()});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(ProbeTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        return Failure(FailureKind::Unreadable,
+                       QStringLiteral("it could not be read (ffprobe did not finish)"));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return Failure(FailureKind::Unreadable,
+                       QStringLiteral("it could not be read as audio") + errorNote(process, path));
+    const AudioProbe probe = probeFrom(entriesOf(process.readAllStandardOutput()));
+    if (probe.codec.isEmpty() || probe.sampleRate <= 0)
+        return Failure(FailureKind::Unreadable,
+                       QStringLiteral("it holds no audio that ffmpeg can read"));
     return probe;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QString>
 
 namespace tessaline {
@@ -11,9 +13,8 @@ namespace tessaline {
 // a header that a truncated file still carries whole.
 struct AudioProbe
 {
-    QString problem; // why nothing could be read, in words for the summary; "" when read
-    QString codec;   // ffmpeg's name: "pcm_u8", "alac", "mp3", ...
-    QString format;  // ffprobe's container name: "wav", "mov,mp4,m4a,3gp,3g2,mj2", ...
+    QString codec;  // ffmpeg's name: "pcm_u8", "alac", "mp3", ...
+    QString format; // ffprobe's container name: "wav", "mov,mp4,m4a,3gp,3g2,mj2", ...
     int sampleRate = 0;
     double seconds = 0;       // the sum of the packets' durations
     double longestPacket = 0; // in seconds
@@ -21,16 +22,15 @@ struct AudioProbe
     bool hasPicture = false;  // a cover picture, or any other video stream
     // Where the audio starts: an encoder's delay (MP3), or before 0 (Opus's pre-skip).
     double startTime = 0;
-
-    bool ok() const { return problem.isEmpty(); }
 };
 
 // `ffprobe` beside `ffmpeg` (the same installation), else on PATH; "" when
 // there is none.
 QString findProbeTool(const QString &ffmpeg);
 
-// Reads `path` with the probe tool `ffprobe`.
-AudioProbe probeAudio(const QString &ffprobe, const QString &path);
+// Reads `path` with the probe tool `ffprobe`; the failure says, in words for
+// the summary, why nothing could be read.
+Result<AudioProbe> probeAudio(const QString &ffprobe, const QString &path);
 
 // The extension that files of the probed content usually have, without the
 // dot: "wav", "m4a", "mp3", ...; "mka" (Matroska holds any codec) when unsure.

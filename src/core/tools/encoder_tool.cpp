@@ -29,20 +29,21 @@ QString absolute(const QString &path)
 
 } // namespace
 
-QString EncoderTool::findTool(QString *problem)
+Result<QString> EncoderTool::findTool()
 {
     const QString named = qEnvironmentVariable("TESSALINE_FFMPEG");
-    QString found;
     if (named.isEmpty()) {
-        found = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        if (found.isEmpty() && problem)
-            *problem = QStringLiteral("The ffmpeg program was not found on the PATH. It cuts "
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (!found.isEmpty())
+            return found;
+        return Failure(FailureKind::Missing,
+                       QStringLiteral("The ffmpeg program was not found on the PATH. It cuts "
                                       "the audio that is not FLAC (FLAC files need none), so no "
                                       "file can be split. ") +
-                       QLatin1String(InstallHint) +
-                       QStringLiteral(" or set TESSALINE_FFMPEG to the ffmpeg program.");
-        return found;
+                           QLatin1String(InstallHint) +
+                           QStringLiteral(" or set TESSALINE_FFMPEG to the ffmpeg program."));
     }
+    QString found;
     if (named.contains(u'/')) {
         const QFileInfo info(named);
         if (info.isFile() && info.isExecutable())
@@ -50,11 +51,14 @@ QString EncoderTool::findTool(QString *problem)
     } else {
         found = QStandardPaths::findExecutable(named);
     }
-    if (found.isEmpty() && problem)
-        *problem = QStringLiteral("The ffmpeg program named by TESSALINE_FFMPEG (") + named +
-                   QStringLiteral(") does not exist or cannot be run, so no file can be split. ") +
-                   QLatin1String(InstallHint) + QStringLiteral(" or correct TESSALINE_FFMPEG.");
-    return found;
+    if (!found.isEmpty())
+        return found;
+    return Failure(FailureKind::Missing,
+                   QStringLiteral("The ffmpeg program named by TESSALINE_FFMPEG (") + named +
+                       QStringLiteral(") does not exist or cannot be run, so no file can be "
+                                      "split. ") +
+                       QLatin1String(InstallHint) +
+                       QStringLiteral(" or correct TESSALINE_FFMPEG."));
 }
 
 bool EncoderTool::seeksBeforeInput(const QString &inputPath)
@@ -99,7 +103,7 @@ bool EncoderTool::isLossless(const QString &probedCodec)
     return probedCodec.startsWith(QLatin1String("pcm_")) || lossless.contains(probedCodec);
 }
 
-QString EncoderTool::codecForPieces(const QString &probedCodec, QString *problem)
+Result<QString> EncoderTool::codecForPieces(const QString &probedCodec)
 {
     if (isLossless(probedCodec))
         return probedCodec;
@@ -108,13 +112,11 @@ QString EncoderTool::codecForPieces(const QString &probedCodec, QString *problem
     static const QStringList readOnly{QStringLiteral("ape"),     QStringLiteral("wmalossless"),
                                       QStringLiteral("shorten"), QStringLiteral("tak"),
                                       QStringLiteral("mlp"),     QStringLiteral("truehd")};
-    if (probedCodec.isEmpty() || readOnly.contains(probedCodec)) {
-        if (problem)
-            *problem = QStringLiteral("its codec (") +
-                       (probedCodec.isEmpty() ? QStringLiteral("unknown") : probedCodec) +
-                       QStringLiteral(") cannot be written again without loss");
-        return QString();
-    }
+    if (probedCodec.isEmpty() || readOnly.contains(probedCodec))
+        return Failure(FailureKind::Refused,
+                       QStringLiteral("its codec (") +
+                           (probedCodec.isEmpty() ? QStringLiteral("unknown") : probedCodec) +
+                           QStringLiteral(") cannot be written again without loss"));
     // Lossy audio (MP3, AAC, Vorbis, Opus, ...) keeps its packets: encoding it
     // again would lose quality a second time.
     return QStringLiteral("copy");

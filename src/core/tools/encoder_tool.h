@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -21,9 +23,9 @@ public:
     // Returned by runAndWait when the tool could not be started at all.
     static constexpr int StartFailed = int(0x80040000u - 0x100000000ll);
 
-    // TESSALINE_FFMPEG when set, otherwise `ffmpeg` on PATH. Returns "" when no
-    // runnable tool is there; `problem` then says what is missing and how to get it.
-    static QString findTool(QString *problem = nullptr);
+    // TESSALINE_FFMPEG when set, otherwise `ffmpeg` on PATH. When no runnable
+    // tool is there, the failure says what is missing and how to get it.
+    static Result<QString> findTool();
 
     // FLAC inputs are cut by seeking before the input (the same samples, in time
     // that grows with the file's length, not its square) and keep their picture.
@@ -39,8 +41,8 @@ public:
     // How the pieces of audio in ffmpeg's codec `probedCodec` are written
     // without loss: a lossless codec again by its own encoder (the same sample
     // format, cut to the sample), a lossy one copied packet for packet ("copy",
-    // cut at a packet edge). "" when neither can be done; `problem` says why.
-    static QString codecForPieces(const QString &probedCodec, QString *problem = nullptr);
+    // cut at a packet edge). A failure says why neither can be done.
+    static Result<QString> codecForPieces(const QString &probedCodec);
     static bool isLossless(const QString &probedCodec);
 
     // The bar value shown after `waited` passes of 150 (about 15 s each) into a

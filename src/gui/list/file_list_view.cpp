@@ -132,10 +132,16 @@ void FileListView::keyPressEvent(QKeyEvent *event)
 
 void FileListView::previewSelectedRow()
 {
+    const QString path = selectedPath();
+    if (!path.isEmpty())
+        Q_EMIT previewRequested(path);
+}
+
+QString FileListView::selectedPath() const
+{
     const QModelIndexList rows =
         selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    if (!rows.isEmpty())
-        Q_EMIT previewRequested(rowText(rows.first().row()));
+    return rows.isEmpty() ? QString() : rowText(rows.first().row());
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -37,6 +37,8 @@ public:
     void removeSelectedRow(AfterRemoval after = AfterRemoval::SelectNone);
     // Asks to preview the selected row's cuts; nothing when no row is selected.
     void previewSelectedRow();
+    // The selected row's path; "" when no row is selected.
+    QString selectedPath() const;
     // "Preview Cuts" (Ctrl+P): the list's right-click entry, which the window's
     // Split menu shows too, so that one action owns the key.
     QAction *previewAction() const { return m_previewAction; }

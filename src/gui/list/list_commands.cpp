@@ -57,8 +57,9 @@ void addFilesByDialog(CommandContext &context)
     if (picked.isEmpty())
         return;
     if (context.settings)
-        trap.at(100,
-                [&] { context.settings->setLastFileFolder(QFileInfo(picked.first()).path()); });
+        trap.at(100, [&] {
+            return context.settings->setLastFileFolder(QFileInfo(picked.first()).path());
+        });
     if (picked.size() == 1) {
         context.fileList->add(picked.first());
         return;
@@ -75,7 +76,7 @@ void addFolderByChooser(CommandContext &context)
     MessageSink &messages = *context.services.messages;
     Trap trap(messages, AddFolderCommand);
     const QString extension = QStringLiteral("flac");
-    trap.at(100, [&] { context.settings->setExtension(extension); });
+    trap.at(100, [&] { return context.settings->setExtension(extension); });
     const QString lastFolder = context.settings->lastFolder();
     QString folder;
     trap.at(104, [&] {
@@ -84,7 +85,7 @@ void addFolderByChooser(CommandContext &context)
     });
     if (folder.isEmpty())
         return;
-    trap.at(106, [&] { context.settings->setLastFolder(folder); });
+    trap.at(106, [&] { return context.settings->setLastFolder(folder); });
 
     // A scan started during a split run must not take the run's hourglass away
     // when it ends: that would let the removal commands change the list under

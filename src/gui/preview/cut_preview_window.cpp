@@ -161,7 +161,17 @@ void CutPreviewWindow::levelsReady(std::shared_ptr<const FileLevels> levels)
     m_waveform->setLevels(m_levels);
     if (!m_levels->damaged.isEmpty())
         m_status->setText(m_levels->damaged);
+    followKind();
     replan();
+}
+
+void CutPreviewWindow::followKind()
+{
+    // Cuts at given times or in pauses take no interval, parts or snap.
+    const bool equal = m_options.kind == FlacPlanKind::Equal;
+    for (QWidget *control : {static_cast<QWidget *>(m_every), static_cast<QWidget *>(m_parts),
+                             static_cast<QWidget *>(m_snap)})
+        control->setEnabled(equal);
 }
 
 void CutPreviewWindow::setPlan(qint64 intervalSeconds, const FlacPlanOptions &options)
@@ -176,6 +186,7 @@ void CutPreviewWindow::setPlan(qint64 intervalSeconds, const FlacPlanOptions &op
         m_minLast->setValue(int(m_options.minLastSeconds));
         m_number->setChecked(m_options.number);
     }
+    followKind();
     replan();
 }
 
@@ -197,7 +208,7 @@ void CutPreviewWindow::replan()
         return;
     const QString folder = m_options.outputFolder;
     // The names the run gives: padded to the count it is told before cutting.
-    const qint64 count = announcedPieceCount(m_file, m_interval, m_options.parts);
+    const qint64 count = announcedPieceCount(m_file, m_interval, m_options);
     m_preview =
         planCutPreview(*m_levels, m_file, m_interval, m_options, [this, folder, count](qint64 n) {
             return pieceName(m_file, folder, n, count);

@@ -67,6 +67,7 @@ Q_SIGNALS:
 private:
     void buildControls();
     void levelsReady(std::shared_ptr<const FileLevels> levels);
+    void followKind();
     void replan();
     void optionsEdited();
     void fillTable();

@@ -46,8 +46,12 @@ void WaveformWidget::setPreview(const CutPreview &preview)
 
 void WaveformWidget::setProgress(double fraction)
 {
+    // The progress line beside says how far; the waveform only that it is
+    // reading, so that a report repaints the line and not the whole area.
+    const bool changed = (fraction >= 0) != (m_progress >= 0);
     m_progress = fraction;
-    update();
+    if (changed)
+        update();
 }
 
 void WaveformWidget::setSelectedPiece(qint64 piece)
@@ -110,7 +114,7 @@ void WaveformWidget::paintEvent(QPaintEvent *)
         if (m_levels)
             text = tr("No waveform: %1").arg(m_levels->error);
         else if (m_progress >= 0)
-            text = tr("Reading the audio levels… %1%").arg(int(m_progress * 100));
+            text = tr("Reading the audio levels…");
         painter.drawText(rect(), Qt::AlignCenter, text);
         m_drawn.clear();
         return;

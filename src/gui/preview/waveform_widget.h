@@ -22,7 +22,8 @@ public:
 
     void setLevels(std::shared_ptr<const FileLevels> levels);
     void setPreview(const CutPreview &preview);
-    // Share of the levels computed, shown while there are none; < 0: none.
+    // Share of the levels computed (< 0: not reading); while there are no
+    // levels yet the area says that they are being read.
     void setProgress(double fraction);
     void setSelectedPiece(qint64 piece);
     qint64 selectedPiece() const { return m_selected; }

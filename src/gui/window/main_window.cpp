@@ -120,8 +120,9 @@ void MainWindow::startUp()
     // more, and each failure has its own report.
     for (const int line : {108, 124}) {
         trap.at(line, [&] {
-            if (m_settings.sampleSnapshot().isEmpty())
-                recordSampleSnapshot(m_settings, samplesFolder());
+            return m_settings.sampleSnapshot().isEmpty()
+                       ? recordSampleSnapshot(m_settings, samplesFolder())
+                       : Failure();
         });
     }
     setWindowTitle(QString::fromLatin1(ProductName));
@@ -131,14 +132,17 @@ void MainWindow::startUp()
     fileListView->setUpColumn();
     fillIntervalMenu();
     trap.at(180, [&] {
-        m_saveFailure.clear();
-        intervalMenu->setCurrentIndex(intervalIndexFromSetting(m_settings.intervalIndex()));
-        throwSaveFailure();
+        m_saveFailure = Failure();
+        const Result<int> index = intervalIndexFromSetting(m_settings.intervalIndex());
+        if (!index)
+            return index.failure();
+        intervalMenu->setCurrentIndex(*index);
+        return takeSaveFailure();
     });
     trap.at(182, [&] {
-        m_saveFailure.clear();
+        m_saveFailure = Failure();
         outputFolderEdit->setText(m_settings.outputFolder(defaultOutputFolder()));
-        throwSaveFailure();
+        return takeSaveFailure();
     });
 }
 
@@ -177,11 +181,9 @@ void MainWindow::runCommand(const std::function<void(CommandContext &)> &command
 // the start-up step that raised the change, which reports it with its line.
 void MainWindow::intervalChosen()
 {
-    try {
-        m_settings.setIntervalIndex(intervalMenu->currentIndex());
-    } catch (const std::exception &e) {
-        m_saveFailure = QString::fromStdString(e.what());
-        qWarning() << e.what();
+    if (const Failure failure = m_settings.setIntervalIndex(intervalMenu->currentIndex())) {
+        m_saveFailure = failure;
+        qWarning().noquote() << failure.text;
     }
 }
 
@@ -198,28 +200,22 @@ void MainWindow::setUpLosslessCopy()
     fileListView->addAction(losslessCopyAction);
     fileListView->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(losslessCopyAction, &QAction::toggled, this, [this](bool on) {
-        try {
-            m_settings.setLosslessCopy(on);
-        } catch (const std::exception &e) {
-            qWarning() << e.what();
-        }
+        if (const Failure failure = m_settings.setLosslessCopy(on))
+            qWarning().noquote() << failure.text;
     });
 }
 
 void MainWindow::outputFolderEdited()
 {
-    try {
-        m_settings.setOutputFolder(outputFolderEdit->text());
-    } catch (const std::exception &e) {
-        m_saveFailure = QString::fromStdString(e.what());
-        qWarning() << e.what();
+    if (const Failure failure = m_settings.setOutputFolder(outputFolderEdit->text())) {
+        m_saveFailure = failure;
+        qWarning().noquote() << failure.text;
     }
 }
 
-void MainWindow::throwSaveFailure()
+Failure MainWindow::takeSaveFailure()
 {
-    if (!m_saveFailure.isEmpty())
-        throw StepError(std::exchange(m_saveFailure, QString()));
+    return std::exchange(m_saveFailure, Failure());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

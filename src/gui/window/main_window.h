@@ -100,6 +100,7 @@ public:
     // splitMenu->insertAction(previewCutsPlace, action) puts it before the options.
     QAction *previewCutsPlace = nullptr;
     QAction *previewCutsAction = nullptr; // the selected file's cuts, drawn
+    QAction *cutAtTimesAction = nullptr;  // the selected file cut at times of its own
     QAction *manualAction = nullptr;
     QAction *aboutAction = nullptr;
 
@@ -131,7 +132,7 @@ private:
     void intervalChosen();
     void outputFolderEdited();
     void setUpLosslessCopy();
-    void throwSaveFailure();
+    Failure takeSaveFailure();
     void dismissDialogs();
     std::optional<QString> askTime(const QString &prompt, const QString &defaultText);
     void showRunState(bool running);
@@ -151,12 +152,12 @@ private:
     ReturnPressesButtons *m_returnKeys = nullptr;
     QString m_runFile; // the file the run is at
     std::function<void()> m_endProgram;
-    QString m_saveFailure;
+    Failure m_saveFailure;
     bool m_busy = false;
     bool m_closing = false;
     bool m_reportingStop = false; // the run's closing message is up
     bool m_skinned = false;       // a skin file is used: surfaces take the button face
-    bool m_runParts = false;      // the run cuts equal parts: its interval is not used
+    bool m_runParts = false;      // the run cuts equal parts or in pauses: its interval is not used
     int m_runningCommands = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "core/list/file_list.h"
 #include "core/run/split_job.h"
 #include "core/run/split_option_list.h"
+#include "gui/list/cut_times_command.h"
 #include "gui/list/file_list_view.h"
 #include "gui/list/list_commands.h"
 #include "gui/window/help_windows.h"
@@ -43,6 +44,13 @@ void MainWindow::createMenus()
     previewCutsPlace->setObjectName(QStringLiteral("PreviewCutsPlace"));
     previewCutsAction = fileListView->previewAction();
     splitMenu->insertAction(previewCutsPlace, previewCutsAction);
+    // Also in the list's right-click menu, under Preview Cuts.
+    cutAtTimesAction = new QAction(QStringLiteral("Cut at These Times…"), this);
+    cutAtTimesAction->setObjectName(QStringLiteral("CutAtTimes"));
+    splitMenu->insertAction(previewCutsPlace, cutAtTimesAction);
+    fileListView->insertAction(losslessCopyAction, cutAtTimesAction);
+    connect(cutAtTimesAction, &QAction::triggered, this,
+            [this] { runCommand(cutSelectedAtTimes); });
     splitOptionsAction = splitMenu->addAction(QStringLiteral("Split &Options…"));
 
     helpMenu = menuBar->addMenu(QStringLiteral("&Help"));
@@ -96,11 +104,8 @@ void MainWindow::showSplitOptions()
                                seconds.isValid() ? qMax<qint64>(seconds.toLongLong(), 0) : 0, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        try {
-            saveSplitOptionValues(m_settings, dialog->values());
-        } catch (const std::exception &e) {
-            m_context.services.messages->information(QString::fromUtf8(e.what()));
-        }
+        if (const Failure failure = saveSplitOptionValues(m_settings, dialog->values()))
+            m_context.services.messages->information(failure.text);
         followSplitOptions();
     });
     dialog->open();
@@ -114,11 +119,16 @@ void MainWindow::followSplitOptions()
     const bool copy = values.value(QStringLiteral("LosslessCopy")) == QLatin1String("1");
     if (losslessCopyAction->isChecked() != copy)
         losslessCopyAction->setChecked(copy);
-    const bool parts = splitRunOptions(values).cut.flac.parts > 0;
-    intervalMenu->setEnabled(!parts && !m_job->isBusy());
-    intervalMenu->setToolTip(parts ? QStringLiteral("Not used: Split Options cuts each FLAC file "
-                                                    "into equal parts instead.")
-                                   : QString());
+    const FlacPlanOptions plan = splitRunOptions(values).cut.flac;
+    const bool pauses = plan.kind == FlacPlanKind::AtPauses;
+    const bool unused = plan.parts > 0 || pauses;
+    intervalMenu->setEnabled(!unused && !m_job->isBusy());
+    intervalMenu->setToolTip(!unused ? QString()
+                             : pauses
+                                 ? QStringLiteral("Not used: Split Options cuts each FLAC file in "
+                                                  "its pauses instead.")
+                                 : QStringLiteral("Not used: Split Options cuts each FLAC file "
+                                                  "into equal parts instead."));
 }
 
 void MainWindow::showManual()

@@ -60,7 +60,7 @@ bool MainWindow::takeSplitOptions()
             return false;
         }
     }
-    m_runParts = options.cut.flac.parts > 0;
+    m_runParts = options.cut.flac.parts > 0 || options.cut.flac.kind != FlacPlanKind::Equal;
     m_job->setFlacOptions(options.cut.flac, options.compressionLevel);
     return true;
 }

@@ -40,7 +40,7 @@ void chooseOutputFolder(CommandContext &context)
     });
     if (chosen.isEmpty())
         return;
-    trap.at(104, [&] { context.settings->setLastOutputChoice(chosen); });
+    trap.at(104, [&] { return context.settings->setLastOutputChoice(chosen); });
     // The edit's change handler stores the folder and keeps its own failures.
     context.outputFolder->setText(chosen.endsWith(u'/') ? chosen : chosen + u'/');
 }

@@ -117,6 +117,7 @@ void SplitOptionsDialog::addChoice(const SplitOption &option)
         break;
     }
     case Kind::Time:
+    case Kind::Pause:
     case Kind::Pattern: {
         auto *edit = new QLineEdit(value, this);
         connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
@@ -190,7 +191,9 @@ void SplitOptionsDialog::refresh()
     m_problem->setVisible(!run.cut.error.isEmpty());
     m_commandLine->setText(QStringLiteral("On the command line: tessaline-split ") +
                            splitOptionArguments(now).join(u' ') +
-                           (run.cut.flac.parts > 0 ? QString() : QStringLiteral(" --every …")) +
+                           (run.cut.flac.parts > 0 || run.cut.flac.kind != FlacPlanKind::Equal
+                                ? QString()
+                                : QStringLiteral(" --every …")) +
                            QStringLiteral(" FILE…"));
 
     if (!m_example)

@@ -3,6 +3,7 @@
 
 #include "flac_fixtures.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -182,6 +183,33 @@ bool makeInput(const QString &kind, const QString &dir, QString *input, QString 
                fixtures::setHeaderTotal(*input, claimed);
     }
     return false;
+}
+
+// A stream of `frames` (libFLAC's, as encodeFrames gives them) behind a
+// STREAMINFO of 16-bit `channels` at 44.1 kHz with the blocksizes given, the
+// length `total` and the MD5 of `pcm`.
+bool writeStream(const QString &path, const QList<QByteArray> &frames, unsigned channels,
+                 unsigned minBlock, unsigned maxBlock, quint64 total,
+                 const std::vector<FLAC__int32> &pcm)
+{
+    const unsigned rate = 44100;
+    QByteArray bytes;
+    for (const FLAC__int32 s : pcm)
+        bytes.append(char(s & 0xff)).append(char((s >> 8) & 0xff));
+    QByteArray info(34, 0);
+    info[0] = char(minBlock >> 8), info[1] = char(minBlock & 0xff);
+    info[2] = char(maxBlock >> 8), info[3] = char(maxBlock & 0xff);
+    info[10] = char(rate >> 12);
+    info[11] = char(rate >> 4);
+    info[12] = char(((rate & 0x0f) << 4) | ((channels - 1) << 1)); // 16-bit: 15 = 0b01111
+    info[13] = char(0xf0 | ((total >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = char(total >> (24 - 8 * i));
+    info.replace(18, 16, QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+    QByteArray stream = QByteArray("fLaC") + char(0x80) + QByteArray(2, 0) + char(34) + info;
+    for (const QByteArray &frame : frames)
+        stream += frame;
+    return fixtures::writeAll(path, stream);
 }
 
 // Every file in `folder` is a written piece of `result`, and they join to
@@ -443,6 +471,114 @@ private Q_SLOTS:
         verifyPieces(result, out, original, 1);
     }
 
+    // Frames left out of a stream (or one there twice), in both ways of
+    // cutting: where a frame's number lies past the end of the one before,
+    // libFLAC writes silence for the gap (and the version Debian ships zeroes
+    // the start of the next frame too), so both stop there alike and say how
+    // much is missing; frames whose numbers only overlap are audio libFLAC
+    // plays, which both cut as it decodes them.
+    void framesMissing_data()
+    {
+        QTest::addColumn<unsigned>("blockSize");
+        QTest::addColumn<QList<int>>("dropped"); // frames left out, by index
+        QTest::addColumn<int>("twice");          // a frame written twice (-1: none)
+        QTest::addColumn<bool>("sampleNumbered");
+        QTest::addColumn<unsigned>("minBlock"); // STREAMINFO's; 0: the block size
+        QTest::addColumn<QString>("error");     // a regular expression; empty: none
+        QTest::addColumn<int>("written");
+        const QString failed = "^decoding failed in piece %1 at %2: a frame is missing here: "
+                               "%3 s of audio \\(%4 samples\\) left out$";
+        for (const bool copy : {false, true}) {
+            const char *mode = copy ? " (copy)" : "";
+            QTest::addRow("a frame missing in piece 3%s", mode)
+                << 4096u << QList<int>{30} << -1 << false << 0u
+                << failed.arg(3).arg("00:00:02", "0\\.093").arg(4096) << 2;
+            // The gap starts where piece 3 does: pieces 1 and 2 are whole.
+            QTest::addRow("two frames missing at a piece's start%s", mode)
+                << 4410u << QList<int>{20, 21} << -1 << false << 0u
+                << failed.arg(3).arg("00:00:02", "0\\.200").arg(8820) << 2;
+            QTest::addRow("a frame missing, sample-numbered frames%s", mode)
+                << 4096u << QList<int>{10} << -1 << true << 0u
+                << failed.arg(1).arg("00:00:00", "0\\.093").arg(4096) << 0;
+            // libFLAC reads frame numbers as sample numbers here: no gap.
+            QTest::addRow("a frame missing, STREAMINFO with two block sizes%s", mode)
+                << 4096u << QList<int>{30} << -1 << false << 1152u << QString() << 4;
+            QTest::addRow("a frame twice%s", mode)
+                << 4096u << QList<int>{} << 12 << false << 0u << QString() << 5;
+        }
+    }
+
+    void framesMissing()
+    {
+        QFETCH(unsigned, blockSize);
+        QFETCH(QList<int>, dropped);
+        QFETCH(int, twice);
+        QFETCH(bool, sampleNumbered);
+        QFETCH(unsigned, minBlock);
+        QFETCH(QString, error);
+        QFETCH(int, written);
+        const bool copy = QString(QTest::currentDataTag()).endsWith("(copy)");
+        QTemporaryDir dir;
+        const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const unsigned channels = 2, total = 4 * 44100;
+        std::vector<FLAC__int32> pcm(std::size_t(total) * channels);
+        quint32 noise = 4321;
+        for (unsigned i = 0; i < total; ++i) {
+            for (unsigned c = 0; c < channels; ++c) {
+                noise = noise * 1103515245u + 12345u;
+                pcm[std::size_t(i) * channels + c] =
+                    FLAC__int32(9000 * std::sin(i * (0.02 + 0.01 * c))) + FLAC__int32(noise >> 25);
+            }
+        }
+        fixtures::FrameEncoding encoding;
+        encoding.channels = channels;
+        encoding.blockSize = blockSize;
+        QList<QByteArray> frames = fixtures::encodeFrames(pcm, encoding);
+        QVERIFY(frames.size() >= 40);
+        if (sampleNumbered) {
+            for (qsizetype i = 0; i < frames.size(); ++i)
+                frames[i] = fixtures::detail::asVariableFrame(frames.at(i), quint64(i) * blockSize);
+        }
+        const unsigned smallest = minBlock ? minBlock : blockSize;
+        QVERIFY(writeStream(original, frames, channels, smallest, blockSize, total, pcm));
+        QList<QByteArray> damaged;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            if (!dropped.contains(int(i)))
+                damaged.append(frames.at(i));
+            if (i == twice)
+                damaged.append(frames.at(i));
+        }
+        // The header claims the frames' length: only their numbers tell.
+        const quint64 length =
+            quint64(total) + (twice >= 0 ? blockSize : 0) - quint64(dropped.size()) * blockSize;
+        QVERIFY(writeStream(input, damaged, channels, smallest, blockSize, length, pcm));
+
+        FlacCutRequest request = requestFor(input, out, 1);
+        request.copyFrames = copy;
+        std::atomic<bool> stop{false};
+        const FlacCutResult result = cutFlac(request, nullptr, &stop);
+        QVERIFY(!result.stopped);
+        QCOMPARE(result.piecesFailed(), 0);
+        QCOMPARE(result.piecesWritten(), written);
+        if (error.isEmpty()) {
+            // The audio libFLAC decodes, the header's MD5 not matching it.
+            QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+            QCOMPARE(result.check, Check::Mismatch);
+            const fixtures::Decoded decoded = fixtures::decodeFlac(input);
+            QVERIFY(decoded.ok);
+            QCOMPARE(decoded.length(), length);
+            verifyPieces(result, out, input, 1);
+        } else {
+            QVERIFY2(QRegularExpression(error).match(result.fileError).hasMatch(),
+                     qPrintable(result.fileError));
+            QCOMPARE(result.check, Check::NotChecked);
+            // The pieces before the gap hold the file's own audio.
+            verifyPieces(result, out, original, 1);
+        }
+    }
+
     void existingPieceIsNotReplaced_data()
     {
         QTest::addColumn<bool>("whileEncoding");
@@ -569,11 +705,11 @@ private Q_SLOTS:
             rlimit small = old;
             small.rlim_cur = 12000;
             QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-            result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+            result = cutFlac(request, &observer, &stop);
             ::setrlimit(RLIMIT_FSIZE, &old);
             std::signal(SIGXFSZ, oldHandler);
         } else {
-            result = cutFlac(requestFor(input, out, 1), &observer, &stop);
+            result = cutFlac(request, &observer, &stop);
         }
         if (kind == "readonly")
             QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

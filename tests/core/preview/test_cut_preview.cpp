@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using namespace tessaline;
 
@@ -73,6 +74,19 @@ std::vector<quint64> cutStarts(const QString &input, const QString &out, qint64 
         at += fixtures::decodeFlac(piece.path).length();
     }
     return starts;
+}
+
+// Mono samples of `bits` bits at 8 kHz as a FLAC file, exactly these samples.
+template <typename Sample>
+bool writeMono(const QString &path, const std::vector<Sample> &samples, int bits = 16)
+{
+    QByteArray raw;
+    for (const Sample sample : samples)
+        for (int byte = 0; byte < bits / 8; ++byte)
+            raw.append(char((quint32(qint32(sample)) >> (8 * byte)) & 0xff));
+    const QString rawPath = path + QStringLiteral(".raw");
+    return fixtures::writeAll(rawPath, raw) && fixtures::rawToFlac(rawPath, path, bits, 1, 8000) &&
+           QFile::remove(rawPath);
 }
 
 } // namespace
@@ -236,6 +250,82 @@ private Q_SLOTS:
         for (const CutPreview::Piece &piece : preview.pieces)
             total += piece.length;
         QCOMPARE(total, quint64(12 * 44100));
+    }
+
+    // Two pauses whose levels differ by less than the levels' step are
+    // equally quiet to the pause search: the nearer one takes the cut, in
+    // the preview and in the real cut alike, though the other is quieter by
+    // a hair.
+    void levelsStepMovesBothCutsAlike()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac"), out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        // 4 s loud, with a pause of 0.2 s 0.8 s before the middle and one of
+        // 0.2 s 0.25 s after it, a thousandth louder.
+        std::vector<qint16> samples(32000);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = i % 2 ? 20000 : -20000;
+        for (std::size_t i = 8800; i < 10400; ++i)
+            samples[i] = 100;
+        for (std::size_t i = 18000; i < 19600; ++i)
+            samples[i] = i % 10 ? 100 : 101;
+        QVERIFY(writeMono(input, samples));
+        const double far = 100.0 * 100 / (32768.0 * 32768);
+        const double near = (9 * 100.0 * 100 + 101 * 101) / 10 / (32768.0 * 32768);
+        QVERIFY(far < near);
+        QCOMPARE(BinLevels::encode(far), BinLevels::encode(near));
+
+        const FileLevels levels = computeFileLevels(input, nullptr, {});
+        QVERIFY(levels.ok);
+        FlacPlanOptions options;
+        options.parts = 2;
+        options.snapSeconds = 1;
+        const CutPreview preview = planCutPreview(levels, input, 300, options, namesIn(out));
+        QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+        // The first window of ten 5 ms bins wholly in the nearer pause: the
+        // cut at its middle bin.
+        const std::vector<quint64> expected{0, 18200};
+        QCOMPARE(startsOf(preview), expected);
+        QCOMPARE(cutStarts(input, out, 300, options), expected);
+    }
+
+    // A bin's level in dBFS, as the cutter's scan and the preview read it,
+    // for every sample size.
+    void binLevelsInDbfs_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::newRow("16 bits") << 16;
+        QTest::newRow("24 bits") << 24;
+        QTest::newRow("32 bits") << 32;
+    }
+    void binLevelsInDbfs()
+    {
+        QFETCH(int, bits);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Steps.flac");
+        // 1 s half-scale square wave, 1 s digital silence, 1 s at 100 16-bit
+        // steps.
+        const qint32 step = qint32(1) << (bits - 16);
+        std::vector<qint32> samples(24000, 0);
+        for (std::size_t i = 0; i < 8000; ++i)
+            samples[i] = i % 2 ? 16384 * step : -16384 * step;
+        for (std::size_t i = 16000; i < 24000; ++i)
+            samples[i] = 100 * step;
+        QVERIFY(writeMono(input, samples, bits));
+        const FlacScan scan = scanFlac(input, flacPlanBinSamples(8000), nullptr);
+        QVERIFY(scan.ok);
+        QCOMPARE(scan.levels.size(), std::size_t(600));
+        const double half = 20 * std::log10(0.5), hundred = 20 * std::log10(100 / 32768.0);
+        for (std::size_t bin = 0; bin < scan.levels.size(); ++bin) {
+            const double db = scan.levels.dbfs(bin);
+            const bool right = bin < 200   ? std::abs(db - half) < 0.03
+                               : bin < 400 ? std::isinf(db) && db < 0
+                                           : std::abs(db - hundred) < 0.03;
+            if (!right)
+                QFAIL(qPrintable(QStringLiteral("bin %1: %2 dBFS").arg(bin).arg(db)));
+        }
+        QVERIFY(computeFileLevels(input, nullptr, {}).scan.levels == scan.levels);
     }
 
     // An option changed: the same levels, read from the cache; the file

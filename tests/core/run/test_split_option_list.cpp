@@ -84,7 +84,7 @@ private Q_SLOTS:
             with({"Compression=8", "LosslessCopy=1", "EqualPartsOn=1", "EqualParts=7", "SnapOn=1",
                   "Snap=0:02", "MinLastOn=1", "MinLast=1:00", "NamePatternOn=1",
                   "NamePattern={n:02} {name}", "NumberTracks=1"});
-        saveSplitOptionValues(settings, chosen);
+        QVERIFY(!saveSplitOptionValues(settings, chosen));
         QCOMPARE(readSplitOptionValues(settings), chosen);
         // As another copy of the program reads the file.
         QCOMPARE(storedValue("EqualParts").toString(), QString("7"));
@@ -115,6 +115,11 @@ private Q_SLOTS:
         QTest::newRow("names") << QStringList{"NamePatternOn=1", "NamePattern=Part {n} {name}"}
                                << QStringList{"--name", "Part {n} {name}"};
         QTest::newRow("numbers") << QStringList{"NumberTracks=1"} << QStringList{"--number"};
+        QTest::newRow("pauses") << QStringList{"SilenceOn=1", "Silence=1.5,-60dB"}
+                                << QStringList{"--silence", "1.5,-60dB"};
+        QTest::newRow("pauses at the default level")
+            << QStringList{"SilenceOn=1", "Silence=0:03"} << QStringList{"--silence", "0:03"};
+        QTest::newRow("pauses, off") << QStringList{"SilenceOn=0", "Silence=1"} << QStringList();
         QTest::newRow("all") << QStringList{"Compression=8",  "EqualPartsOn=1", "EqualParts=3",
                                             "SnapOn=1",       "Snap=1:30:00",   "MinLastOn=1",
                                             "MinLast=0:10",   "NumberTracks=1", "NamePatternOn=1",
@@ -145,6 +150,9 @@ private Q_SLOTS:
         QCOMPARE(window.cut.flac.minLastSeconds, line.flac.minLastSeconds);
         QCOMPARE(window.cut.flac.namePattern, line.flac.namePattern);
         QCOMPARE(window.cut.flac.number, line.flac.number);
+        QCOMPARE(window.cut.flac.kind, line.flac.kind);
+        QCOMPARE(window.cut.flac.pause.minimumNs, line.flac.pause.minimumNs);
+        QCOMPARE(window.cut.flac.pause.thresholdDb, line.flac.pause.thresholdDb);
         QCOMPARE(window.cut.flacOnly(), line.flacOnly());
     }
 
@@ -162,6 +170,14 @@ private Q_SLOTS:
         QTest::newRow("snap of letters") << QStringList{"SnapOn=1", "Snap=soon"} << "--snap";
         QTest::newRow("snap of 0") << QStringList{"SnapOn=1", "Snap=0:00"} << "--snap";
         QTest::newRow("min-last empty") << QStringList{"MinLastOn=1", "MinLast="} << "--min-last";
+        QTest::newRow("pause of 0") << QStringList{"SilenceOn=1", "Silence=0"} << "--silence";
+        QTest::newRow("pause above full scale")
+            << QStringList{"SilenceOn=1", "Silence=2,3"} << "the level \"3\" of --silence";
+        QTest::newRow("pause of letters, off") << QStringList{"SilenceOn=0", "Silence=x"} << "";
+        QTest::newRow("pauses and equal parts")
+            << QStringList{"SilenceOn=1", "EqualPartsOn=1"} << "not both --parts and --silence";
+        QTest::newRow("pauses and snap")
+            << QStringList{"SilenceOn=1", "SnapOn=1"} << "does not go with --silence";
         QTest::newRow("pattern of an unknown field")
             << QStringList{"NamePatternOn=1", "NamePattern={name} {x}"} << "name pattern";
         QTest::newRow("pattern not closed")

@@ -143,7 +143,7 @@ private Q_SLOTS:
             QCOMPARE(scrambled.size(), text.size());
         QCOMPARE(unscrambleText(scrambled, Key), text);
 
-        SettingsStore().save(QStringLiteral("Snapshot"), scrambled);
+        QVERIFY(!SettingsStore().save(QStringLiteral("Snapshot"), scrambled));
         QCOMPARE(storedValue(QStringLiteral("Snapshot")).toString(), scrambled);
         QCOMPARE(unscrambleText(SettingsStore().get(QStringLiteral("Snapshot"), QString()), Key),
                  text);
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(sampleSnapshotText(m_samples + u'/'), plain);
 
         SettingsStore settings;
-        recordSampleSnapshot(settings, m_samples);
+        QVERIFY(!recordSampleSnapshot(settings, m_samples));
         const QVariant stored = storedValue(QStringLiteral("Snapshot"));
         QVERIFY2(stored.isValid(), "an empty list is stored as \"\", not left absent");
         QCOMPARE(stored.toString(), scrambleText(plain, Key));
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void missingFolderStoresEmptyText()
     {
         SettingsStore settings;
-        recordSampleSnapshot(settings, m_temp.path() + QStringLiteral("/NoSuchFolder"));
+        QVERIFY(!recordSampleSnapshot(settings, m_temp.path() + QStringLiteral("/NoSuchFolder")));
         QCOMPARE(storedValue(QStringLiteral("Snapshot")), QVariant(QString()));
         QVERIFY(recordedSamples(settings).isEmpty());
     }
@@ -206,7 +206,7 @@ private Q_SLOTS:
     {
         QVERIFY(makeTree(m_samples, {"a.flac", "b.flac", ".hidden.flac"}));
         SettingsStore settings;
-        recordSampleSnapshot(settings, m_samples);
+        QVERIFY(!recordSampleSnapshot(settings, m_samples));
         const QStringList recorded = recordedSamples(settings);
         QCOMPARE(recorded.size(), 3);
         QVERIFY(recorded.contains(m_samples + "/.hidden.flac"));
@@ -226,7 +226,7 @@ private Q_SLOTS:
     {
         QVERIFY(makeTree(m_samples, {"a.flac", "b.flac", "c.flac"}));
         SettingsStore settings;
-        recordSampleSnapshot(settings, m_samples);
+        QVERIFY(!recordSampleSnapshot(settings, m_samples));
         QVERIFY(QFile::remove(m_samples + "/b.flac"));
 
         FileList list;
@@ -253,10 +253,10 @@ private Q_SLOTS:
         QFETCH(QString, situation);
         SettingsStore settings;
         if (situation == "empty") {
-            recordSampleSnapshot(settings, m_samples);
+            QVERIFY(!recordSampleSnapshot(settings, m_samples));
         } else if (situation == "moved") {
             QVERIFY(makeTree(m_samples, {"a.flac", "b.flac"}));
-            recordSampleSnapshot(settings, m_samples);
+            QVERIFY(!recordSampleSnapshot(settings, m_samples));
             QVERIFY(QDir().rename(m_samples, m_samples + "-moved"));
         }
         const QString before = storedValue(QStringLiteral("Snapshot")).toString();
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QFETCH(int, opened);
         QVERIFY(makeTree(m_samples, {"a.flac"}));
         SettingsStore settings;
-        recordSampleSnapshot(settings, m_samples);
+        QVERIFY(!recordSampleSnapshot(settings, m_samples));
 
         FileList list;
         FakeMessages messages;
@@ -306,7 +306,7 @@ private Q_SLOTS:
     {
         QVERIFY(makeTree(m_samples, {"a.flac"}));
         SettingsStore settings;
-        recordSampleSnapshot(settings, m_samples);
+        QVERIFY(!recordSampleSnapshot(settings, m_samples));
 
         FileList list;
         QMetaObject::invokeMethod(

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QList>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
+using tessaline::Failure;
+using tessaline::FailureKind;
 using tessaline::SettingsStore;
 
 class TestSettingsStore : public QObject
@@ -24,6 +27,8 @@ private Q_SLOTS:
         QFile::remove(iniPath());
     }
 
+    void cleanup() { QDir(iniPath()).removeRecursively(); }
+
     void absentKeyGivesDefault()
     {
         SettingsStore store;
@@ -35,7 +40,7 @@ private Q_SLOTS:
     void emptyValueIsNotAbsent()
     {
         SettingsStore store;
-        store.save("Text1", "");
+        QVERIFY(!store.save("Text1", ""));
         QCOMPARE(store.get("Text1", "/home/x/Desktop/"), QString(""));
     }
 
@@ -60,14 +65,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         SettingsStore store;
-        store.save("LastFolder", value);
+        QVERIFY(!store.save("LastFolder", value));
         QCOMPARE(store.get("LastFolder", "default"), value);
     }
 
     void storesUnderApplicationAndSection()
     {
         SettingsStore store;
-        store.save("Extension", "flac");
+        QVERIFY(!store.save("Extension", "flac"));
         QVERIFY(QFile::exists(iniPath()));
         QSettings ini(iniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value("Tessaline/Extension").toString(), QString("flac"));
@@ -77,9 +82,9 @@ private Q_SLOTS:
     {
         SettingsStore first;
         SettingsStore second;
-        first.save("Combo1", "3");
+        QVERIFY(!first.save("Combo1", "3"));
         QCOMPARE(second.get("Combo1", 11), QString("3"));
-        second.save("Combo1", "4");
+        QVERIFY(!second.save("Combo1", "4"));
         QCOMPARE(first.get("Combo1", 11), QString("4"));
     }
 
@@ -88,7 +93,7 @@ private Q_SLOTS:
     void anotherCopySharesTheFile()
     {
         SettingsStore store;
-        store.save("Combo1", "3");
+        QVERIFY(!store.save("Combo1", "3"));
         QCOMPARE(store.get("Combo1", 11), QString("3"));
         {
             QFile ini(iniPath());
@@ -96,7 +101,7 @@ private Q_SLOTS:
             ini.write("[Tessaline]\nCombo1=17\nText1=/from/the/other/copy/\n");
         }
         QCOMPARE(store.get("Combo1", 11), QString("17"));
-        store.save("LastFolder", "/here");
+        QVERIFY(!store.save("LastFolder", "/here"));
         QCOMPARE(store.get("Text1", "default"), QString("/from/the/other/copy/"));
         QCOMPARE(store.get("Combo1", 11), QString("17"));
         QCOMPARE(store.get("LastFolder", "default"), QString("/here"));
@@ -152,18 +157,18 @@ private Q_SLOTS:
             {"Extension", [&] { return store.extension(); }},
             {"LosslessCopy", [&] { return QString(store.losslessCopy() ? "1" : "0"); }},
             {"Snapshot", [&] { return store.sampleSnapshot(); }}};
-        const QHash<QString, std::function<void(const QString &)>> setters = {
-            {"Combo1", [&](const QString &v) { store.setIntervalIndex(v.toInt()); }},
-            {"Text1", [&](const QString &v) { store.setOutputFolder(v); }},
-            {"LastFolder", [&](const QString &v) { store.setLastFolder(v); }},
-            {"LastFolderDot", [&](const QString &v) { store.setLastOutputChoice(v); }},
-            {"LastFileFolder", [&](const QString &v) { store.setLastFileFolder(v); }},
-            {"Extension", [&](const QString &v) { store.setExtension(v); }},
-            {"LosslessCopy", [&](const QString &v) { store.setLosslessCopy(v == "1"); }},
-            {"Snapshot", [&](const QString &v) { store.setSampleSnapshot(v); }}};
+        const QHash<QString, std::function<Failure(const QString &)>> setters = {
+            {"Combo1", [&](const QString &v) { return store.setIntervalIndex(v.toInt()); }},
+            {"Text1", [&](const QString &v) { return store.setOutputFolder(v); }},
+            {"LastFolder", [&](const QString &v) { return store.setLastFolder(v); }},
+            {"LastFolderDot", [&](const QString &v) { return store.setLastOutputChoice(v); }},
+            {"LastFileFolder", [&](const QString &v) { return store.setLastFileFolder(v); }},
+            {"Extension", [&](const QString &v) { return store.setExtension(v); }},
+            {"LosslessCopy", [&](const QString &v) { return store.setLosslessCopy(v == "1"); }},
+            {"Snapshot", [&](const QString &v) { return store.setSampleSnapshot(v); }}};
 
         QCOMPARE(getters.value(key)(), absent);
-        setters.value(key)(stored);
+        QVERIFY(!setters.value(key)(stored));
         QSettings ini(iniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value("Tessaline/" + key).toString(), stored);
         QCOMPARE(ini.childGroups(), QStringList{"Tessaline"});
@@ -177,11 +182,29 @@ private Q_SLOTS:
     {
         SettingsStore store;
         for (const char *text : {"0", "true", "yes", "", " 1", "2"}) {
-            store.save("LosslessCopy", text);
+            QVERIFY(!store.save("LosslessCopy", text));
             QVERIFY2(!store.losslessCopy(), text);
         }
-        store.save("LosslessCopy", "1");
+        QVERIFY(!store.save("LosslessCopy", "1"));
         QVERIFY(store.losslessCopy());
+    }
+
+    // A settings file that cannot be written is a failure the caller shows,
+    // naming the file; the next write is tried all the same.
+    void failedWriteIsAFailure()
+    {
+        QVERIFY(QDir().mkpath(iniPath())); // a folder where the file should be
+        SettingsStore store;
+        const QList<std::function<Failure()>> writes = {
+            [&] { return store.save("Combo1", "3"); },
+            [&] { return store.setOutputFolder("/here"); },
+            [&] { return store.setLosslessCopy(true); }};
+        for (const std::function<Failure()> &write : writes) {
+            const Failure failure = write();
+            QVERIFY(failure.kind == FailureKind::Writing);
+            QVERIFY2(failure.text.startsWith("Cannot write the settings file " + iniPath()),
+                     qPrintable(failure.text));
+        }
     }
 
 private:

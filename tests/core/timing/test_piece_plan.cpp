@@ -154,10 +154,35 @@ private Q_SLOTS:
         QFETCH(quint64, reach);
         QFETCH(QList<int>, quietBins);
         QFETCH(Starts, expected);
-        std::vector<float> levels(100, 1.0f);
-        for (const int bin : quietBins)
-            levels[std::size_t(bin)] = 0.0f;
+        BinLevels levels;
+        for (int bin = 0; bin < 100; ++bin)
+            levels.append(quietBins.contains(bin) ? BinLevels::Silence : BinLevels::encode(1.0));
         QCOMPARE(snapStarts(starts, 1000, reach, levels, 10, 4), expected);
+    }
+
+    // Pauses of the same level are equally quiet however loud and uneven the
+    // audio the search slid over before them: the nearer takes the cut.
+    void equallyQuietPausesTakeTheNearer_data()
+    {
+        QTest::addColumn<Starts>("starts");
+        QTest::addColumn<Starts>("expected");
+        // Pauses (4 bins of 10 samples) at bins 20-23 and 70-73; the cut sits
+        // at the third bin of the window of 4 that holds a pause.
+        QTest::newRow("nearer after") << Starts{0, 480} << Starts{0, 720};
+        QTest::newRow("nearer before") << Starts{0, 460} << Starts{0, 220};
+    }
+    void equallyQuietPausesTakeTheNearer()
+    {
+        QFETCH(Starts, starts);
+        QFETCH(Starts, expected);
+        BinLevels levels;
+        for (int bin = 0; bin < 100; ++bin) {
+            const bool pause = (bin >= 20 && bin < 24) || (bin >= 70 && bin < 74);
+            // Loud codes 3000..4095 in an uneven order; pauses at -100 dBFS.
+            levels.append(pause ? quint16(4095 - 2000)
+                                : quint16(3000 + (bin * 7919) % (BinLevels::Codes - 3000)));
+        }
+        QCOMPARE(snapStarts(starts, 1000, 400, levels, 10, 4), expected);
     }
 
     void names_data()
@@ -196,6 +221,91 @@ private Q_SLOTS:
         QVERIFY2(error.isEmpty() ? names.error.isEmpty() : names.error.contains(error),
                  qPrintable(names.error));
         QCOMPARE(QStringList(names.names.cbegin(), names.names.cend()), expected);
+    }
+
+    // A typed time lands on the sample nearest it, at any rate, also hours in.
+    void sampleOfTime_data()
+    {
+        QTest::addColumn<qint64>("ns");
+        QTest::addColumn<unsigned>("rate");
+        QTest::addColumn<quint64>("sample");
+        QTest::newRow("3:15 at 44.1 kHz") << qint64(195000000000) << 44100u << quint64(8599500);
+        QTest::newRow("1.0001 s at 44.1 kHz: 44104.41 rounds down")
+            << qint64(1000100000) << 44100u << quint64(44104);
+        QTest::newRow("0.5 ms at 44.1 kHz: 22.05 rounds down")
+            << qint64(500000) << 44100u << quint64(22);
+        QTest::newRow("a half sample rounds up: 1/16000 s at 8 kHz")
+            << qint64(62500) << 8000u << quint64(1);
+        QTest::newRow("just under a half rounds down") << qint64(62499) << 8000u << quint64(0);
+        QTest::newRow("100 hours and 1 ns at 192 kHz")
+            << qint64(360000000000001) << 192000u << quint64(69120000000);
+        QTest::newRow("the start") << qint64(0) << 48000u << quint64(0);
+    }
+    void sampleOfTime()
+    {
+        QFETCH(qint64, ns);
+        QFETCH(unsigned, rate);
+        QFETCH(quint64, sample);
+        QCOMPARE(sampleAtNs(ns, rate), sample);
+    }
+
+    void startsAtGivenCuts_data()
+    {
+        QTest::addColumn<Starts>("cuts");
+        QTest::addColumn<Starts>("expected");
+        QTest::newRow("in order") << Starts{100, 250} << Starts{0, 100, 250};
+        QTest::newRow("out of order") << Starts{250, 100, 180} << Starts{0, 100, 180, 250};
+        QTest::newRow("twice the same") << Starts{100, 100, 250} << Starts{0, 100, 250};
+        QTest::newRow("a cut at the start") << Starts{0, 100} << Starts{0, 100};
+        QTest::newRow("none") << Starts{} << Starts{0};
+    }
+    void startsAtGivenCuts()
+    {
+        QFETCH(Starts, cuts);
+        QFETCH(Starts, expected);
+        QCOMPARE(startsAtCuts(cuts), expected);
+    }
+
+    // Bins of 10 samples; "." quiet, "#" sound. A cut falls in the middle of a
+    // quiet run long enough, never in one that begins or ends the audio.
+    void pauses_data()
+    {
+        QTest::addColumn<QString>("bins");
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<quint64>("minimum");
+        QTest::addColumn<quint64>("minPiece");
+        QTest::addColumn<Starts>("expected");
+        QTest::newRow("two pauses, one too short")
+            << "##...###..##" << quint64(120) << quint64(30) << quint64(0) << Starts{0, 35};
+        QTest::newRow("exactly the minimum counts")
+            << "##..##" << quint64(60) << quint64(20) << quint64(0) << Starts{0, 30};
+        QTest::newRow("three bins: the middle of the middle one")
+            << "#...#" << quint64(50) << quint64(30) << quint64(0) << Starts{0, 25};
+        QTest::newRow("silence at the start and end stays with its piece")
+            << "...##....##..." << quint64(140) << quint64(30) << quint64(0) << Starts{0, 70};
+        QTest::newRow("all quiet: one piece")
+            << "......" << quint64(60) << quint64(10) << quint64(0) << Starts{0};
+        QTest::newRow("a last bin cut short still ends the audio")
+            << "#...#..." << quint64(75) << quint64(20) << quint64(0) << Starts{0, 25};
+        QTest::newRow("no pause") << "######" << quint64(60) << quint64(10) << quint64(0)
+                                  << Starts{0};
+        QTest::newRow("a piece under the minimum piece: its cut left out")
+            << "##..#..########..####" << quint64(210) << quint64(20) << quint64(40)
+            << Starts{0, 60, 160};
+        QTest::newRow("a last piece under the minimum piece joins the one before")
+            << "#####..###..#" << quint64(130) << quint64(20) << quint64(40) << Starts{0, 60};
+    }
+    void pauses()
+    {
+        QFETCH(QString, bins);
+        QFETCH(quint64, total);
+        QFETCH(quint64, minimum);
+        QFETCH(quint64, minPiece);
+        QFETCH(Starts, expected);
+        std::vector<bool> quiet;
+        for (const QChar c : bins)
+            quiet.push_back(c == u'.');
+        QCOMPARE(pauseStarts(quiet, 10, total, minimum, minPiece), expected);
     }
 
     // The default pattern names pieces as the window always has.

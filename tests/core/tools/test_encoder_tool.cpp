@@ -184,9 +184,11 @@ private Q_SLOTS:
         qputenv("PATH", QString(tmp + "/bin").toUtf8());
         if (named != "-")
             qputenv("TESSALINE_FFMPEG", named.replace("TMP", tmp).toUtf8());
-        QString text;
-        QCOMPARE(EncoderTool::findTool(&text), found.replace("TMP", tmp));
+        const Result<QString> tool = EncoderTool::findTool();
+        QCOMPARE(tool.valueOr(QString()), found.replace("TMP", tmp));
+        const QString text = tool.failure().text;
         if (found.isEmpty()) {
+            QVERIFY(tool.failure().kind == FailureKind::Missing);
             QVERIFY2(text.contains(problem.replace("TMP", tmp)), qPrintable(text));
             QVERIFY(text.contains("sudo apt-get install ffmpeg"));
         }
@@ -265,9 +267,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, probed);
         QFETCH(QString, written);
-        QString problem;
-        QCOMPARE(EncoderTool::codecForPieces(probed, &problem), written);
-        QCOMPARE(problem.isEmpty(), !written.isEmpty());
+        const Result<QString> codec = EncoderTool::codecForPieces(probed);
+        QCOMPARE(codec.valueOr(QString()), written);
+        QCOMPARE(codec.failure().text.isEmpty(), !written.isEmpty());
+        QCOMPARE(codec.ok(), !written.isEmpty());
         QCOMPARE(EncoderTool::isLossless(probed), written == probed && !written.isEmpty());
     }
 

@@ -299,7 +299,7 @@ private Q_SLOTS:
     void addFolderCancelled()
     {
         ListFixture f;
-        f.settings.save("LastFolder", "/old/place");
+        QVERIFY(!f.settings.save("LastFolder", "/old/place"));
         f.dialogs.folder = "";
         addFolderByChooser(f.context);
         QCOMPARE(f.dialogs.prompts, QStringList{"Please select folder:"});

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(m_temp.isValid());
         m_samples = m_temp.path() + QStringLiteral("/Samples");
         QVERIFY(remakeTree(m_samples, {"a.flac", "b.flac"}));
-        recordSampleSnapshot(m_settings, m_samples);
+        QVERIFY(!recordSampleSnapshot(m_settings, m_samples));
 
         m_menu.clear();
         m_menu.addItems(intervalMenuEntries());
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QFETCH(bool, recorded);
         forgetSettings();
         if (present)
-            m_settings.save(QStringLiteral("Snapshot"), stored);
+            QVERIFY(!m_settings.save(QStringLiteral("Snapshot"), stored));
 
         Fakes fakes;
         MainWindow window(fakes.services(), noAppearanceFiles());

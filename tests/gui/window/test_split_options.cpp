@@ -119,6 +119,9 @@ private Q_SLOTS:
             << "pause.flac" << QStringList{"SnapOn=1", "Snap=0:01"}
             << QStringList{"pause-0001.flac", "pause-0002.flac", "pause-0003.flac"}
             << "first longer";
+        QTest::newRow("cut in the pause")
+            << "pause.flac" << QStringList{"SilenceOn=1", "Silence=0.1"}
+            << QStringList{"pause-0001.flac", "pause-0002.flac"} << "first longer";
         QTest::newRow("short last piece joined")
             << "tone.flac" << QStringList{"MinLastOn=1", "MinLast=0:03"}
             << QStringList{"tone-0001.flac", "tone-0002.flac"} << "";

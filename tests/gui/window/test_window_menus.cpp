@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(window.quitAction->shortcut(), QKeySequence("Ctrl+Q"));
         QCOMPARE(entries(window.splitMenu),
                  QStringList({"Start Splitting", "Lossless Copy (keep the input's frames)",
-                              "Preview Cuts", "---", "Split &Options…"}));
+                              "Preview Cuts", "Cut at These Times…", "---", "Split &Options…"}));
         QVERIFY(window.losslessCopyAction->isCheckable());
         // One action for the menu and the list's right-click menu: one owner of Ctrl+P.
         QCOMPARE(window.previewCutsAction, window.fileListView->previewAction());

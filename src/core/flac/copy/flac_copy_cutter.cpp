@@ -54,15 +54,15 @@ public:
             const unsigned count =
                 unsigned(std::min<quint64>(samples - done, m_plan.plan.pieceEnd(piece) - at));
             if (m_writer) {
-                bool added = false;
+                Failure added;
                 if (count == samples && !m_writer->needsSamples())
                     added = m_writer->addFrame(bytes, size, samples);
                 else if (decode(bytes, size, first, samples))
                     added = m_writer->addSamples(m_planes.data(), done, count);
                 else
                     return false;
-                if (!added)
-                    fail();
+                if (added)
+                    fail(added);
             }
             done += count;
         }
@@ -177,12 +177,13 @@ private:
         m_reporter.tell([&](FlacCutObserver &o) { o.pieceStarted(m_number, m_expected); });
         const Failure refusal = pieceRefusal(m_path, m_request.protectedPaths);
         if (refusal) {
-            record(m_number, m_path, refusal.text, refusal.kind);
+            record(m_number, m_path, refusal);
             return;
         }
         QList<const FLAC__StreamMetadata *> blocks = m_copied;
         if (m_request.options.number && !numberBlocks(blocks)) {
-            record(m_number, m_path, QStringLiteral("out of memory"));
+            record(m_number, m_path,
+                   Failure(FailureKind::Writing, QStringLiteral("out of memory")));
             return;
         }
         FlacCopyFormat format = m_format;
@@ -190,30 +191,28 @@ private:
         if (format.plannedSamples == 0)
             format.plannedSamples = m_plan.plan.typicalLength(m_format.plannedSamples);
         m_writer = std::make_unique<FlacCopyPiece>(m_path, format, blocks);
-        if (!m_writer->open())
-            fail();
+        if (const Failure opened = m_writer->open())
+            fail(opened);
     }
 
     void commit(FlacCopyPiece &writer, qint64 number, const QString &path, const QByteArray &md5)
     {
-        record(number, path, writer.commit(md5) ? QString() : writer.reason());
+        record(number, path, writer.commit(md5));
     }
 
-    void fail()
+    void fail(const Failure &failure)
     {
-        record(m_number, m_path, m_writer->reason());
+        record(m_number, m_path, failure);
         m_writer.reset();
     }
 
-    void record(qint64 number, const QString &path, const QString &reason,
-                FailureKind kind = FailureKind::Writing)
+    void record(qint64 number, const QString &path, const Failure &failure)
     {
-        m_pieces.append(FlacCutResult::Piece{number, path, reason,
-                                             reason.isEmpty() ? FailureKind::None : kind});
-        if (reason.isEmpty())
+        m_pieces.append(FlacCutResult::Piece{number, path, failure.text, failure.kind});
+        if (!failure)
             m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
         else
-            m_reporter.tell([&](FlacCutObserver &o) { o.pieceFailed(number, reason); });
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceFailed(number, failure.text); });
     }
 
     bool numberBlocks(QList<const FLAC__StreamMetadata *> &blocks)

@@ -40,13 +40,18 @@ FlacCopyPiece::~FlacCopyPiece()
 
 bool FlacCopyPiece::fail(const QString &reason)
 {
-    if (m_reason.isEmpty())
-        m_reason = reason;
+    if (!m_failure)
+        m_failure = Failure(FailureKind::Writing, reason);
     discard();
     return false;
 }
 
-bool FlacCopyPiece::open()
+Failure FlacCopyPiece::open()
+{
+    return outcome(create());
+}
+
+bool FlacCopyPiece::create()
 {
     QString error;
     if (!m_file.create(&error))
@@ -95,7 +100,12 @@ bool FlacCopyPiece::needsSamples() const
     return !m_pending.empty() && m_pending.size() < std::size_t(ShortestBlock) * m_format.channels;
 }
 
-bool FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, unsigned samples)
+Failure FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, unsigned samples)
+{
+    return outcome(addFrameBytes(frame, size, samples));
+}
+
+bool FlacCopyPiece::addFrameBytes(const uint8_t *frame, std::size_t size, unsigned samples)
 {
     if (!m_file.isOpen())
         return false;
@@ -104,15 +114,15 @@ bool FlacCopyPiece::addFrame(const uint8_t *frame, std::size_t size, unsigned sa
     return appendFrame(frame, size, samples);
 }
 
-bool FlacCopyPiece::addSamples(const int32_t *const planes[], unsigned from, unsigned count)
+Failure FlacCopyPiece::addSamples(const int32_t *const planes[], unsigned from, unsigned count)
 {
     if (!m_file.isOpen())
-        return false;
+        return outcome(false);
     for (unsigned i = from; i < from + count; ++i) {
         for (unsigned c = 0; c < m_format.channels; ++c)
             m_pending.push_back(planes[c][i]);
     }
-    return true;
+    return Failure();
 }
 
 bool FlacCopyPiece::appendFrame(const uint8_t *frame, std::size_t size, unsigned samples)
@@ -149,7 +159,7 @@ FLAC__StreamEncoderWriteStatus FlacCopyPiece::encoded(const FLAC__StreamEncoder 
     auto *self = static_cast<FlacCopyPiece *>(data);
     // Only frames carry samples; the encoder's own header is not wanted.
     if (samples > 0 && self->m_encodeError.isEmpty() && !self->appendFrame(buffer, bytes, samples))
-        self->m_encodeError = self->m_reason;
+        self->m_encodeError = self->m_failure.text;
     return self->m_encodeError.isEmpty() ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
                                          : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
 }
@@ -220,7 +230,12 @@ std::vector<uint8_t> FlacCopyPiece::seekTable() const
     return out;
 }
 
-bool FlacCopyPiece::commit(const QByteArray &md5)
+Failure FlacCopyPiece::commit(const QByteArray &md5)
+{
+    return outcome(finish(md5));
+}
+
+bool FlacCopyPiece::finish(const QByteArray &md5)
 {
     if (!m_file.isOpen())
         return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/files/partial_file.h"
 
 #include <FLAC/format.h>
@@ -24,8 +25,8 @@ struct FlacCopyFormat
 // One piece made of the input's frames: each copied frame gets a
 // variable-blocksize header, and the samples of partial frames are encoded
 // again. Written under a hidden temporary name and moved to its final name,
-// never over an existing file, only once complete; a failure leaves a reason
-// and no file behind.
+// never over an existing file, only once complete; a failure is kept (the
+// first one counts) and leaves no file behind; once failed, every call returns it again.
 class FlacCopyPiece
 {
 public:
@@ -36,24 +37,27 @@ public:
     FlacCopyPiece(const FlacCopyPiece &) = delete;
     FlacCopyPiece &operator=(const FlacCopyPiece &) = delete;
 
-    bool open();
+    Failure open();
     // True while the samples encoded again at the piece's start are fewer than
     // a block may hold: the next frame joins them (addSamples), not copied.
     bool needsSamples() const;
     // A whole input frame, copied.
-    bool addFrame(const uint8_t *frame, std::size_t size, unsigned samples);
+    Failure addFrame(const uint8_t *frame, std::size_t size, unsigned samples);
     // Samples [from, from + count) of a frame that the piece holds only in part.
-    bool addSamples(const int32_t *const planes[], unsigned from, unsigned count);
+    Failure addSamples(const int32_t *const planes[], unsigned from, unsigned count);
     // Writes what is left and gives the piece its name; `md5` is the digest
     // of its audio (empty: left unset).
-    bool commit(const QByteArray &md5);
+    Failure commit(const QByteArray &md5);
     void discard();
-    QString reason() const { return m_reason; }
 
 private:
     static FLAC__StreamEncoderWriteStatus encoded(const FLAC__StreamEncoder *,
                                                   const FLAC__byte buffer[], size_t bytes,
                                                   uint32_t samples, uint32_t, void *data);
+    Failure outcome(bool ok) const { return ok ? Failure() : m_failure; }
+    bool create();
+    bool addFrameBytes(const uint8_t *frame, std::size_t size, unsigned samples);
+    bool finish(const QByteArray &md5);
     bool writeHeader();
     bool encodePending();
     bool appendFrame(const uint8_t *frame, std::size_t size, unsigned samples);
@@ -85,7 +89,7 @@ private:
     std::vector<SeekPoint> m_points;
     std::size_t m_nextPoint = 0;
     QString m_encodeError;
-    QString m_reason;
+    Failure m_failure;
 };
 
 } // namespace tessaline

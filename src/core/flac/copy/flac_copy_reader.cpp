@@ -170,7 +170,9 @@ FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
                                 }) &&
                decoded == samples;
     };
-    FlacFrameScanner scanner(m_fd, m_audioStart, m_logicalEnd, m_header.info, decodes);
+    FlacFrameScanner scanner(m_fd, m_audioStart, m_logicalEnd, m_header.info,
+                             (unsigned(m_streamInfo[0]) << 8) | m_streamInfo[1], m_maxBlockSize,
+                             decodes);
     FlacFrameScanner::Frame frame;
     for (;;) {
         if (stopRequested())

@@ -2,6 +2,7 @@
 #include "core/flac/copy/flac_frame_scanner.h"
 
 #include "core/files/file_ops.h"
+#include "core/flac/cut/flac_missing_audio.h"
 #include "core/flac/format/flac_input_file.h"
 
 #include <algorithm>
@@ -23,8 +24,9 @@ QString cutShort()
 } // namespace
 
 FlacFrameScanner::FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info,
-                                   FrameCheck decodes)
-    : m_fd(fd), m_end(end), m_readTo(start), m_info(info), m_decodes(std::move(decodes))
+                                   unsigned minBlockSize, unsigned maxBlockSize, FrameCheck decodes)
+    : m_fd(fd), m_end(end), m_readTo(start), m_info(info), m_minBlockSize(minBlockSize),
+      m_maxBlockSize(maxBlockSize), m_decodes(std::move(decodes))
 {}
 
 FlacFrameScanner::Next FlacFrameScanner::fail(const QString &reason)
@@ -73,6 +75,27 @@ bool FlacFrameScanner::fits(const FlacFrameInfo &header) const
     return header.sampleNumbered == m_numberedBySample && header.channels == m_info.channels &&
            (header.bitsPerSample == 0 || header.bitsPerSample == m_info.bitsPerSample) &&
            (header.sampleRate == 0 || header.sampleRate == m_info.sampleRate);
+}
+
+// A frame's first sample as libFLAC's decoder numbers it: a frame number
+// counts blocks of STREAMINFO's size, unless STREAMINFO gives two sizes, when
+// libFLAC reads the number as a sample number.
+quint64 FlacFrameScanner::sampleNumber(const FlacFrameInfo &header) const
+{
+    if (header.sampleNumbered || m_minBlockSize != m_maxBlockSize)
+        return header.number;
+    return quint64(m_minBlockSize) * header.number;
+}
+
+// The samples missing before a frame whose number lies past the end of the
+// frame before, where libFLAC's decoder writes silence in their place: not
+// after a block shorter than 16, nor when the gap taken as 32 bits is none.
+quint64 FlacFrameScanner::gapBefore(const FlacFrameInfo &header) const
+{
+    const quint64 number = sampleNumber(header), lastEnd = m_lastNumber + m_lastBlockSize;
+    if (!m_lastSet || m_lastBlockSize < 16 || number <= lastEnd || uint32_t(number - lastEnd) == 0)
+        return 0;
+    return number - lastEnd;
 }
 
 std::size_t FlacFrameScanner::longestFrame(const FlacFrameInfo &header) const
@@ -223,11 +246,18 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
             return fail(cutShort());
         return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
     }
+    // A whole frame after a gap: libFLAC fills the gap with silence and, as
+    // Debian ships it, zeroes the start of this frame; the audio there is lost.
+    if (const quint64 gap = gapBefore(header))
+        return fail(missingAudioText(gap, m_info.sampleRate));
     frame->bytes = start;
     frame->size = size;
     frame->first = m_samples;
     frame->samples = header.blockSize;
     m_samples += header.blockSize;
+    m_lastSet = true;
+    m_lastNumber = sampleNumber(header);
+    m_lastBlockSize = header.blockSize;
     m_at += size;
     return Next::Frame;
 }

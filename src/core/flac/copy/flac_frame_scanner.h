@@ -25,9 +25,12 @@ public:
     using FrameCheck =
         std::function<bool(const uint8_t *frame, std::size_t size, unsigned samples)>;
 
-    // Reads `fd` from `start` (the first frame) to `end`.
+    // Reads `fd` from `start` (the first frame) to `end`. `minBlockSize` and
+    // `maxBlockSize` are STREAMINFO's: they number the frames of a
+    // fixed-blocksize stream. A frame whose number lies past the end of the
+    // frame before (a frame missing) fails the reading there.
     FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info,
-                     FrameCheck decodes);
+                     unsigned minBlockSize, unsigned maxBlockSize, FrameCheck decodes);
 
     struct Frame
     {
@@ -47,6 +50,8 @@ private:
     bool fill(std::size_t wanted);
     std::size_t available() const { return m_filled - m_at; }
     bool fits(const FlacFrameInfo &header) const;
+    quint64 sampleNumber(const FlacFrameInfo &header) const;
+    quint64 gapBefore(const FlacFrameInfo &header) const;
     std::size_t longestFrame(const FlacFrameInfo &header) const;
     std::size_t endOfLastFrame(const FlacFrameInfo &header) const;
     std::size_t withoutTrailingZeros(const FlacFrameInfo &header, std::size_t size) const;
@@ -59,6 +64,8 @@ private:
     qint64 m_end;
     qint64 m_readTo; // file offset of m_buffer[m_filled]
     FlacStreamInfo m_info;
+    unsigned m_minBlockSize;
+    unsigned m_maxBlockSize;
     FrameCheck m_decodes;
     std::vector<uint8_t> m_buffer;
     std::size_t m_at = 0;     // where the next frame starts in m_buffer
@@ -66,6 +73,10 @@ private:
     bool m_numberedBySample = false;
     bool m_started = false;
     quint64 m_samples = 0;
+    // The frame handed out last, as libFLAC numbers it.
+    bool m_lastSet = false;
+    quint64 m_lastNumber = 0;
+    unsigned m_lastBlockSize = 0;
     QString m_error;
 };
 

@@ -9,6 +9,7 @@
 #include "core/timing/piece_plan.h"
 
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -16,23 +17,48 @@
 
 namespace tessaline {
 
+// Where the cuts of a file are placed.
+enum class FlacPlanKind {
+    Equal,    // pieces of the interval, or `parts` pieces of equal length
+    AtTimes,  // at the times of `cutTimes`
+    AtPauses, // in the middle of every pause of `pause`
+};
+
+// What makes a pause that a file is cut in: a stretch at least `minimumNs`
+// long whose level stays below `thresholdDb` (dBFS).
+struct PauseRule
+{
+    qint64 minimumNs = 0;
+    double thresholdDb = -50;
+};
+
 // What the command line asks beyond pieces of one length. Any of them makes
 // the cutter plan the whole file first, from the samples its frames hold
-// (counted from the frame headers, or one decode pass for --snap); the
-// header's total is only a claim.
+// (counted from the frame headers, or one decode pass for --snap and pauses);
+// the header's total is only a claim.
 struct FlacPlanOptions
 {
-    qint64 parts = 0;          // > 0: this many pieces of equal length instead of the interval
+    FlacPlanKind kind = FlacPlanKind::Equal;
+    qint64 parts = 0; // Equal, > 0: this many pieces of equal length instead of the interval
+    // AtTimes: where the pieces after the first start, from the audio's start,
+    // in nanoseconds: rising, each above zero. Each lands on the nearest sample.
+    std::vector<qint64> cutTimesNs;
+    PauseRule pause;           // AtPauses
     qint64 minLastSeconds = 0; // a shorter last piece is joined to the one before
-    qint64 snapSeconds = 0;    // each cut moves to the quietest moment within this
+    qint64 snapSeconds = 0;    // Equal: each cut moves to the quietest moment within this
     bool number = false;       // TRACKNUMBER, TRACKTOTAL and a numbered TITLE in each piece
     QString namePattern;       // see NamePattern; empty: piecePath names the pieces
     QString outputFolder;      // where the pieces of namePattern go
     bool planAhead = false;    // the count and names of equal pieces are wanted first too
     bool plansWholeFile() const
     {
-        return parts > 0 || minLastSeconds > 0 || snapSeconds > 0 || number ||
-               !namePattern.isEmpty() || planAhead;
+        return kind != FlacPlanKind::Equal || parts > 0 || minLastSeconds > 0 || snapSeconds > 0 ||
+               number || !namePattern.isEmpty() || planAhead;
+    }
+    // The plan needs the audio's levels: one decode pass before the cut.
+    bool needsLevels() const
+    {
+        return kind == FlacPlanKind::AtPauses || (kind == FlacPlanKind::Equal && snapSeconds > 0);
     }
 };
 
@@ -125,6 +151,14 @@ struct FlacCutPlan
     // Said when the header claims another length than the frames hold.
     QString headerNote;
     std::vector<QString> paths; // the pieces' final paths when the plan is fixed
+    // What the plan knows of each piece beyond its place, by piece; empty
+    // when its kind knows nothing more (pieces of equal length).
+    struct PieceText
+    {
+        QString title;                       // the piece's TITLE (empty: the input's)
+        QList<QPair<QString, QString>> tags; // fields over the input's own, by name
+    };
+    std::vector<PieceText> pieceTexts;
     qint64 count() const { return plan.count(samples); }
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/timing/bin_levels.h"
+
 #include <QString>
 #include <atomic>
 #include <vector>
@@ -15,11 +17,11 @@ struct FlacScan
     bool ok = false;
     bool stopped = false;
     QString error;
-    quint64 samples = 0;       // per channel
-    std::vector<float> levels; // energy per bin (all channels), when asked for
+    quint64 samples = 0; // per channel
+    BinLevels levels;    // level per bin (all channels), when asked for
 };
 
-// `binSamples` > 0: the energy of every `binSamples` samples goes to levels.
+// `binSamples` > 0: the level of every `binSamples` samples goes to levels.
 FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bool> *stop);
 
 } // namespace tessaline

@@ -2,6 +2,7 @@
 #include "core/flac/reencode/flac_input_decoder.h"
 
 #include "core/files/file_ops.h"
+#include "core/flac/cut/flac_missing_audio.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/reencode/pcm_queue.h"
 #include "core/timing/split_timing.h"
@@ -188,11 +189,43 @@ bool FlacInputDecoder::finishAndCheckMd5()
     return matches;
 }
 
+// libFLAC writes silence where a frame's number lies past the end of the
+// frame before, from a frame of its own making: not the one it decodes into
+// (the first frame written is always a decoded one), all constant zeros, with
+// no CRC.
+bool FlacInputDecoder::isSilenceForMissingFrame(const FLAC__Frame *frame) const
+{
+    if (frame == m_decodedFrame || frame->footer.crc != 0)
+        return false;
+    for (unsigned c = 0; c < frame->header.channels; ++c) {
+        const FLAC__Subframe &subframe = frame->subframes[c];
+        if (subframe.type != FLAC__SUBFRAME_TYPE_CONSTANT || subframe.data.constant.value != 0)
+            return false;
+    }
+    return true;
+}
+
 FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *frame,
                                                            const FLAC__int32 *const buffer[])
 {
     if (stopRequested() || !m_pendingError.isEmpty())
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    // A frame missing: the silence libFLAC writes for it is not the file's
+    // audio, and the version Debian ships zeroes the start of the frame after
+    // it too. The cut stops at the gap, as the copying cut does.
+    if (!m_decodedFrame)
+        m_decodedFrame = frame;
+    if (isSilenceForMissingFrame(frame)) {
+        m_gap = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    const quint64 number = frame->header.number.sample_number;
+    if (m_gap) {
+        m_pendingError = missingAudioText(number > m_decodedEnd ? number - m_decodedEnd : 0,
+                                          m_header.info.sampleRate);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    m_decodedEnd = number + frame->header.blocksize;
     if (m_pastAnnouncedEnd) {
         // Audio after the lost sync: the sync was lost on damaged data, not on junk.
         m_pendingError = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);

@@ -65,6 +65,7 @@ private:
                                  void *data);
     static void errorCallback(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus status,
                               void *data);
+    bool isSilenceForMissingFrame(const FLAC__Frame *frame) const;
     FLAC__StreamDecoderWriteStatus takeFrame(const FLAC__Frame *frame,
                                              const FLAC__int32 *const buffer[]);
     void failAt(const QString &what);
@@ -94,6 +95,9 @@ private:
     QString m_shortfall;
     FlacTagReading m_tags;
     QString m_pictureDamage;
+    const FLAC__Frame *m_decodedFrame = nullptr; // where libFLAC keeps the frames it decodes
+    quint64 m_decodedEnd = 0;                    // the end of the last frame decoded, by its number
+    bool m_gap = false;                          // libFLAC has written silence for a frame missing
     QList<FLAC__StreamMetadata *> m_copied;
 };
 

@@ -32,15 +32,15 @@ FlacPieceWriter::~FlacPieceWriter()
 
 bool FlacPieceWriter::fail(const QString &reason)
 {
-    if (m_reason.isEmpty())
-        m_reason = reason;
+    if (!m_failure)
+        m_failure = Failure(FailureKind::Writing, reason);
     discard();
     return false;
 }
 
-bool FlacPieceWriter::open()
+Failure FlacPieceWriter::open()
 {
-    return createTemporary() && initEncoder();
+    return outcome(createTemporary() && initEncoder());
 }
 
 bool FlacPieceWriter::createTemporary()
@@ -104,7 +104,12 @@ bool FlacPieceWriter::initEncoder()
     return false;
 }
 
-bool FlacPieceWriter::write(const int32_t *const planes[], unsigned samples)
+Failure FlacPieceWriter::write(const int32_t *const planes[], unsigned samples)
+{
+    return outcome(writeSamples(planes, samples));
+}
+
+bool FlacPieceWriter::writeSamples(const int32_t *const planes[], unsigned samples)
 {
     if (!m_encoder)
         return false;
@@ -133,7 +138,12 @@ void FlacPieceWriter::markUnreachedSeekPoints()
     }
 }
 
-bool FlacPieceWriter::commit()
+Failure FlacPieceWriter::commit()
+{
+    return outcome(finish());
+}
+
+bool FlacPieceWriter::finish()
 {
     if (!m_encoder)
         return false;

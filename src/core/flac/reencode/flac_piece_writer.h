@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/files/partial_file.h"
 
 #include <FLAC/format.h>
@@ -25,7 +26,8 @@ struct FlacPieceFormat
 
 // One piece being encoded: written under a hidden temporary name in the
 // output folder and moved to its final name, never over an existing file,
-// only once complete. Every failure leaves a reason and no file behind.
+// only once complete. Every failure is kept (the first one counts) and
+// leaves no file behind; once failed, every call returns it again.
 class FlacPieceWriter
 {
 public:
@@ -36,12 +38,11 @@ public:
     FlacPieceWriter(const FlacPieceWriter &) = delete;
     FlacPieceWriter &operator=(const FlacPieceWriter &) = delete;
 
-    bool open();
+    Failure open();
     // One plane of `samples` samples per channel.
-    bool write(const int32_t *const planes[], unsigned samples);
-    bool commit();  // finishes the stream and gives it its final name
-    void discard(); // removes whatever was written
-    QString reason() const { return m_reason; }
+    Failure write(const int32_t *const planes[], unsigned samples);
+    Failure commit(); // finishes the stream and gives it its final name
+    void discard();   // removes whatever was written
 
 private:
     static FLAC__StreamEncoderWriteStatus writeCallback(const FLAC__StreamEncoder *,
@@ -55,6 +56,9 @@ private:
     bool createTemporary();
     bool initEncoder();
     bool fail(const QString &reason);
+    Failure outcome(bool ok) const { return ok ? Failure() : m_failure; }
+    bool writeSamples(const int32_t *const planes[], unsigned samples);
+    bool finish();
     void releaseEncoder();
     void freeBlocks();
     void markUnreachedSeekPoints();
@@ -70,7 +74,7 @@ private:
     quint64 m_fed = 0;
     std::vector<char> m_buffer; // encoded bytes not yet written
     FLAC__uint64 m_offset = 0;  // where the encoder is in the file
-    QString m_reason;
+    Failure m_failure;
 };
 
 } // namespace tessaline

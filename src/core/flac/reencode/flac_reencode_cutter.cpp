@@ -90,18 +90,16 @@ private:
             cut(*piece);
     }
 
-    void record(qint64 number, const QString &path, const QString &reason,
-                FailureKind kind = FailureKind::Writing)
+    void record(qint64 number, const QString &path, const Failure &failure)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_pieces[number] = FlacCutResult::Piece{number, path, reason,
-                                                    reason.isEmpty() ? FailureKind::None : kind};
+            m_pieces[number] = FlacCutResult::Piece{number, path, failure.text, failure.kind};
         }
-        if (reason.isEmpty())
+        if (!failure)
             m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
         else
-            m_reporter.tell([&](FlacCutObserver &o) { o.pieceFailed(number, reason); });
+            m_reporter.tell([&](FlacCutObserver &o) { o.pieceFailed(number, failure.text); });
     }
 
     void cut(qint64 piece)
@@ -127,11 +125,11 @@ private:
         bool failed = true;
         // Checked again when the piece is given its name, which never replaces.
         if (refusal)
-            record(number, path, refusal.text, refusal.kind);
+            record(number, path, refusal);
         else if (m_request.options.number && !numbered)
-            record(number, path, QStringLiteral("out of memory"));
-        else if (!writer.open())
-            record(number, path, writer.reason());
+            record(number, path, Failure(FailureKind::Writing, QStringLiteral("out of memory")));
+        else if (const Failure opened = writer.open())
+            record(number, path, opened);
         else
             failed = false;
 
@@ -143,9 +141,11 @@ private:
                 const int32_t *planes[FLAC__MAX_CHANNELS] = {};
                 for (unsigned c = 0; c < chunk.channels && c < FLAC__MAX_CHANNELS; ++c)
                     planes[c] = chunk.plane(c);
-                if (!failed && !writer.write(planes, chunk.length)) {
-                    failed = true;
-                    record(number, path, writer.reason());
+                if (!failed) {
+                    if (const Failure written = writer.write(planes, chunk.length)) {
+                        failed = true;
+                        record(number, path, written);
+                    }
                 }
                 m_reporter.addDone(chunk.length);
                 m_queue.recycle(std::move(chunk));
@@ -153,7 +153,7 @@ private:
             }
             case PcmQueue::Pop::End:
                 if (!failed)
-                    record(number, path, writer.commit() ? QString() : writer.reason());
+                    record(number, path, writer.commit());
                 return;
             case PcmQueue::Pop::Aborted:
                 // Stopped, or the file failed while this piece was in progress.

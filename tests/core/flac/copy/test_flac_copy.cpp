@@ -626,7 +626,7 @@ private Q_SLOTS:
 
     void damagedFrameFailsTheFile_data()
     {
-        QTest::addColumn<QString>("damage"); // "byte", "header" or "cut"
+        QTest::addColumn<QString>("damage"); // "byte", "header", "junk" or "cut"
         QTest::addColumn<int>("at");         // per mille of the file, or of the frames
         QTest::addColumn<bool>("md5");
         QTest::addColumn<QString>("reason"); // how the message ends
@@ -639,6 +639,10 @@ private Q_SLOTS:
             << "header" << 600 << false << "a frame's header is damaged";
         QTest::newRow("a frame's header")
             << "header" << 300 << true << "a frame's header is damaged";
+        // Bytes after a frame's audio that end in a CRC-16 making the frame's
+        // right again: only decoding the frame sees that it ends before them.
+        QTest::newRow("bytes after a frame, its CRC-16 right")
+            << "junk" << 400 << true << "the frames lose their sync \\(damaged data\\)";
         QTest::newRow("last frame cut short, no MD5")
             << "cut" << 0 << false << "the file ends in the middle of a frame \\(cut short\\)";
         QTest::newRow("last frame cut short")
@@ -667,6 +671,16 @@ private Q_SLOTS:
             const Layout::Frame &frame = layout.frames.at(layout.frames.size() * at / 1000);
             const qsizetype flip = audioStart(bytes) + qsizetype(frame.offset) + 4;
             bytes[flip] = char(bytes.at(flip) ^ 0x01);
+        } else if (damage == "junk") {
+            const Layout layout = layoutOf(original);
+            QVERIFY(layout.ok);
+            const Layout::Frame &frame = layout.frames.at(layout.frames.size() * at / 1000);
+            QByteArray junk;
+            for (int i = 0; i < 300; ++i)
+                junk.append(char((i * 37 + 11) & 0x7F));
+            const quint16 crc = fixtures::detail::crc16(junk);
+            junk.append(char(crc >> 8)).append(char(crc & 0xFF));
+            bytes.insert(audioStart(bytes) + qsizetype(frame.offset + frame.bytes), junk);
         } else {
             bytes.chop(100);
         }

@@ -4,10 +4,12 @@
 
 #include "audio_fixtures.h"
 #include "fake_tool.h"
+#include "flac_fixtures.h"
 
 #include "core/run/split_option_list.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -425,6 +427,60 @@ private Q_SLOTS:
             QVERIFY2(out.startsWith("Done.\n"), qPrintable(out));
             QCOMPARE(err, QString("[1/1] tone.flac: done, 3 pieces\n"));
         }
+    }
+
+    // "piece N of M" on the terminal's line never has N past M, also where the
+    // header claims another length than the frames hold and the count comes
+    // from it. `script` gives the program a terminal.
+    void pieceNeverPastItsCount_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<quint64>("claimed"); // the header's samples; 0: as made
+        QTest::addColumn<int>("pieces");
+        for (const bool copy : {false, true}) {
+            const QStringList way = copy ? QStringList{"--copy"} : QStringList{};
+            const QStringList mode = way + QStringList{"--every", "0:05"};
+            const char *name = copy ? "copy" : "re-encode";
+            QTest::addRow("header right, %s", name) << mode << quint64(0) << 3;
+            QTest::addRow("header claims half, %s", name) << mode << quint64(6 * 44100) << 3;
+            QTest::addRow("header claims twice, %s", name) << mode << quint64(24 * 44100) << 3;
+            QTest::addRow("header claims half, 4 parts, %s", name)
+                << way + QStringList{"--parts", "4"} << quint64(6 * 44100) << 4;
+        }
+    }
+    void pieceNeverPastItsCount()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(quint64, claimed);
+        QFETCH(int, pieces);
+        const QString script = QStandardPaths::findExecutable("script");
+        if (script.isEmpty())
+            QSKIP("util-linux script is not installed");
+        const QString input = m_dir.filePath("claims.flac");
+        QFile::remove(input);
+        QVERIFY(QFile::copy(m_tone, input));
+        if (claimed > 0)
+            QVERIFY(fixtures::setHeaderTotal(input, claimed));
+        QString command = program();
+        for (const QString &argument : options + QStringList{"--out", m_out, input})
+            command += " '" + argument + "'";
+        QProcess process;
+        process.setProcessEnvironment(headless("TERM=xterm"));
+        process.start(script, {"-qec", command, "/dev/null"});
+        QVERIFY(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(fixtures::filesIn(m_out).size(), pieces);
+        static const QRegularExpression told("\\(piece (\\d+)( of (\\d+))?");
+        qint64 last = 0;
+        for (auto match = told.globalMatch(out); match.hasNext();) {
+            const QRegularExpressionMatch piece = match.next();
+            const qint64 number = piece.captured(1).toLongLong();
+            // Encoders on several cores start pieces out of order.
+            last = qMax(last, number);
+            if (piece.hasCaptured(3))
+                QVERIFY2(number <= piece.captured(3).toLongLong(), qPrintable(out));
+        }
+        QCOMPARE(last, qint64(pieces));
     }
 
     // In a log, a file of 10 minutes or more also gets a line at every tenth

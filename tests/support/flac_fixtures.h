@@ -158,6 +158,48 @@ inline bool insertBlock(const QString &path, int type, const QByteArray &payload
     return writeAll(path, result + header + payload + data.mid(42));
 }
 
+// The data of a VORBIS_COMMENT block that says it holds `claimed` comments
+// and holds `comments`: a damaged block when they differ.
+inline QByteArray tagBlockData(const QByteArray &vendor, quint32 claimed,
+                               const QList<QByteArray> &comments)
+{
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    QByteArray data = le32(quint32(vendor.size())) + vendor + le32(claimed);
+    for (const QByteArray &comment : comments)
+        data += le32(quint32(comment.size())) + comment;
+    return data;
+}
+
+// Puts `payload` in place of the data of the first block of `type`, its
+// header's length set to match.
+inline bool replaceBlock(const QString &path, int type, const QByteArray &payload)
+{
+    const QByteArray data = readAll(path);
+    if (!data.startsWith("fLaC"))
+        return false;
+    for (qsizetype pos = 4; pos + 4 <= data.size();) {
+        const auto header = quint8(data.at(pos));
+        const int length = (quint8(data.at(pos + 1)) << 16) | (quint8(data.at(pos + 2)) << 8) |
+                           quint8(data.at(pos + 3));
+        if ((header & 0x7f) == type) {
+            QByteArray head(4, 0);
+            head[0] = char(header);
+            head[1] = char(payload.size() >> 16);
+            head[2] = char(payload.size() >> 8);
+            head[3] = char(payload.size());
+            return writeAll(path, data.left(pos) + head + payload + data.mid(pos + 4 + length));
+        }
+        if (header & 0x80)
+            return false;
+        pos += 4 + length;
+    }
+    return false;
+}
+
 // Changes the length the header announces (samples per channel, 36 bits).
 inline bool setHeaderTotal(const QString &path, quint64 total)
 {

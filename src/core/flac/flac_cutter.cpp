@@ -22,6 +22,8 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
         result.fileErrorKind = planned.failure.kind;
         return result;
     }
+    if (observer && planned.counted)
+        observer->lengthCounted(planned.samples, planned.info.sampleRate);
     const FlacHeader header = readFlacHeader(request.inputPath);
     if (!header.info.valid) {
         result.fileError = header.error;

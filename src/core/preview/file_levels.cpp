@@ -4,6 +4,7 @@
 #include "core/flac/decode/level_counter.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
+#include "core/flac/format/flac_input_file.h"
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
@@ -294,10 +295,9 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
     levels.scan.levels.shrink_to_fit();
     levels.peaks.shrink_to_fit();
     if (damaged)
-        levels.damaged =
-            QStringLiteral("the audio is damaged after %1 samples (%2)")
-                .arg(levels.scan.samples)
-                .arg(QString::fromLatin1(FLAC__StreamDecoderErrorStatusString[damage]));
+        levels.damaged = QStringLiteral("the audio is damaged after %1 samples (%2)")
+                             .arg(levels.scan.samples)
+                             .arg(describeDecoderError(damage));
     levels.scan.ok = true;
     levels.ok = true;
     if (progress)

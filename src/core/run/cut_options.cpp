@@ -3,6 +3,7 @@
 
 #include "core/cue/cue_text.h"
 #include "core/files/file_ops.h"
+#include "core/flac/format/flac_tag_block.h"
 #include "core/run/split_job.h"
 #include "core/timing/cut_times.h"
 #include "core/timing/name_pattern.h"
@@ -431,6 +432,10 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
             output.problem(file, plan.headerNote);
             if (plan.info.totalSamples > plan.samples)
                 status = 1;
+        }
+        if (const QString tags = readFlacTags(file).damage; !tags.isEmpty()) {
+            output.problem(file, tags);
+            status = 1;
         }
         const unsigned rate = plan.info.sampleRate;
         for (qint64 k = 0; k < plan.count(); ++k) {

@@ -92,6 +92,15 @@ void SplitFailures::addDamaged(const QString &file, const QString &reason)
         m_listener(file, 0, reason);
 }
 
+void SplitFailures::addMetadataDamage(const QString &file, const QString &reason)
+{
+    FileRecord &record = current(file);
+    if (!record.damage.contains(reason))
+        record.damage << reason;
+    if (m_listener)
+        m_listener(file, 0, reason);
+}
+
 void SplitFailures::addPiece(const QString &file, qint64 piece, const QString &reason,
                              const QString &pieceName)
 {

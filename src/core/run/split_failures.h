@@ -53,6 +53,8 @@ public:
     // A file that was split but did not decode cleanly to its end (a damaged
     // frame, a length or checksum in its header that its audio does not have).
     void addDamaged(const QString &file, const QString &reason);
+    // Damage besides the audio's (a damaged tag block), said after it.
+    void addMetadataDamage(const QString &file, const QString &reason);
     // The run was stopped in the current file.
     void stopHere();
 

@@ -258,6 +258,15 @@ bool SplitJob::Private::findToolAtStart()
     return false;
 }
 
+void SplitJob::Private::setFileSeconds(double seconds)
+{
+    if (index < 1 || index > weights.size() || seconds <= 0)
+        return;
+    double &weight = weights[index - 1];
+    totalSeconds += seconds - weight;
+    weight = seconds;
+}
+
 void SplitJob::Private::reportProgress(double fileSeconds)
 {
     const double weight = weights.value(index - 1);

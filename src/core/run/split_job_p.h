@@ -119,6 +119,9 @@ public:
     QList<double> weights;
     double totalSeconds = 0;
     double doneSeconds = 0;
+    // The current file's length as its frames hold it, in place of the
+    // header's (or MediaInfo's) first guess.
+    void setFileSeconds(double seconds);
 
     int count = 0;
     int index = 0;

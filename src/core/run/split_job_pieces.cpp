@@ -22,6 +22,11 @@ class SplitJob::Private::CutNews : public FlacCutObserver
 public:
     CutNews(SplitJob *job, SplitJob::Private *run) : m_job(job), m_run(run) {}
 
+    void lengthCounted(quint64 samples, unsigned rate) override
+    {
+        if (rate > 0)
+            post([run = m_run, seconds = double(samples) / rate] { run->setFileSeconds(seconds); });
+    }
     void cutStarted(const FlacStreamInfo &info, qint64) override
     {
         post([run = m_run, rate = info.sampleRate] { run->cutRate = rate; });
@@ -35,9 +40,12 @@ public:
     }
     void pieceStarted(qint64 number, qint64 expectedPieces) override
     {
-        post([run = m_run, number, expectedPieces] {
+        // A count from a header that claims too little is no count: a piece
+        // past it is told without one.
+        const qint64 count = expectedPieces >= number ? expectedPieces : 0;
+        post([run = m_run, number, count] {
             if (run->io.pieceStarted && !run->cancelled)
-                run->io.pieceStarted(number, expectedPieces);
+                run->io.pieceStarted(number, count);
         });
     }
 
@@ -366,6 +374,9 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
     case FlacCutResult::Check::NotChecked:
         break;
     }
+    // After the audio's damage, which names the file's outcome first.
+    if (!cut.metadataDamage.isEmpty())
+        failures.addMetadataDamage(input, cut.metadataDamage);
     if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
         addCheck(QStringLiteral("its pieces were copied without an MD5 of their audio "
                                 "(--no-md5); their headers leave it unset"));

@@ -12,6 +12,7 @@
 #include "flac_fixtures.h"
 #include "recording_sink.h"
 
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +32,7 @@ class TestSplitOutcomes : public QObject
     QString m_damaged;   // 15 s, a frame at 7.5 s damaged
     QString m_truncated; // 15 s, the last 40 % of its bytes gone
     QString m_junk;      // "fLaC" and nothing readable after it
+    QString m_tagged;    // 12 s, its tag block claims 16 tags and holds 1
     QString m_out;
 
 private Q_SLOTS:
@@ -62,6 +64,18 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeAll(m_dir.filePath("badblock.flac"), badBlock));
         m_junk = m_dir.filePath("junk.flac");
         QVERIFY(fixtures::writeAll(m_junk, QByteArray("fLaC") + QByteArray(64, '\x07')));
+        m_tagged = m_dir.filePath("tagged.flac");
+        QVERIFY(fixtures::makeTone(m_tagged, 12));
+        QVERIFY(fixtures::replaceBlock(
+            m_tagged, 4, fixtures::tagBlockData("fixture", 16, {"TITLE=Damaged tags"})));
+        // Both: the damaged frame and the damaged tag block.
+        const QString both = m_dir.filePath("bothdamaged.flac");
+        QVERIFY(QFile::copy(fifteen, both));
+        QVERIFY(fixtures::replaceBlock(
+            both, 4, fixtures::tagBlockData("fixture", 16, {"TITLE=Damaged tags"})));
+        bytes = fixtures::readAll(both);
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x5a);
+        QVERIFY(fixtures::writeAll(both, bytes));
     }
 
     void init()
@@ -106,8 +120,23 @@ private Q_SLOTS:
                 << "junk" << copy << qint64(0) << false << skippedHeadline << "junk.flac: "
                 << "skipped" << 0 << 0;
             QTest::addRow("a block length that is wrong, %s", mode)
-                << "badblock" << copy << qint64(0) << false << skippedHeadline << "badblock.flac: "
+                << "badblock" << copy << qint64(0) << false << skippedHeadline
+                << "badblock.flac: its metadata cannot be read: "
                 << "skipped" << 0 << 0;
+            QTest::addRow("a tag block that claims more tags than it holds, %s", mode)
+                << "tagged" << copy << qint64(0) << false
+                << "Every piece was written, but 1 file did not decode cleanly"
+                << "tagged.flac: 3 of 3 pieces written; its tag block is damaged: it claims 16 "
+                   "tags and holds 1; the pieces carry the one that can be read"
+                << "damaged" << 3 << 3;
+            // The audio's damage first, the tag block's after it.
+            QTest::addRow("a damaged frame and a damaged tag block, %s", mode)
+                << "bothdamaged" << copy << qint64(0) << false << damagedHeadline
+                << "bothdamaged.flac: 1 of 3 pieces written; decoding failed in piece 2 at "
+                   "00:00:07: the "
+                   "frame's checksum does not match (damaged data); its tag block is damaged: it "
+                   "claims 16 tags and holds 1; the pieces carry the one that can be read"
+                << "incomplete" << 3 << 1;
             QTest::addRow("refused, %s", mode)
                 << "whole" << copy << qint64(1000000) << false << skippedHeadline
                 << "whole.flac: it holds 529200 samples, fewer than the 1000000 pieces asked for"
@@ -186,6 +215,112 @@ private Q_SLOTS:
             struct stat status;
             QCOMPARE(::stat(QFile::encodeName(m_out + u'/' + name).constData(), &status), 0);
             QCOMPARE(status.st_mode & 0777, 0666 & ~mask);
+        }
+    }
+
+    // libFLAC's decoder keeps the tags before a damage in the tag block, its
+    // metadata reader none: both ways of cutting give the pieces what can be
+    // read, and say what is wrong.
+    void damagedTagBlockSameTagsBothWays_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QList<QByteArray>>("carried");
+        QTest::addColumn<QString>("damage"); // empty: "Done."
+        const QList<QByteArray> two{"TITLE=Two tags", "ARTIST=Someone"};
+        QTest::newRow("sound") << fixtures::tagBlockData("fixture", 2, two) << two << QString();
+        QTest::newRow("claims 16, holds 1")
+            << fixtures::tagBlockData("fixture", 16, {"TITLE=Damaged tags"})
+            << QList<QByteArray>{"TITLE=Damaged tags"}
+            << "its tag block is damaged: it claims 16 tags and holds 1; the pieces carry the "
+               "one that can be read";
+        QTest::newRow("claims 3, holds 2")
+            << fixtures::tagBlockData("fixture", 3, two) << two
+            << "its tag block is damaged: it claims 3 tags and holds 2; the pieces carry the 2 "
+               "that can be read";
+        QTest::newRow("the second tag cut short by the block's end")
+            << fixtures::tagBlockData("fixture", 2, two).chopped(3)
+            << QList<QByteArray>{"TITLE=Two tags"}
+            << "its tag block is damaged: it claims 2 tags and holds 1; the pieces carry the "
+               "one that can be read";
+        QTest::newRow("a tag that is no NAME=value")
+            << fixtures::tagBlockData("fixture", 3, {"TITLE=Kept", "garbage"})
+            << QList<QByteArray>{"TITLE=Kept"}
+            << "its tag block is damaged: it claims 3 tags and holds 2; the pieces carry the "
+               "one that can be read";
+        QTest::newRow("the encoder's name runs past the block")
+            << fixtures::tagBlockData("fixture", 1, {"TITLE=Lost"}).left(10) << QList<QByteArray>{}
+            << "its tag block is damaged: it ends inside the name of its encoder; the pieces "
+               "carry none of its tags";
+    }
+    void damagedTagBlockSameTagsBothWays()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QList<QByteArray>, carried);
+        QFETCH(QString, damage);
+        const QString input = m_dir.filePath("tags.flac");
+        QVERIFY(fixtures::makeTone(input, 7, "Replaced"));
+        QVERIFY(fixtures::replaceBlock(input, 4, block));
+        for (const bool copy : {false, true}) {
+            QDir(m_out).removeRecursively();
+            QVERIFY(QDir().mkpath(m_out));
+            PathListInput files({input});
+            SplitJobIo io;
+            io.files = &files;
+            io.interval = [] { return SplitInterval::every(5); };
+            io.outputFolder = [this] { return m_out; };
+            io.copyFrames = [copy] { return copy; };
+            SplitJob job(io);
+            const SplitResult result = job.run();
+            QVERIFY2(result.piecesWritten == 2, qPrintable(result.summary));
+            for (const char *piece : {"tags-0001.flac", "tags-0002.flac"})
+                QCOMPARE(fixtures::commentFields(m_out + u'/' + QLatin1String(piece)), carried);
+            if (damage.isEmpty()) {
+                QCOMPARE(result.summary, QString("Done."));
+                continue;
+            }
+            QCOMPARE(result.outcome, SplitResult::Outcome::Failed);
+            QVERIFY2(result.summary.endsWith("\n" + input + ": 2 of 2 pieces written; " + damage),
+                     qPrintable(result.summary));
+            QCOMPARE(result.files.constFirst().reason, damage);
+        }
+    }
+
+    // A picture that libFLAC's encoder refuses to write (its MIME type holds
+    // a control character) once failed every re-encoded piece and went into
+    // every copied one: both ways leave it out and say so.
+    void damagedPictureLeftOutBothWays()
+    {
+        const QString input = m_dir.filePath("picture.flac");
+        QVERIFY(fixtures::makeTone(input, 7));
+        const QByteArray mime("image/\x01png");
+        QByteArray picture;
+        QDataStream out(&picture, QIODevice::WriteOnly);
+        out << quint32(3) << quint32(mime.size());
+        out.writeRawData(mime.constData(), int(mime.size()));
+        out << quint32(0) << quint32(1) << quint32(1) << quint32(24) << quint32(0) << quint32(4);
+        out.writeRawData("\x89PNG", 4);
+        QVERIFY(fixtures::insertBlock(input, 6, picture));
+        for (const bool copy : {false, true}) {
+            QDir(m_out).removeRecursively();
+            QVERIFY(QDir().mkpath(m_out));
+            PathListInput files({input});
+            SplitJobIo io;
+            io.files = &files;
+            io.interval = [] { return SplitInterval::every(5); };
+            io.outputFolder = [this] { return m_out; };
+            io.copyFrames = [copy] { return copy; };
+            SplitJob job(io);
+            const SplitResult result = job.run();
+            QVERIFY2(result.piecesWritten == 2, qPrintable(result.summary));
+            for (const char *piece : {"picture-0001.flac", "picture-0002.flac"})
+                QVERIFY(fixtures::blocksOfType(m_out + u'/' + QLatin1String(piece), 6).isEmpty());
+            QCOMPARE(result.outcome, SplitResult::Outcome::Failed);
+            QVERIFY2(result.summary.endsWith(input +
+                                             ": 2 of 2 pieces written; its picture block is "
+                                             "damaged (mime type string must contain only "
+                                             "printable ascii characters (0x20-0x7e)); the "
+                                             "pieces carry no copy of it"),
+                     qPrintable(result.summary));
         }
     }
 

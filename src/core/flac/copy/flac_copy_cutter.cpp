@@ -276,6 +276,7 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
         result.fileError = reader.error();
         return result;
     }
+    result.metadataDamage = reader.metadataDamage();
     reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, planned.count()); });
 
     FlacCopyFormat format;

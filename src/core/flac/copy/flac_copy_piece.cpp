@@ -2,6 +2,7 @@
 #include "core/flac/copy/flac_copy_piece.h"
 
 #include "core/flac/format/flac_frame.h"
+#include "core/flac/format/flac_input_file.h"
 #include "core/flac/format/flac_metadata_blocks.h"
 
 #include <algorithm>
@@ -190,7 +191,7 @@ bool FlacCopyPiece::encodePending()
     done = done &&
            FLAC__stream_encoder_process_interleaved(encoder, m_pending.data(), unsigned(count));
     done = FLAC__stream_encoder_finish(encoder) && done;
-    const QString state = QLatin1String(FLAC__stream_encoder_get_resolved_state_string(encoder));
+    const QString state = describeEncoderState(FLAC__stream_encoder_get_state(encoder));
     FLAC__stream_encoder_delete(encoder);
     m_pending.clear();
     if (!m_encodeError.isEmpty())

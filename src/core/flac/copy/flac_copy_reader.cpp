@@ -3,6 +3,7 @@
 
 #include "core/files/file_ops.h"
 #include "core/flac/format/flac_input_file.h"
+#include "core/flac/format/flac_tag_block.h"
 #include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
@@ -61,7 +62,15 @@ bool FlacCopyReader::open(const QString &path)
         m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
         return false;
     }
-    return readMetadata(input.position);
+    if (!readMetadata(input.position))
+        return false;
+    const FlacTagReading tags = readFlacTags(m_fd, input.position, m_logicalEnd);
+    m_metadataDamage = joinedDamage({tags.damage, m_pictureDamage});
+    if (!keepReadableTags(tags, m_copied)) {
+        m_error = QStringLiteral("out of memory");
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -123,7 +132,7 @@ bool FlacCopyReader::readMetadata(qint64 streamStart)
         FLAC__metadata_iterator_init(blocks, chain);
         do {
             const FLAC__StreamMetadata *block = FLAC__metadata_iterator_get_block(blocks);
-            ok = block && keepForEveryPiece(block, m_copied);
+            ok = block && keepForEveryPiece(block, m_copied, &m_pictureDamage);
         } while (ok && FLAC__metadata_iterator_next(blocks));
     }
     const QString reason = !chain || !blocks || read

@@ -46,6 +46,9 @@ public:
     // Why open() or readAll() failed.
     QString error() const { return m_error; }
     QString shortfall() const { return m_shortfall; }
+    // After open(): what is damaged in the tag block (see FlacTagReading) and
+    // a picture left out; empty when nothing.
+    QString metadataDamage() const { return m_metadataDamage; }
 
 private:
     bool readMetadata(qint64 streamStart);
@@ -61,6 +64,8 @@ private:
     unsigned m_maxBlockSize = 0;
     QString m_error;
     QString m_shortfall;
+    QString m_metadataDamage;
+    QString m_pictureDamage;
     QList<FLAC__StreamMetadata *> m_copied;
 };
 

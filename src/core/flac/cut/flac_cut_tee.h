@@ -18,6 +18,10 @@ public:
         : m_next(next), m_finished(std::move(finished))
     {}
 
+    void lengthCounted(quint64 samples, unsigned sampleRate) override
+    {
+        m_next->lengthCounted(samples, sampleRate);
+    }
     void cutStarted(const FlacStreamInfo &info, qint64 expected) override
     {
         m_next->cutStarted(info, expected);

@@ -102,6 +102,9 @@ class FlacCutObserver
 {
 public:
     virtual ~FlacCutObserver() = default;
+    // The plan counted the samples the stream's frames hold (before
+    // cutStarted; not called when the plan went by the header).
+    virtual void lengthCounted(quint64 /*samples*/, unsigned /*sampleRate*/) {}
     // Decoding has begun; `expectedPieces` is a plan from the header (0: unknown).
     virtual void cutStarted(const FlacStreamInfo & /*info*/, qint64 /*expectedPieces*/) {}
     // Samples (per channel) of this file now encoded into pieces; at most
@@ -138,6 +141,8 @@ struct FlacCutResult
     qint64 piecesPlanned = 0; // from the samples the stream holds when planned; 0: unknown
     // Where the stream's header claimed another length than its frames hold.
     QString headerNote;
+    // Where the tag block or a picture is damaged: what the pieces carry.
+    QString metadataDamage;
     int piecesWritten() const;
     int piecesFailed() const;
 };

@@ -40,8 +40,7 @@ bool FlacRunDecoder::start()
         FLAC__stream_decoder_init_stream(m_decoder, readCallback, nullptr, nullptr, nullptr,
                                          nullptr, writeCallback, nullptr, errorCallback, this);
     if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        m_error = QStringLiteral("cannot be decoded: %1")
-                      .arg(QLatin1String(FLAC__StreamDecoderInitStatusString[init]));
+        m_error = QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(init));
         return false;
     }
     m_data = m_header.data();
@@ -49,7 +48,7 @@ bool FlacRunDecoder::start()
     m_read = 0;
     if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || !m_error.isEmpty()) {
         if (m_error.isEmpty())
-            m_error = QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder));
+            m_error = describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
         return false;
     }
     return true;
@@ -66,7 +65,7 @@ bool FlacRunDecoder::decode(const uint8_t *bytes, std::size_t size, const FrameS
     m_error.clear();
     // A flush forgets the frame before: nothing between two runs is made up.
     if (!FLAC__stream_decoder_flush(m_decoder)) {
-        m_error = QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder));
+        m_error = describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
         return false;
     }
     m_data = bytes;
@@ -76,7 +75,7 @@ bool FlacRunDecoder::decode(const uint8_t *bytes, std::size_t size, const FrameS
     const bool done = FLAC__stream_decoder_process_until_end_of_stream(m_decoder);
     m_sink = nullptr;
     if (m_error.isEmpty() && (!done || m_read < m_size))
-        m_error = QLatin1String(FLAC__stream_decoder_get_resolved_state_string(m_decoder));
+        m_error = describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
     return m_error.isEmpty();
 }
 

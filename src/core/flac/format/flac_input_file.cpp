@@ -85,6 +85,60 @@ QString describeDecoderState(FLAC__StreamDecoderState state)
     }
 }
 
+QString describeDecoderInitStatus(FLAC__StreamDecoderInitStatus status)
+{
+    switch (status) {
+    case FLAC__STREAM_DECODER_INIT_STATUS_MEMORY_ALLOCATION_ERROR:
+        return QStringLiteral("out of memory");
+    case FLAC__STREAM_DECODER_INIT_STATUS_ERROR_OPENING_FILE:
+        return QStringLiteral("the file cannot be opened");
+    case FLAC__STREAM_DECODER_INIT_STATUS_UNSUPPORTED_CONTAINER:
+        return QStringLiteral("the installed libFLAC cannot read this kind of stream");
+    default:
+        return QStringLiteral("libFLAC's decoder would not start (a fault of this program)");
+    }
+}
+
+QString describeEncoderInitStatus(FLAC__StreamEncoderInitStatus status)
+{
+    switch (status) {
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_NUMBER_OF_CHANNELS:
+        return QStringLiteral("FLAC cannot hold this many channels");
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_BITS_PER_SAMPLE:
+        return QStringLiteral("FLAC cannot hold samples of this many bits");
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_SAMPLE_RATE:
+        return QStringLiteral("FLAC cannot hold this sample rate");
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_BLOCK_SIZE:
+    case FLAC__STREAM_ENCODER_INIT_STATUS_BLOCK_SIZE_TOO_SMALL_FOR_LPC_ORDER:
+        return QStringLiteral("FLAC cannot hold frames of this block size");
+    case FLAC__STREAM_ENCODER_INIT_STATUS_NOT_STREAMABLE:
+        return QStringLiteral("the audio's format is outside what every player reads");
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_METADATA:
+        return QStringLiteral("a tag, picture or other metadata block of the input cannot be "
+                              "written again (it is damaged)");
+    case FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR:
+        return QStringLiteral("the encoder failed as it started (out of memory?)");
+    default:
+        return QStringLiteral("libFLAC's encoder would not start (a fault of this program)");
+    }
+}
+
+QString describeEncoderState(FLAC__StreamEncoderState state)
+{
+    switch (state) {
+    case FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR:
+        return QStringLiteral("out of memory");
+    case FLAC__STREAM_ENCODER_IO_ERROR:
+    case FLAC__STREAM_ENCODER_CLIENT_ERROR:
+        return QStringLiteral("the piece could not be written");
+    case FLAC__STREAM_ENCODER_VERIFY_DECODER_ERROR:
+    case FLAC__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA:
+        return QStringLiteral("the encoded audio does not decode to what went in");
+    default:
+        return QStringLiteral("the encoder stopped (a fault of this program)");
+    }
+}
+
 QString describeChainStatus(FLAC__Metadata_ChainStatus status)
 {
     switch (status) {
@@ -107,8 +161,19 @@ QString describeChainStatus(FLAC__Metadata_ChainStatus status)
     }
 }
 
-bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept)
+bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept,
+                       QString *damage)
 {
+    const char *violation = nullptr;
+    if (block->type == FLAC__METADATA_TYPE_PICTURE &&
+        !FLAC__metadata_object_picture_is_legal(block, &violation)) {
+        if (damage && damage->isEmpty())
+            *damage = QStringLiteral("its picture block is damaged (%1); the pieces carry no "
+                                     "copy of it")
+                          .arg(violation ? QString::fromUtf8(violation).toLower()
+                                         : QStringLiteral("it breaks FLAC's rules"));
+        return true;
+    }
     bool keep = block->type == FLAC__METADATA_TYPE_PICTURE ||
                 block->type == FLAC__METADATA_TYPE_APPLICATION;
     if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)

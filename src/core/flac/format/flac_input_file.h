@@ -4,6 +4,7 @@
 #include <FLAC/format.h>
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
+#include <FLAC/stream_encoder.h>
 #include <QList>
 #include <QString>
 
@@ -30,15 +31,23 @@ QString describeDecoderError(FLAC__StreamDecoderErrorStatus status);
 // Where libFLAC's decoder stopped, in words.
 QString describeDecoderState(FLAC__StreamDecoderState state);
 
+// Why libFLAC's decoder or encoder would not start, and where an encoder
+// stopped, in words.
+QString describeDecoderInitStatus(FLAC__StreamDecoderInitStatus status);
+QString describeEncoderInitStatus(FLAC__StreamEncoderInitStatus status);
+QString describeEncoderState(FLAC__StreamEncoderState state);
+
 // Why libFLAC could not read a file's metadata blocks, in words (never the
 // enum's own name).
 QString describeChainStatus(FLAC__Metadata_ChainStatus status);
 
 // Keeps a copy of `block` in `kept` when every piece carries it: tags (one
 // block only; an encoder refuses a second), pictures and application data. The
-// seek table, padding and cue sheet describe the whole file. False when out of
-// memory.
-bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept);
+// seek table, padding and cue sheet describe the whole file. A picture that
+// no encoder would write again (damaged) is left out, and `damage` (when
+// given and still empty) says so. False when out of memory.
+bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept,
+                       QString *damage = nullptr);
 
 // Hides the header's length from libFLAC in `count` bytes read at `position`:
 // versions before 1.4 stop decoding once that many samples are out, so a

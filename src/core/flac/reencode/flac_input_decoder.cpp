@@ -58,6 +58,7 @@ bool FlacInputDecoder::open(const QString &path)
         return false;
     }
 
+    m_tags = readFlacTags(m_fd, input.position, m_logicalEnd);
     m_decoder = FLAC__stream_decoder_new();
     if (!m_decoder) {
         m_error = QStringLiteral("out of memory");
@@ -69,8 +70,7 @@ bool FlacInputDecoder::open(const QString &path)
         m_decoder, readCallback, nullptr, tellCallback, nullptr, eofCallback, writeCallback,
         metadataCallback, errorCallback, this);
     if (status_ != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        m_error = QStringLiteral("cannot be decoded: %1")
-                      .arg(QLatin1String(FLAC__StreamDecoderInitStatusString[status_]));
+        m_error = QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(status_));
         return false;
     }
     if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
@@ -79,6 +79,10 @@ bool FlacInputDecoder::open(const QString &path)
                       .arg(m_pendingError.isEmpty()
                                ? describeDecoderState(FLAC__stream_decoder_get_state(m_decoder))
                                : m_pendingError);
+        return false;
+    }
+    if (!keepReadableTags(m_tags, m_copied)) {
+        m_error = QStringLiteral("out of memory");
         return false;
     }
     FLAC__uint64 position = 0;
@@ -283,7 +287,8 @@ void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
                                                              ((info.bits_per_sample + 7) / 8) +
                                                          1024;
     }
-    if (!keepForEveryPiece(block, self->m_copied) && self->m_pendingError.isEmpty())
+    if (!keepForEveryPiece(block, self->m_copied, &self->m_pictureDamage) &&
+        self->m_pendingError.isEmpty())
         self->m_pendingError = QStringLiteral("out of memory");
 }
 
@@ -343,6 +348,7 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
     std::memcpy(buffer, self->m_readBuffer.data() + self->m_readFrom, std::size_t(got));
     self->m_readFrom += std::size_t(got);
     hideAnnouncedLength(buffer, self->m_position, got, self->m_header);
+    hideDamagedTags(buffer, self->m_position, got, self->m_tags);
     self->m_position += got;
     *bytes = size_t(got);
     return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/flac/format/flac_header.h"
+#include "core/flac/format/flac_tag_block.h"
 
 #include "core/flac/reencode/pcm_queue.h"
 #include "core/timing/piece_plan.h"
@@ -46,6 +47,9 @@ public:
     QString error() const { return m_error; }
     // After a complete decode: non-empty when the audio ends before its header says.
     QString shortfall() const { return m_shortfall; }
+    // After open(): what is damaged in the tag block (see FlacTagReading) and
+    // a picture left out; empty when nothing.
+    QString metadataDamage() const { return joinedDamage({m_tags.damage, m_pictureDamage}); }
 
 private:
     static FLAC__StreamDecoderReadStatus
@@ -89,6 +93,8 @@ private:
     QString m_pendingError;          // from the error callback, reported at the next frame
     QString m_error;
     QString m_shortfall;
+    FlacTagReading m_tags;
+    QString m_pictureDamage;
     const FLAC__Frame *m_decodedFrame = nullptr; // where libFLAC keeps the frames it decodes
     quint64 m_decodedEnd = 0;                    // the end of the last frame decoded, by its number
     bool m_gap = false;                          // libFLAC has written silence for a frame missing

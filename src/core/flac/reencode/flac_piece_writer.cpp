@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/reencode/flac_piece_writer.h"
 
+#include "core/flac/format/flac_input_file.h"
+
 #include <FLAC/metadata.h>
 #include <algorithm>
 #include <cerrno>
@@ -92,8 +94,7 @@ bool FlacPieceWriter::initEncoder()
             return fail(m_file.failure("write", m_ioError));
         if (status != FLAC__STREAM_ENCODER_INIT_STATUS_NOT_STREAMABLE || !subset)
             return fail(QStringLiteral("could not start encoding %1: %2")
-                            .arg(m_file.name(),
-                                 QLatin1String(FLAC__StreamEncoderInitStatusString[status])));
+                            .arg(m_file.name(), describeEncoderInitStatus(status)));
         m_buffer.clear();
         m_offset = 0;
         if (::lseek(m_file.descriptor(), 0, SEEK_SET) < 0 ||
@@ -118,9 +119,9 @@ bool FlacPieceWriter::writeSamples(const int32_t *const planes[], unsigned sampl
     }
     if (m_ioError)
         return fail(m_file.failure("write", m_ioError));
-    return fail(QStringLiteral("encoding %1 failed: %2")
-                    .arg(m_file.name(),
-                         QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder))));
+    return fail(
+        QStringLiteral("encoding %1 failed: %2")
+            .arg(m_file.name(), describeEncoderState(FLAC__stream_encoder_get_state(m_encoder))));
 }
 
 void FlacPieceWriter::markUnreachedSeekPoints()
@@ -148,7 +149,7 @@ bool FlacPieceWriter::finish()
         return false;
     markUnreachedSeekPoints();
     const bool finished = FLAC__stream_encoder_finish(m_encoder);
-    const QString state = QLatin1String(FLAC__stream_encoder_get_resolved_state_string(m_encoder));
+    const QString state = describeEncoderState(FLAC__stream_encoder_get_state(m_encoder));
     releaseEncoder();
     freeBlocks();
     if (!m_ioError)

@@ -226,6 +226,7 @@ FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPl
         result.fileError = decoder.error();
         return result;
     }
+    result.metadataDamage = decoder.metadataDamage();
     reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, expected); });
 
     FlacPieceFormat format;

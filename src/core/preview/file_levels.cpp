@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/preview/file_levels.h"
 
+#include "core/flac/decode/level_counter.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
 
@@ -58,23 +59,27 @@ struct Progress
 
 struct LevelsState
 {
+    explicit LevelsState(unsigned binSamples) : counter(binSamples) {}
+
     Part *part = nullptr;
-    unsigned binSamples = 0;
     const std::atomic<bool> *stop = nullptr;
     Progress *progress = nullptr;
-    double binEnergy = 0;
-    unsigned inBin = 0;
-    unsigned channels = 0;
-    quint64 peak = 0; // magnitude in the stream's own scale
+    LevelCounter counter;
+    double peak = 0; // 0..1
     unsigned peakBins = 0;
-    unsigned bitsPerSample = 0;
     bool reachedEnd = false;
 
+    // A bin counted: its level, and the peak of every PeakBins bins.
+    void closed(double energy, quint64 values, double binPeak)
+    {
+        part->energies.appendEnergy(energy, values);
+        peak = std::max(peak, binPeak);
+        if (++peakBins == FileLevels::PeakBins)
+            closePeak();
+    }
     void closePeak()
     {
-        const unsigned bits = bitsPerSample ? bitsPerSample : 16;
-        const double full = double(quint64(1) << (bits - 1));
-        part->peaks.push_back(FileLevels::peakCode(double(peak) / full));
+        part->peaks.push_back(FileLevels::peakCode(peak));
         peak = 0;
         peakBins = 0;
     }
@@ -90,28 +95,11 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
     unsigned frames = frame->header.blocksize;
     if (part.end > 0)
         frames = unsigned(std::min<quint64>(frames, part.end - part.from - part.samples));
-    const unsigned channels = frame->header.channels;
-    state->channels = channels;
-    state->bitsPerSample = frame->header.bits_per_sample;
-    // The energy in the order and precision of the cutter's scan, so that
-    // the plan made from it is the cut's to the sample.
-    const double scale = 1.0 / double(1u << (frame->header.bits_per_sample - 1));
-    for (unsigned i = 0; i < frames; ++i) {
-        for (unsigned c = 0; c < channels; ++c) {
-            const FLAC__int32 sample = buffer[c][i];
-            const double x = sample * scale;
-            state->binEnergy += x * x;
-            const quint64 magnitude = quint64(std::llabs(qint64(sample)));
-            state->peak = std::max(state->peak, magnitude);
-        }
-        if (++state->inBin == state->binSamples) {
-            part.energies.appendEnergy(state->binEnergy, quint64(state->binSamples) * channels);
-            state->binEnergy = 0;
-            state->inBin = 0;
-            if (++state->peakBins == FileLevels::PeakBins)
-                state->closePeak();
-        }
-    }
+    // Counted as the cutter's scan counts, so that the plan made from it is
+    // the cut's to the sample.
+    state->counter.add(*frame, buffer, frames, [state](double energy, quint64 values, double peak) {
+        state->closed(energy, values, peak);
+    });
     part.samples += frames;
     if (state->progress)
         state->progress->add(frames);
@@ -139,9 +127,8 @@ void error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus status, v
 void decodePart(const QString &path, Part &part, unsigned binSamples, const std::atomic<bool> *stop,
                 Progress *progress)
 {
-    LevelsState state;
+    LevelsState state(binSamples);
     state.part = &part;
-    state.binSamples = binSamples;
     state.stop = stop;
     state.progress = progress;
     FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
@@ -174,10 +161,9 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
     }
     FLAC__stream_decoder_finish(decoder);
     FLAC__stream_decoder_delete(decoder);
-    if (state.inBin > 0) {
-        part.energies.appendEnergy(state.binEnergy, quint64(state.inBin) * state.channels);
-        ++state.peakBins;
-    }
+    state.counter.finish([&state](double energy, quint64 values, double peak) {
+        state.closed(energy, values, peak);
+    });
     if (state.peakBins > 0)
         state.closePeak();
 }

@@ -76,16 +76,16 @@ std::vector<quint64> cutStarts(const QString &input, const QString &out, qint64 
     return starts;
 }
 
-// Mono 16-bit samples at 8 kHz as a FLAC file, exactly these samples.
-bool writeMono(const QString &path, const std::vector<qint16> &samples)
+// Mono samples of `bits` bits at 8 kHz as a FLAC file, exactly these samples.
+template <typename Sample>
+bool writeMono(const QString &path, const std::vector<Sample> &samples, int bits = 16)
 {
     QByteArray raw;
-    for (const qint16 sample : samples) {
-        raw.append(char(quint16(sample) & 0xff));
-        raw.append(char(quint16(sample) >> 8));
-    }
+    for (const Sample sample : samples)
+        for (int byte = 0; byte < bits / 8; ++byte)
+            raw.append(char((quint32(qint32(sample)) >> (8 * byte)) & 0xff));
     const QString rawPath = path + QStringLiteral(".raw");
-    return fixtures::writeAll(rawPath, raw) && fixtures::rawToFlac(rawPath, path, 16, 1, 8000) &&
+    return fixtures::writeAll(rawPath, raw) && fixtures::rawToFlac(rawPath, path, bits, 1, 8000) &&
            QFile::remove(rawPath);
 }
 
@@ -290,18 +290,29 @@ private Q_SLOTS:
         QCOMPARE(cutStarts(input, out, 300, options), expected);
     }
 
-    // A bin's level in dBFS, as the cutter's scan and the preview read it.
+    // A bin's level in dBFS, as the cutter's scan and the preview read it,
+    // for every sample size.
+    void binLevelsInDbfs_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::newRow("16 bits") << 16;
+        QTest::newRow("24 bits") << 24;
+        QTest::newRow("32 bits") << 32;
+    }
     void binLevelsInDbfs()
     {
+        QFETCH(int, bits);
         QTemporaryDir dir;
         const QString input = dir.filePath("Steps.flac");
-        // 1 s half-scale square wave, 1 s digital silence, 1 s at 100 steps.
-        std::vector<qint16> samples(24000, 0);
+        // 1 s half-scale square wave, 1 s digital silence, 1 s at 100 16-bit
+        // steps.
+        const qint32 step = qint32(1) << (bits - 16);
+        std::vector<qint32> samples(24000, 0);
         for (std::size_t i = 0; i < 8000; ++i)
-            samples[i] = i % 2 ? 16384 : -16384;
+            samples[i] = i % 2 ? 16384 * step : -16384 * step;
         for (std::size_t i = 16000; i < 24000; ++i)
-            samples[i] = 100;
-        QVERIFY(writeMono(input, samples));
+            samples[i] = 100 * step;
+        QVERIFY(writeMono(input, samples, bits));
         const FlacScan scan = scanFlac(input, flacPlanBinSamples(8000), nullptr);
         QVERIFY(scan.ok);
         QCOMPARE(scan.levels.size(), std::size_t(600));

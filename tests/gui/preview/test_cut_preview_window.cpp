@@ -50,6 +50,18 @@ std::vector<quint64> startsOf(const CutPreview &preview)
     return starts;
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestCutPreviewWindow : public QObject
@@ -235,6 +247,31 @@ private Q_SLOTS:
         window->close();
         QTRY_VERIFY(window.isNull());
         QVERIFY(!LevelsCache::shared().find(longFile));
+    }
+
+    // While the levels are read, a progress report repaints the progress
+    // line, never the whole waveform area: the window stays free to answer.
+    void progressRepaintsTheLineOnly()
+    {
+        const QString longFile = m_dir.filePath("Long.flac");
+        if (!QFile::exists(longFile))
+            QVERIFY(fixtures::makeTone(longFile, 1200.0));
+        LevelsCache cache;
+        CutPreviewWindow window(longFile, 300, {}, &cache, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        PaintCounter waveform(window.waveform()), line(window.progressLine());
+        int reports = 0;
+        for (; reports < 20 && !window.levels(); ++reports) {
+            Q_EMIT window.levelsJob()->progressChanged(reports / 100.0);
+            QCoreApplication::processEvents();
+        }
+        if (window.levels())
+            QSKIP("the levels came in before the reports were all heard");
+        QCOMPARE(window.progressLine()->value(), reports - 1);
+        QVERIFY2(line.paints >= reports / 2, qPrintable(QString::number(line.paints)));
+        QCOMPARE(waveform.paints, 0);
     }
 
     // Space and Ctrl+P on a selected row ask for its preview; neither without one.

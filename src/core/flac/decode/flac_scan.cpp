@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/decode/flac_scan.h"
 
+#include "core/flac/decode/level_counter.h"
+
 #include <FLAC/stream_decoder.h>
 #include <QFile>
 #include <algorithm>
@@ -11,11 +13,11 @@ namespace {
 
 struct ScanState
 {
+    explicit ScanState(unsigned binSamples) : binSamples(binSamples), counter(binSamples) {}
+
     FlacScan *scan = nullptr;
     unsigned binSamples = 0;
-    double binEnergy = 0;
-    unsigned inBin = 0;
-    unsigned channels = 0;
+    LevelCounter counter;
     const std::atomic<bool> *stop = nullptr;
     bool damaged = false;
 };
@@ -28,20 +30,11 @@ FLAC__StreamDecoderWriteStatus write(const FLAC__StreamDecoder *, const FLAC__Fr
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     const unsigned frames = frame->header.blocksize;
     if (state->binSamples) {
-        state->channels = frame->header.channels;
-        const double scale = 1.0 / double(1u << (frame->header.bits_per_sample - 1));
-        for (unsigned i = 0; i < frames; ++i) {
-            for (unsigned c = 0; c < frame->header.channels; ++c) {
-                const double x = buffer[c][i] * scale;
-                state->binEnergy += x * x;
-            }
-            if (++state->inBin == state->binSamples) {
-                state->scan->levels.appendEnergy(state->binEnergy,
-                                                 quint64(state->binSamples) * state->channels);
-                state->binEnergy = 0;
-                state->inBin = 0;
-            }
-        }
+        BinLevels &levels = state->scan->levels;
+        state->counter.add(*frame, buffer, frames,
+                           [&levels](double energy, quint64 values, double) {
+                               levels.appendEnergy(energy, values);
+                           });
     }
     state->scan->samples += frames;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -70,9 +63,8 @@ void error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *da
 FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bool> *stop)
 {
     FlacScan scan;
-    ScanState state;
+    ScanState state(binSamples);
     state.scan = &scan;
-    state.binSamples = binSamples;
     state.stop = stop;
     FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
     if (!decoder) {
@@ -100,8 +92,10 @@ FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bo
         scan.stopped = true;
         return scan;
     }
-    if (state.inBin > 0)
-        scan.levels.appendEnergy(state.binEnergy, quint64(state.inBin) * state.channels);
+    if (binSamples)
+        state.counter.finish([&scan](double energy, quint64 values, double) {
+            scan.levels.appendEnergy(energy, values);
+        });
     scan.levels.shrink_to_fit();
     scan.ok = true;
     return scan;

@@ -5,13 +5,13 @@
 // ways, encoded again and as a lossless copy.
 
 #include "audio_fixtures.h"
+#include "charset_text.h"
 #include "flac_fixtures.h"
 #include "split_cli_runner.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <iconv.h>
 
 namespace {
 
@@ -44,25 +44,6 @@ QString albumSheet(const QString &file)
                           "    index 00 00:09:50\r\n"
                           "    index 01 00:10:00\r\n")
         .arg(file);
-}
-
-QByteArray encoded(const QString &text, const char *charset)
-{
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open(charset, "UTF-8");
-    if (cd == iconv_t(-1))
-        return QByteArray();
-    QByteArray out(utf8.size() * 4 + 16, '\0');
-    char *in = const_cast<char *>(utf8.constData());
-    size_t inLeft = size_t(utf8.size());
-    char *to = out.data();
-    size_t toLeft = size_t(out.size());
-    const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
-    iconv_close(cd);
-    if (done == size_t(-1))
-        return QByteArray();
-    out.truncate(out.size() - qsizetype(toLeft));
-    return out;
 }
 
 QString field(const QString &path, const QByteArray &name)
@@ -125,7 +106,7 @@ private Q_SLOTS:
                                   "-metadata", "artist=Someone", "-metadata", "ISRC=XX0000000000",
                                   "-metadata", "LABEL=Bronze", m_album}));
         const QString cue = m_dir.filePath("album/album.cue");
-        QVERIFY(fixtures::writeAll(cue, encoded(albumSheet("album.wav"), "CP1252")));
+        QVERIFY(fixtures::writeAll(cue, fixtures::encoded(albumSheet("album.wav"), "CP1252")));
         QVERIFY(fixtures::runTool(metaflac, {"--import-cuesheet-from=" + cue, m_album}));
         QCOMPARE(fixtures::blocksOfType(m_album, 5).size(), 1);
         m_albumAudio = fixtures::decodeFlac(m_album);
@@ -230,7 +211,7 @@ private Q_SLOTS:
                            "FILE \"image.wav\" WAVE\n"
                            "TRACK 01 AUDIO\nTITLE \"桜の歌\"\nINDEX 01 00:00:00\n"
                            "TRACK 02 AUDIO\nTITLE \"日本のうた\"\nINDEX 01 00:08:00\n");
-        QVERIFY(fixtures::writeAll(work.filePath("jp.cue"), encoded(sheet, "SHIFT_JIS")));
+        QVERIFY(fixtures::writeAll(work.filePath("jp.cue"), fixtures::encoded(sheet, "SHIFT_JIS")));
         const QString out = work.filePath("out");
         QVERIFY(QDir().mkpath(out));
         QStringList options{"--cue=jp.cue", "--out", out, "image.flac"};

@@ -338,21 +338,31 @@ inline QList<QByteArray> encodeFrames(const std::vector<FLAC__int32> &pcm, const
     return frames;
 }
 
+// Interleaved samples of a sine per channel (each a little higher than the
+// one before) with a little noise from a fixed seed: audio that compresses
+// like music, the same on every run.
+inline std::vector<FLAC__int32> noisyTone(unsigned total, unsigned channels, double amplitude,
+                                          double step, quint32 seed, int noiseShift)
+{
+    std::vector<FLAC__int32> pcm(std::size_t(total) * channels);
+    for (unsigned i = 0; i < total; ++i) {
+        for (unsigned c = 0; c < channels; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            pcm[std::size_t(i) * channels + c] =
+                FLAC__int32(amplitude * std::sin(i * (step + 0.01 * c))) +
+                FLAC__int32(seed >> noiseShift);
+        }
+    }
+    return pcm;
+}
+
 // A 16-bit variable-blocksize stream, which no common encoder writes: frames
 // of 4096 samples, then of 1152, with sample numbers in their headers.
 inline bool makeVariableBlocksize(const QString &path, unsigned rate, unsigned channels,
                                   unsigned firstPart, unsigned secondPart)
 {
     const unsigned total = firstPart + secondPart;
-    std::vector<FLAC__int32> pcm(std::size_t(total) * channels);
-    quint32 noise = 12345;
-    for (unsigned i = 0; i < total; ++i) {
-        for (unsigned c = 0; c < channels; ++c) {
-            noise = noise * 1103515245u + 12345u;
-            pcm[std::size_t(i) * channels + c] =
-                FLAC__int32(12000 * std::sin(i * (0.03 + 0.01 * c))) + FLAC__int32(noise >> 24);
-        }
-    }
+    const std::vector<FLAC__int32> pcm = noisyTone(total, channels, 12000, 0.03, 12345, 24);
     const std::vector<FLAC__int32> first(pcm.begin(), pcm.begin() + firstPart * channels);
     const std::vector<FLAC__int32> second(pcm.begin() + firstPart * channels, pcm.end());
     FrameEncoding encoding;

@@ -5,33 +5,14 @@
 #include "core/cue/cue_text.h"
 #include "core/cue/cue_tracks.h"
 
+#include "charset_text.h"
+
 #include <QTest>
-#include <iconv.h>
 
 using namespace tessaline;
+using fixtures::encoded;
 
 namespace {
-
-// `text` in another character set, by glibc's iconv: what a ripper on
-// Windows or an old Japanese program writes.
-QByteArray encoded(const QString &text, const char *charset)
-{
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open(charset, "UTF-8");
-    if (cd == iconv_t(-1))
-        return QByteArray();
-    QByteArray out(utf8.size() * 4 + 16, '\0');
-    char *in = const_cast<char *>(utf8.constData());
-    size_t inLeft = size_t(utf8.size());
-    char *to = out.data();
-    size_t toLeft = size_t(out.size());
-    const size_t done = iconv(cd, &in, &inLeft, &to, &toLeft);
-    iconv_close(cd);
-    if (done == size_t(-1))
-        return QByteArray();
-    out.truncate(out.size() - qsizetype(toLeft));
-    return out;
-}
 
 QString value(const CueTags &tags, const QString &name)
 {

@@ -523,15 +523,8 @@ private Q_SLOTS:
         const QString out = dir.path() + "/out";
         QVERIFY(QDir().mkpath(out));
         const unsigned channels = 2, total = 4 * 44100;
-        std::vector<FLAC__int32> pcm(std::size_t(total) * channels);
-        quint32 noise = 4321;
-        for (unsigned i = 0; i < total; ++i) {
-            for (unsigned c = 0; c < channels; ++c) {
-                noise = noise * 1103515245u + 12345u;
-                pcm[std::size_t(i) * channels + c] =
-                    FLAC__int32(9000 * std::sin(i * (0.02 + 0.01 * c))) + FLAC__int32(noise >> 25);
-            }
-        }
+        const std::vector<FLAC__int32> pcm =
+            fixtures::noisyTone(total, channels, 9000, 0.02, 4321, 25);
         fixtures::FrameEncoding encoding;
         encoding.channels = channels;
         encoding.blockSize = blockSize;

@@ -35,6 +35,21 @@ class TestSplitOutcomes : public QObject
     QString m_tagged;    // 12 s, its tag block claims 16 tags and holds 1
     QString m_out;
 
+    // The inputs cut every 5 s into a fresh output folder, encoded again or copied.
+    SplitResult cutEveryFive(const QStringList &inputs, bool copy)
+    {
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+        PathListInput files(inputs);
+        SplitJobIo io;
+        io.files = &files;
+        io.interval = [] { return SplitInterval::every(5); };
+        io.outputFolder = [this] { return m_out; };
+        io.copyFrames = [copy] { return copy; };
+        SplitJob job(io);
+        return job.run();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -261,16 +276,7 @@ private Q_SLOTS:
         QVERIFY(fixtures::makeTone(input, 7, "Replaced"));
         QVERIFY(fixtures::replaceBlock(input, 4, block));
         for (const bool copy : {false, true}) {
-            QDir(m_out).removeRecursively();
-            QVERIFY(QDir().mkpath(m_out));
-            PathListInput files({input});
-            SplitJobIo io;
-            io.files = &files;
-            io.interval = [] { return SplitInterval::every(5); };
-            io.outputFolder = [this] { return m_out; };
-            io.copyFrames = [copy] { return copy; };
-            SplitJob job(io);
-            const SplitResult result = job.run();
+            const SplitResult result = cutEveryFive({input}, copy);
             QVERIFY2(result.piecesWritten == 2, qPrintable(result.summary));
             for (const char *piece : {"tags-0001.flac", "tags-0002.flac"})
                 QCOMPARE(fixtures::commentFields(m_out + u'/' + QLatin1String(piece)), carried);
@@ -301,16 +307,7 @@ private Q_SLOTS:
         out.writeRawData("\x89PNG", 4);
         QVERIFY(fixtures::insertBlock(input, 6, picture));
         for (const bool copy : {false, true}) {
-            QDir(m_out).removeRecursively();
-            QVERIFY(QDir().mkpath(m_out));
-            PathListInput files({input});
-            SplitJobIo io;
-            io.files = &files;
-            io.interval = [] { return SplitInterval::every(5); };
-            io.outputFolder = [this] { return m_out; };
-            io.copyFrames = [copy] { return copy; };
-            SplitJob job(io);
-            const SplitResult result = job.run();
+            const SplitResult result = cutEveryFive({input}, copy);
             QVERIFY2(result.piecesWritten == 2, qPrintable(result.summary));
             for (const char *piece : {"picture-0001.flac", "picture-0002.flac"})
                 QVERIFY(fixtures::blocksOfType(m_out + u'/' + QLatin1String(piece), 6).isEmpty());

@@ -327,7 +327,7 @@ private Q_SLOTS:
             << QStringList{"--min-last", "0", "talk.flac"} << "--min-last";
         QTest::newRow("no jobs") << QStringList{"--jobs", "0", "talk.flac"} << "--jobs";
         QTest::newRow("unknown field")
-            << QStringList{"--name", "{title}", "talk.flac"} << "{title}";
+            << QStringList{"--name", "{genre}", "talk.flac"} << "{genre}";
         QTest::newRow("slash in a name") << QStringList{"--name", "x/{n}", "talk.flac"} << "\"/\"";
         QTest::newRow("same name twice")
             << QStringList{"--parts", "3", "--name", "{name}-{count}", "talk.flac"} << "same name";

@@ -45,7 +45,9 @@ void ProgressPrinter::progressed(const SplitProgress &progress)
 
 void ProgressPrinter::pieceStarted(qint64 number, qint64 count)
 {
-    m_piece = number;
+    // Pieces encoded on several cores may start out of order: the line tells
+    // the furthest, and a file that ends whole has made that many.
+    m_piece = qMax(m_piece, number);
     m_pieces = count;
     if (m_style == ProgressStyle::Terminal)
         draw();

@@ -15,6 +15,14 @@
 
 namespace {
 
+// Rows for a test that runs both ways of cutting: encoded again and copied.
+void bothWays()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("re-encode") << false;
+    QTest::newRow("copy") << true;
+}
+
 constexpr quint64 Rate = 44100;
 
 // Track 1 after 3 s of hidden audio, gaps before tracks 2 and 3, titles
@@ -195,12 +203,7 @@ private Q_SLOTS:
     }
 
     // A sheet in Shift-JIS, given by hand under another name.
-    void readsAShiftJisSheet_data()
-    {
-        QTest::addColumn<bool>("copy");
-        QTest::newRow("re-encode") << false;
-        QTest::newRow("copy") << true;
-    }
+    void readsAShiftJisSheet_data() { bothWays(); }
     void readsAShiftJisSheet()
     {
         QFETCH(bool, copy);
@@ -227,12 +230,7 @@ private Q_SLOTS:
 
     // A sheet of two files, given alone: each file it names beside it is cut
     // at its own tracks, numbered as on the disc.
-    void cutsEveryFileOfASheet_data()
-    {
-        QTest::addColumn<bool>("copy");
-        QTest::newRow("re-encode") << false;
-        QTest::newRow("copy") << true;
-    }
+    void cutsEveryFileOfASheet_data() { bothWays(); }
     void cutsEveryFileOfASheet()
     {
         QFETCH(bool, copy);
@@ -265,12 +263,7 @@ private Q_SLOTS:
 
     // A sheet longer than its audio fails the file, naming the track and the
     // time; nothing is written.
-    void refusesATrackPastTheEnd_data()
-    {
-        QTest::addColumn<bool>("copy");
-        QTest::newRow("re-encode") << false;
-        QTest::newRow("copy") << true;
-    }
+    void refusesATrackPastTheEnd_data() { bothWays(); }
     void refusesATrackPastTheEnd()
     {
         QFETCH(bool, copy);

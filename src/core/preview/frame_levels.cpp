@@ -418,9 +418,11 @@ FrameLevelsEnd computeFrameLevels(const QString &path, const FlacHeader &header,
     stream.binSamples = levels->binSamples;
     const Head head = readHead(QFile::encodeName(path));
     std::vector<Stretch> plan;
-    if (!head.ok || !readStream(path, header, head, &stream) ||
-        !planStretches(stream, stretches, &plan))
+    if (!head.ok || !readStream(path, header, head, &stream))
         return FrameLevelsEnd::Left;
+    // No frame found near the middle (frames longer than the search): one stretch.
+    if (!planStretches(stream, stretches, &plan))
+        planStretches(stream, 1, &plan);
     // Room for the levels at once (the first stretch's for the whole file, so
     // that the others join it in place).
     for (Stretch &stretch : plan) {

@@ -207,10 +207,12 @@ bool StretchReader::countRun()
 bool StretchReader::countFast(std::size_t skip, std::size_t count)
 {
     const std::size_t sampleBytes = m_fast.sampleBytes();
-    // Sized, not cleared: a fresh size would be filled with zeros first.
-    m_audio.resize(std::size_t(m_runSamples) * sampleBytes);
+    const std::size_t bytes = std::size_t(m_runSamples) * sampleBytes;
+    // Only grown: every new size would be filled with zeros first.
+    if (m_audio.size() < bytes)
+        m_audio.resize(bytes);
     if (!m_fast.decodeFrames(m_frames.data(), m_sizes.data(), m_sizes.size(), m_audio.data(),
-                             m_audio.size()))
+                             bytes))
         return false;
     m_counter.addInterleaved(
         m_audio.data() + skip * sampleBytes, unsigned(sampleBytes / m_stream.info.channels), count,

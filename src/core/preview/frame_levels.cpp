@@ -136,10 +136,12 @@ private:
 bool StretchReader::decodesWhole(const uint8_t *frame, std::size_t size, unsigned samples)
 {
     unsigned decoded = 0;
-    return m_lastFrame.decode(frame, size, [&decoded](const FLAC__int32 *const[], unsigned count) {
-        decoded += count;
-        return true;
-    }) && decoded == samples;
+    const Failure failure =
+        m_lastFrame.decode(frame, size, [&decoded](const FLAC__int32 *const[], unsigned count) {
+            decoded += count;
+            return true;
+        });
+    return !failure && decoded == samples;
 }
 
 bool StretchReader::readFrames()
@@ -224,7 +226,7 @@ bool StretchReader::countFast(std::size_t skip, std::size_t count)
 bool StretchReader::countWithLibFlac(std::size_t skip, std::size_t count)
 {
     std::size_t at = 0;
-    const bool ok = m_libFlac.decode(
+    const Failure failure = m_libFlac.decode(
         m_frames.data(), m_frames.size(), [&](const FLAC__int32 *const planes[], unsigned samples) {
             const std::size_t from = std::max(at, skip), to = std::min(at + samples, skip + count);
             if (from < to)
@@ -235,7 +237,7 @@ bool StretchReader::countWithLibFlac(std::size_t skip, std::size_t count)
             at += samples;
             return true;
         });
-    return ok && at == m_runSamples;
+    return !failure && at == m_runSamples;
 }
 
 bool StretchReader::finish()
@@ -317,9 +319,9 @@ bool readStream(const QString &path, const FlacHeader &header, const Head &head,
     stream->audioStart = head.audioStart;
     // The stream ends before an ID3v1 tag, as for the cut.
     const FlacInputFile input = openFlacInput(path, header);
-    const bool read = input.error.isEmpty() &&
-                      ::pread(input.fd, stream->streamInfo.data(), stream->streamInfo.size(),
-                              header.streamInfoOffset) == ssize_t(stream->streamInfo.size());
+    const bool read =
+        !input.failure && ::pread(input.fd, stream->streamInfo.data(), stream->streamInfo.size(),
+                                  header.streamInfoOffset) == ssize_t(stream->streamInfo.size());
     if (input.fd >= 0)
         ::close(input.fd);
     stream->streamEnd = input.logicalEnd;

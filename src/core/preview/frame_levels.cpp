@@ -110,8 +110,6 @@ private:
     bool readFrames();
     bool decodesWhole(const uint8_t *frame, std::size_t size, unsigned samples);
     bool countRun();
-    bool countFast(std::size_t skip, std::size_t count);
-    bool countWithLibFlac(std::size_t skip, std::size_t count);
     void finish();
     void closed(double energy, quint64 values, double peak);
     void closePeak();
@@ -132,7 +130,6 @@ private:
     std::vector<uint32_t> m_sizes;
     quint64 m_runFirst = 0;
     quint64 m_runSamples = 0;
-    std::vector<uint8_t> m_audio;
 };
 
 bool StretchReader::decodesWhole(const uint8_t *frame, std::size_t size, unsigned samples)
@@ -186,16 +183,42 @@ bool StretchReader::readFrames()
     return countRun();
 }
 
-// Counts the run's samples that lie in the stretch.
+// Counts the run's samples that lie in the stretch: decoded by the frame
+// decoder, and from the first frame it leaves on by libFLAC, which decodes
+// them or finds them damaged.
 bool StretchReader::countRun()
 {
     const quint64 runEnd = m_runFirst + m_runSamples;
     const quint64 from = std::max(m_runFirst, m_stretch.from);
     const quint64 to = std::min(runEnd, m_stretch.end);
     bool ok = true;
-    if (!m_sizes.empty() && from < to)
-        ok = countFast(std::size_t(from - m_runFirst), std::size_t(to - from)) ||
-             countWithLibFlac(std::size_t(from - m_runFirst), std::size_t(to - from));
+    if (!m_sizes.empty() && from < to) {
+        const std::size_t skip = std::size_t(from - m_runFirst), count = std::size_t(to - from);
+        std::size_t at = 0; // the run's samples decoded
+        const auto sink = [&](const FLAC__int32 *const planes[], unsigned samples) {
+            const std::size_t first = std::max(at, skip),
+                              last = std::min(at + samples, skip + count);
+            if (first < last)
+                m_counter.addPlanes(planes, unsigned(first - at), unsigned(last - first),
+                                    [this](double energy, quint64 values, double peak) {
+                                        closed(energy, values, peak);
+                                    });
+            at += samples;
+        };
+        const std::size_t taken =
+            m_fast.decodeFramesToPlanes(m_frames.data(), m_sizes.data(), m_sizes.size(), sink);
+        if (taken < m_sizes.size()) {
+            std::size_t offset = 0;
+            for (std::size_t i = 0; i < taken; ++i)
+                offset += m_sizes[i];
+            ok = !m_libFlac.decode(m_frames.data() + offset, m_frames.size() - offset,
+                                   [&](const FLAC__int32 *const planes[], unsigned samples) {
+                                       sink(planes, samples);
+                                       return true;
+                                   });
+        }
+        ok = ok && at == m_runSamples;
+    }
     if (ok && from < to) {
         m_stretch.counted += to - from;
         if (m_decoded)
@@ -206,40 +229,6 @@ bool StretchReader::countRun()
     m_runFirst = runEnd;
     m_runSamples = 0;
     return ok;
-}
-
-bool StretchReader::countFast(std::size_t skip, std::size_t count)
-{
-    const std::size_t sampleBytes = m_fast.sampleBytes();
-    const std::size_t bytes = std::size_t(m_runSamples) * sampleBytes;
-    // Only grown: every new size would be filled with zeros first.
-    if (m_audio.size() < bytes)
-        m_audio.resize(bytes);
-    if (!m_fast.decodeFrames(m_frames.data(), m_sizes.data(), m_sizes.size(), m_audio.data(),
-                             bytes))
-        return false;
-    m_counter.addInterleaved(
-        m_audio.data() + skip * sampleBytes, unsigned(sampleBytes / m_stream.info.channels), count,
-        [this](double energy, quint64 values, double peak) { closed(energy, values, peak); });
-    return true;
-}
-
-// A run the frame decoder leaves: libFLAC decodes it, or finds it damaged.
-bool StretchReader::countWithLibFlac(std::size_t skip, std::size_t count)
-{
-    std::size_t at = 0;
-    const Failure failure = m_libFlac.decode(
-        m_frames.data(), m_frames.size(), [&](const FLAC__int32 *const planes[], unsigned samples) {
-            const std::size_t from = std::max(at, skip), to = std::min(at + samples, skip + count);
-            if (from < to)
-                m_counter.addPlanes(planes, unsigned(from - at), unsigned(to - from),
-                                    [this](double energy, quint64 values, double peak) {
-                                        closed(energy, values, peak);
-                                    });
-            at += samples;
-            return true;
-        });
-    return !failure && at == m_runSamples;
 }
 
 // The last bin begun, and the last peak.

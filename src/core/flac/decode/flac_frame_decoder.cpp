@@ -84,7 +84,7 @@ void FlacFrameDecoder::restore(Parsed &parsed, bool linearDone)
     }
 }
 
-std::size_t FlacFrameDecoder::write(const Parsed &parsed, uint8_t *out) const
+bool FlacFrameDecoder::join(const Parsed &parsed) const
 {
     const unsigned blockSize = parsed.blockSize;
     int32_t *first = parsed.plane(0), *second = parsed.plane(1);
@@ -117,8 +117,14 @@ std::size_t FlacFrameDecoder::write(const Parsed &parsed, uint8_t *out) const
         for (unsigned i = 0; i < blockSize; ++i)
             magnitudes |= uint32_t(samples[i] ^ (samples[i] >> 31));
     }
-    if (magnitudes >> (m_bitsPerSample - 1))
+    return !(magnitudes >> (m_bitsPerSample - 1));
+}
+
+std::size_t FlacFrameDecoder::write(const Parsed &parsed, uint8_t *out) const
+{
+    if (!join(parsed))
         return 0;
+    const unsigned blockSize = parsed.blockSize;
     const int32_t *planes[MaxChannels];
     for (unsigned c = 0; c < m_channels; ++c)
         planes[c] = parsed.plane(c);
@@ -145,6 +151,14 @@ unsigned FlacFrameDecoder::decodeTwo(const uint8_t *frame, std::size_t size, con
     const std::size_t firstBytes = std::size_t(first.blockSize) * sampleBytes();
     if (!parse(next, nextSize, room - firstBytes, m_nextPlanes, &second))
         return 0;
+    restoreBoth(first, second);
+    if (!write(first, out) || !write(second, out + firstBytes))
+        return 0;
+    return first.blockSize + second.blockSize;
+}
+
+void FlacFrameDecoder::restoreBoth(Parsed &first, Parsed &second)
+{
     // Two stereo frames of one length, each predicted linearly: their four
     // channels at once.
     bool linearDone = false;
@@ -159,9 +173,47 @@ unsigned FlacFrameDecoder::decodeTwo(const uint8_t *frame, std::size_t size, con
     }
     restore(first, linearDone);
     restore(second, linearDone);
-    if (!write(first, out) || !write(second, out + firstBytes))
-        return 0;
-    return first.blockSize + second.blockSize;
+}
+
+std::size_t FlacFrameDecoder::decodeFramesToPlanes(const uint8_t *frames, const uint32_t *sizes,
+                                                   std::size_t count, const PlaneSink &sink)
+{
+    // No bytes are written: room for any frame.
+    const std::size_t room = std::size_t(-1);
+    const auto hand = [&](const Parsed &parsed) {
+        if (!join(parsed))
+            return false;
+        const int32_t *planes[MaxChannels];
+        for (unsigned c = 0; c < m_channels; ++c)
+            planes[c] = parsed.plane(c);
+        sink(planes, parsed.blockSize);
+        return true;
+    };
+    const uint8_t *frame = frames;
+    std::size_t handed = 0;
+    while (handed < count) {
+        Parsed first, second;
+        if (!parse(frame, sizes[handed], room, m_planes, &first))
+            return handed;
+        const uint8_t *next = frame + sizes[handed];
+        // Two at a time where there are two: they are predicted side by side.
+        if (handed + 1 < count && parse(next, sizes[handed + 1], room, m_nextPlanes, &second)) {
+            restoreBoth(first, second);
+            if (!hand(first))
+                return handed;
+            if (!hand(second))
+                return handed + 1;
+            frame = next + sizes[handed + 1];
+            handed += 2;
+            continue;
+        }
+        restore(first, false);
+        if (!hand(first))
+            return handed;
+        frame = next;
+        ++handed;
+    }
+    return handed;
 }
 
 bool FlacFrameDecoder::decodeFrames(const uint8_t *frames, const uint32_t *sizes, std::size_t count,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tessaline {
@@ -18,6 +19,7 @@ namespace tessaline {
 // bits, reserved or out-of-range codings, a frame whose bits do not end where
 // its CRC-16 starts) it leaves to libFLAC, which stays the judge of what is an
 // error and why. That includes samples that do not fit in the stream's bits.
+// It can also hand each frame's samples over as planes (for the levels).
 class FlacFrameDecoder
 {
 public:
@@ -44,6 +46,15 @@ public:
     bool decodeFrames(const uint8_t *frames, const uint32_t *sizes, std::size_t count, uint8_t *out,
                       std::size_t size);
 
+    // Called with each frame's samples, a plane per channel.
+    using PlaneSink = std::function<void(const int32_t *const planes[], unsigned samples)>;
+    // Decodes `count` frames stored one after the other at `frames` as
+    // decodeFrames() does, but hands each one's planes to `sink` in order
+    // instead of writing bytes: the number of frames handed over, fewer than
+    // `count` from the first one left to libFLAC on.
+    std::size_t decodeFramesToPlanes(const uint8_t *frames, const uint32_t *sizes,
+                                     std::size_t count, const PlaneSink &sink);
+
 private:
     // A frame read, its predictions not yet applied.
     struct Parsed
@@ -66,9 +77,14 @@ private:
     // Applies the predictions (the linear ones already, with `linearDone`)
     // and puts back the wasted bits.
     void restore(Parsed &parsed, bool linearDone);
-    // Decorrelates the channels and writes the bytes; gives their count, or
-    // 0 when a sample does not fit in the stream's bits.
+    // Decorrelates the channels; false when a sample does not fit in the
+    // stream's bits.
+    bool join(const Parsed &parsed) const;
+    // Joins the channels and writes the bytes; gives their count, or 0 as join().
     std::size_t write(const Parsed &parsed, uint8_t *out) const;
+    // Both frames' predictions applied, the stereo pairs' side by side where
+    // they can be.
+    void restoreBoth(Parsed &first, Parsed &second);
 
     unsigned m_channels;
     unsigned m_bitsPerSample;

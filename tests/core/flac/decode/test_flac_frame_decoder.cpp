@@ -214,6 +214,24 @@ private Q_SLOTS:
                                                          .arg(step)));
             }
         }
+        // All the frames at once, handed over as planes: the samples that went in.
+        std::vector<uint8_t> run;
+        std::vector<uint32_t> sizes;
+        for (const std::vector<uint8_t> &frame : frames) {
+            run.insert(run.end(), frame.begin(), frame.end());
+            sizes.push_back(uint32_t(frame.size()));
+        }
+        FlacFrameDecoder decoder(encoding.channels, encoding.bits);
+        std::vector<FLAC__int32> planes;
+        const std::size_t handed = decoder.decodeFramesToPlanes(
+            run.data(), sizes.data(), sizes.size(), [&](const int32_t *const p[], unsigned n) {
+                for (unsigned i = 0; i < n; ++i)
+                    for (unsigned c = 0; c < encoding.channels; ++c)
+                        planes.push_back(p[c][i]);
+            });
+        QCOMPARE(handed, taken ? frames.size() : std::size_t(0));
+        if (taken)
+            QVERIFY2(planes == pcm, "the planes differ from the input's samples");
     }
 
     // No encoder here writes partitions whose residuals are stored plainly
@@ -353,6 +371,19 @@ private Q_SLOTS:
                                    out.size()),
                  0u);
         QCOMPARE(decoder.decode(good[0].data(), good[0].size(), out.data(), out.size()), 192u);
+
+        // Handed over as planes, the good frame goes and the run stops at the other.
+        std::vector<uint8_t> run(good[0].begin(), good[0].end());
+        run.insert(run.end(), bytes, bytes + size);
+        const uint32_t sizes[] = {uint32_t(good[0].size()), uint32_t(size)};
+        std::vector<unsigned> handed;
+        const auto sink = [&](const int32_t *const[], unsigned samples) {
+            handed.push_back(samples);
+        };
+        QCOMPARE(decoder.decodeFramesToPlanes(run.data(), sizes, 2, sink), std::size_t(1));
+        QCOMPARE(handed, std::vector<unsigned>{192});
+        QCOMPARE(decoder.decodeFramesToPlanes(run.data() + sizes[0], sizes + 1, 1, sink),
+                 std::size_t(0));
     }
 
     // Damaged or cut frames (which the cutter's CRC checks would never let

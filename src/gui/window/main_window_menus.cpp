@@ -111,8 +111,8 @@ void MainWindow::showSplitOptions()
     dialog->open();
 }
 
-// The window shows what the stored choices mean for it: the copy's tick, and
-// an interval menu that equal parts leave unused.
+// The window shows what the stored choices mean for it: the copy's tick, an
+// interval menu that equal parts leave unused, and the sheets' character set.
 void MainWindow::followSplitOptions()
 {
     const SplitOptionValues values = readSplitOptionValues(m_settings);
@@ -120,6 +120,8 @@ void MainWindow::followSplitOptions()
     if (losslessCopyAction->isChecked() != copy)
         losslessCopyAction->setChecked(copy);
     const FlacPlanOptions plan = splitRunOptions(values).cut.flac;
+    // The list's tooltips read a .cue as the run will.
+    m_fileList->setCueCharset(plan.cue.charset);
     const bool pauses = plan.kind == FlacPlanKind::AtPauses;
     const bool unused = plan.parts > 0 || pauses;
     intervalMenu->setEnabled(!unused && !m_job->isBusy());

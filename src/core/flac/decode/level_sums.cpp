@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/flac/decode/level_sums_body.h"
+#include "core/flac/format/flac_cpu.h"
+
+namespace tessaline {
+
+#if defined(__x86_64__)
+LevelSums sumLevelsV3(const uint8_t *bytes, unsigned width, std::size_t count);
+#endif
+
+LevelSums sumLevels(const uint8_t *bytes, unsigned width, std::size_t count)
+{
+#if defined(__x86_64__)
+    if (flacVectorPaths())
+        return sumLevelsV3(bytes, width, count);
+#endif
+    return levelSumsOf(bytes, width, count);
+}
+
+} // namespace tessaline

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Built on x86-64 only; called only where the processor runs x86-64-v3 code
+// (eight samples a step in its 256-bit registers).
+#include "core/flac/decode/level_sums_body.h"
+
+#if defined(__x86_64__)
+namespace tessaline {
+
+__attribute__((target("arch=x86-64-v3"))) LevelSums sumLevelsV3(const uint8_t *bytes,
+                                                                unsigned width, std::size_t count)
+{
+    return levelSumsOf(bytes, width, count);
+}
+
+} // namespace tessaline
+#endif

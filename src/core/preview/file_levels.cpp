@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/preview/file_levels.h"
 
+#include "core/flac/decode/flac_file_pass.h"
 #include "core/flac/decode/level_counter.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
@@ -133,36 +134,20 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
     state.part = &part;
     state.stop = stop;
     state.progress = progress;
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder)
+    FlacFilePass pass;
+    if (pass.open(QFile::encodeName(path), {write, metadata, error, &state}, part.from == 0) !=
+        FlacFilePass::Open::Ready)
         return;
-    FLAC__stream_decoder_set_md5_checking(decoder, false);
-    if (part.from == 0)
-        FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
-                                       metadata, error,
-                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        FLAC__stream_decoder_delete(decoder);
-        return;
-    }
     part.opened = true;
     bool going = true;
     if (part.from > 0) {
         // The seek hands over the frame that holds `from`, starting there.
-        going = FLAC__stream_decoder_process_until_end_of_metadata(decoder) &&
-                FLAC__stream_decoder_seek_absolute(decoder, part.from);
+        going = pass.readMetadata() && pass.seek(part.from);
         if (!going && part.samples == 0 && !(stop && stop->load()))
             part.seekFailed = true;
     }
-    while (going && !part.damaged && !state.reachedEnd) {
-        if (!FLAC__stream_decoder_process_single(decoder))
-            break;
-        const FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(decoder);
-        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED)
-            break;
-    }
-    FLAC__stream_decoder_finish(decoder);
-    FLAC__stream_decoder_delete(decoder);
+    pass.decodeWhile([&] { return going && !part.damaged && !state.reachedEnd; });
+    pass.close();
     state.counter.finish([&state](double energy, quint64 values, double peak) {
         state.closed(energy, values, peak);
     });

@@ -224,7 +224,7 @@ bool StretchReader::countFast(std::size_t skip, std::size_t count)
 bool StretchReader::countWithLibFlac(std::size_t skip, std::size_t count)
 {
     std::size_t at = 0;
-    const bool ok = m_libFlac.decode(
+    const Failure failure = m_libFlac.decode(
         m_frames.data(), m_frames.size(), [&](const FLAC__int32 *const planes[], unsigned samples) {
             const std::size_t from = std::max(at, skip), to = std::min(at + samples, skip + count);
             if (from < to)
@@ -235,7 +235,7 @@ bool StretchReader::countWithLibFlac(std::size_t skip, std::size_t count)
             at += samples;
             return true;
         });
-    return ok && at == m_runSamples;
+    return !failure && at == m_runSamples;
 }
 
 bool StretchReader::finish()

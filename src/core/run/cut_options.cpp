@@ -182,6 +182,18 @@ std::optional<double> thresholdOf(const QString &text)
 
 } // namespace
 
+QString readCompressionLevel(const QString &text, int &level)
+{
+    bool ok = false;
+    const int read = text.toInt(&ok);
+    if (!ok || read < 0 || read > 8)
+        return QStringLiteral("the compression level \"%1\" cannot be used: give a number from 0 "
+                              "to 8")
+            .arg(text);
+    level = read;
+    return QString();
+}
+
 QString readPauseRule(const QString &text, PauseRule &rule)
 {
     const std::optional<qint64> ns = parseTimeNs(text.section(u',', 0, 0));

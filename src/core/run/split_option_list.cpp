@@ -21,9 +21,12 @@ QString valueOf(const SplitOptionValues &values, const SplitOption &option)
     return values.value(QLatin1String(option.valueKey), QLatin1String(option.defaultValue));
 }
 
-// Whether a choice takes part in a run: a level always, the others when on.
+// Whether a choice takes part in a run: a level always, a companion while
+// its switch is on, the others when on.
 bool applies(const SplitOptionValues &values, const SplitOption &option)
 {
+    if (*option.follows)
+        return isOn(values, option.follows);
     return !*option.switchKey || isOn(values, option.switchKey);
 }
 
@@ -33,6 +36,32 @@ bool takesValue(const SplitOption &option)
 {
     const CommandOption *row = commandOption(QLatin1String(option.flag));
     return row && row->valueName && !row->optionalValue;
+}
+
+// A choice that takes part in a run, with its value as the command line
+// takes it (none for a switch).
+struct Choice
+{
+    const SplitOption *option;
+    QString value;
+};
+
+std::vector<Choice> choices(const SplitOptionValues &values)
+{
+    std::vector<Choice> chosen;
+    for (const SplitOption &option : splitOptionList()) {
+        if (!applies(values, option))
+            continue;
+        QString text = takesValue(option) ? valueOf(values, option) : QString();
+        // A blank character set is none: found from the sheet's bytes.
+        if (option.kind == Kind::Charset)
+            text = text.trimmed();
+        // A companion at its default is what the command line does unasked.
+        if (*option.follows && text == QLatin1String(option.defaultValue))
+            continue;
+        chosen.push_back({&option, text});
+    }
+    return chosen;
 }
 
 } // namespace
@@ -60,6 +89,14 @@ const std::vector<SplitOption> &splitOptionList()
          "Where a file has a cue sheet, cut at its tracks",
          "Its cue sheet (in the file, or a .cue of its name beside it) gives one piece per "
          "track, named \"01 - Title\" and tagged from the sheet; other files are cut as above."},
+        {Kind::Pregap, "pregap", "", "CuePregap", "end", "A track's pregap",
+         "The gap some sheets mark before a track (its INDEX 00) is heard at the end of the "
+         "track before, or at the start of its own.",
+         "CueTracks"},
+        {Kind::Charset, "cue-charset", "", "CueCharset", "", "Read .cue files as",
+         "The character set of a .cue file beside the audio; left empty it is found from the "
+         "sheet's bytes. Old Windows rippers wrote their own code page.",
+         "CueTracks"},
         {Kind::Pattern, "name", "NamePatternOn", "NamePattern", NamePattern::Default,
          "Name the pieces",
          "Built from {name}, {n}, {n:04} (the number with four digits), {count}, {start}, and "
@@ -114,10 +151,8 @@ SplitRunOptions splitRunOptions(const SplitOptionValues &values)
     // The choices read as the command line reads them: the same checks, the
     // same words when one cannot be used.
     OptionValues given;
-    for (const SplitOption &option : splitOptionList())
-        if (applies(values, option))
-            given.set(QLatin1String(option.flag),
-                      takesValue(option) ? valueOf(values, option) : QString());
+    for (const Choice &choice : choices(values))
+        given.set(QLatin1String(choice.option->flag), choice.value);
     SplitRunOptions run;
     run.cut.error =
         readCompressionLevel(given.value(QStringLiteral("compression")), run.compressionLevel);
@@ -129,19 +164,14 @@ SplitRunOptions splitRunOptions(const SplitOptionValues &values)
 QStringList splitOptionArguments(const SplitOptionValues &values)
 {
     QStringList arguments;
-    for (const SplitOption &option : splitOptionList()) {
-        if (!applies(values, option))
-            continue;
-        const QString flag = QStringLiteral("--") + QLatin1String(option.flag);
-        if (!takesValue(option)) {
-            arguments << flag;
-            continue;
-        }
-        const QString text = valueOf(values, option);
+    for (const Choice &choice : choices(values)) {
+        const SplitOption &option = *choice.option;
         if (option.kind == Kind::Level &&
-            (text == QLatin1String(option.defaultValue) || isOn(values, "LosslessCopy")))
+            (choice.value == QLatin1String(option.defaultValue) || isOn(values, "LosslessCopy")))
             continue;
-        arguments << flag << text;
+        arguments << QStringLiteral("--") + QLatin1String(option.flag);
+        if (takesValue(option))
+            arguments << choice.value;
     }
     return arguments;
 }

@@ -39,7 +39,7 @@ struct FlacCopyHashes::Run
     std::vector<uint8_t> audio; // decoded: interleaved, little-endian, whole bytes
     bool decoded = false;
     bool ok = false;
-    QString error;
+    Failure failure;
 };
 
 FlacCopyHashes::FlacCopyHashes(const FlacStreamInfoBytes &streamInfo, unsigned channels,
@@ -142,23 +142,28 @@ void FlacCopyHashes::decodeRuns()
         bool ok = fast.decodeFrames(run->frames.data(), run->frameSizes.data(),
                                     run->frameSizes.size(), audio.data(), audio.size());
         quint64 decoded = run->samples;
+        Failure failure;
         if (!ok) {
             // libFLAC decides what is wrong with a run the fast way does not take.
             const unsigned channels = m_channels, width = m_width;
             decoded = 0;
-            ok = decoder.decode(run->frames.data(), run->frames.size(),
-                                [&](const FLAC__int32 *const planes[], unsigned samples) {
-                                    if ((decoded + samples) * channels * width <= audio.size())
-                                        writeMd5Bytes(planes, channels, samples, width,
-                                                      audio.data() + decoded * channels * width);
-                                    decoded += samples;
-                                    return true;
-                                });
+            failure =
+                decoder.decode(run->frames.data(), run->frames.size(),
+                               [&](const FLAC__int32 *const planes[], unsigned samples) {
+                                   if ((decoded + samples) * channels * width <= audio.size())
+                                       writeMd5Bytes(planes, channels, samples, width,
+                                                     audio.data() + decoded * channels * width);
+                                   decoded += samples;
+                                   return true;
+                               });
         }
+        if (!failure && decoded != run->samples)
+            failure = Failure(FailureKind::Damaged,
+                              QStringLiteral("a frame decodes to fewer or more samples than it "
+                                             "holds"));
         std::lock_guard lock(m_mutex);
-        run->ok = ok && decoded == run->samples;
-        run->error = ok ? QStringLiteral("a frame decodes to fewer or more samples than it holds")
-                        : decoder.error();
+        run->ok = !failure;
+        run->failure = failure;
         run->audio = std::move(audio);
         m_spareBuffers.push_back(std::move(run->frames));
         run->decoded = true;
@@ -189,7 +194,7 @@ FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
 void FlacCopyHashes::failWith(const Run &run)
 {
     m_failed = true;
-    m_error = run.error;
+    m_failure = run.failure;
     m_failedAt = run.first;
     wakeAll();
 }
@@ -272,16 +277,10 @@ QByteArray FlacCopyHashes::input()
     return m_inputDigest;
 }
 
-bool FlacCopyHashes::failed() const
+Failure FlacCopyHashes::failure() const
 {
     std::lock_guard lock(m_mutex);
-    return m_failed;
-}
-
-QString FlacCopyHashes::error() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    return m_failure;
 }
 
 quint64 FlacCopyHashes::failedAt() const

@@ -18,6 +18,8 @@ struct LevelSums
     uint64_t peak = 0;
 };
 LevelSums sumLevels(const uint8_t *bytes, unsigned width, std::size_t count);
+// The same of `count` samples of at most 24 bits in a plane.
+LevelSums sumPlaneLevels(const int32_t *samples, unsigned bitsPerSample, std::size_t count);
 
 // The level of decoded FLAC frames, bin by bin: the sum of the squares of
 // every channel's samples, counted in whole numbers so that it is exact
@@ -56,7 +58,13 @@ public:
         const unsigned shift = m_bits > 24 ? m_bits - 24 : 0;
         for (unsigned i = 0; i < frames;) {
             const unsigned run = std::min(frames - i, m_binSamples - m_inBin);
-            for (unsigned c = 0; c < m_channels; ++c) {
+            for (unsigned c = 0; c < m_channels && shift == 0; ++c) {
+                const LevelSums sums = sumPlaneLevels(planes[c] + first + i, m_bits, run);
+                m_squares += sums.squares;
+                m_peak = std::max(m_peak, quint64(sums.peak));
+            }
+            // Samples of more than 24 bits count by their top 24.
+            for (unsigned c = 0; c < m_channels && shift > 0; ++c) {
                 const FLAC__int32 *samples = planes[c] + first + i;
                 quint64 squares = 0;
                 quint64 peak = m_peak;

@@ -46,6 +46,38 @@ __attribute__((always_inline)) inline LevelSums levelSumsBody(const uint8_t *byt
     return {squares, peak};
 }
 
+// A plane of samples; with `Narrow`, each below 65536 in magnitude.
+template <bool Narrow>
+__attribute__((always_inline)) inline LevelSums planeSumsBody(const int32_t *samples,
+                                                              std::size_t count)
+{
+    uint64_t squares = 0;
+    uint32_t peak = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const int32_t sample = samples[k];
+        if constexpr (Narrow)
+            squares += uint32_t(sample) * uint32_t(sample);
+        else
+            squares += uint64_t(int64_t(sample) * sample);
+        const uint32_t magnitude = uint32_t(sample < 0 ? -sample : sample);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    return {squares, peak};
+}
+
+__attribute__((always_inline)) inline LevelSums
+planeSumsOf(const int32_t *samples, unsigned bitsPerSample, std::size_t count)
+{
+    if (bitsPerSample <= 16) {
+        // A square is whole in 32 bits while the magnitude is below 65536,
+        // which a stream of 16 bits keeps to (checked all the same).
+        const LevelSums narrow = planeSumsBody<true>(samples, count);
+        if (narrow.peak < 65536)
+            return narrow;
+    }
+    return planeSumsBody<false>(samples, count);
+}
+
 __attribute__((always_inline)) inline LevelSums levelSumsOf(const uint8_t *bytes, unsigned width,
                                                             std::size_t count)
 {

@@ -12,5 +12,11 @@ __attribute__((target("arch=x86-64-v3"))) LevelSums sumLevelsV3(const uint8_t *b
     return levelSumsOf(bytes, width, count);
 }
 
+__attribute__((target("arch=x86-64-v3"))) LevelSums
+sumPlaneLevelsV3(const int32_t *samples, unsigned bitsPerSample, std::size_t count)
+{
+    return planeSumsOf(samples, bitsPerSample, count);
+}
+
 } // namespace tessaline
 #endif

@@ -626,7 +626,7 @@ private Q_SLOTS:
 
     void damagedFrameFailsTheFile_data()
     {
-        QTest::addColumn<QString>("damage"); // "byte", "header", "junk" or "cut"
+        QTest::addColumn<QString>("damage"); // "byte", "header", "junk", "verbatim" or "cut"
         QTest::addColumn<int>("at");         // per mille of the file, or of the frames
         QTest::addColumn<bool>("md5");
         QTest::addColumn<QString>("reason"); // how the message ends
@@ -643,6 +643,11 @@ private Q_SLOTS:
         // right again: only decoding the frame sees that it ends before them.
         QTest::newRow("bytes after a frame, its CRC-16 right")
             << "junk" << 400 << true << "the frames lose their sync \\(damaged data\\)";
+        // A last frame whose audio would run past the end of the file, its
+        // CRC-16 right: nothing follows it to show where it should end, only
+        // decoding sees it.
+        QTest::newRow("last frame runs past the end, its CRC-16 right")
+            << "verbatim" << 0 << true << "the frames lose their sync \\(damaged data\\)";
         QTest::newRow("last frame cut short, no MD5")
             << "cut" << 0 << false << "the file ends in the middle of a frame \\(cut short\\)";
         QTest::newRow("last frame cut short")
@@ -681,6 +686,23 @@ private Q_SLOTS:
             const quint16 crc = fixtures::detail::crc16(junk);
             junk.append(char(crc >> 8)).append(char(crc & 0xFF));
             bytes.insert(audioStart(bytes) + qsizetype(frame.offset + frame.bytes), junk);
+        } else if (damage == "verbatim") {
+            // The last frame kept to its header, a verbatim subframe's header
+            // and 100 bytes of the samples it announces, then a CRC-16.
+            const Layout layout = layoutOf(original);
+            QVERIFY(layout.ok);
+            const qsizetype start = audioStart(bytes) + qsizetype(layout.frames.last().offset);
+            QCOMPARE(start + qsizetype(layout.frames.last().bytes), bytes.size());
+            FlacFrameHeader header;
+            QVERIFY(
+                parseFlacFrameHeader(reinterpret_cast<const uint8_t *>(bytes.constData()) + start,
+                                     std::size_t(bytes.size() - start), &header));
+            bytes.truncate(start + qsizetype(header.length) + 1 + 100);
+            bytes[start + qsizetype(header.length)] = 0x02; // verbatim, no wasted bits
+            const uint16_t crc =
+                flacCrc16(reinterpret_cast<const uint8_t *>(bytes.constData()) + start,
+                          std::size_t(bytes.size() - start));
+            bytes.append(char(crc >> 8)).append(char(crc & 0xFF));
         } else {
             bytes.chop(100);
         }

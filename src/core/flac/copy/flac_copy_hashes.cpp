@@ -34,11 +34,13 @@ struct FlacCopyHashes::Run
 {
     std::vector<uint8_t> frames; // as stored in the input
     std::vector<uint32_t> frameSizes;
+    std::vector<uint32_t> frameSamples;
     quint64 first = 0;
     quint64 samples = 0;
     std::vector<uint8_t> audio; // decoded: interleaved, little-endian, whole bytes
     bool decoded = false;
     bool ok = false;
+    quint64 good = 0; // failed: the samples of the whole frames before the one that failed
     QString error;
 };
 
@@ -70,6 +72,7 @@ bool FlacCopyHashes::add(const uint8_t *bytes, std::size_t size, unsigned sample
     }
     m_filling->frames.insert(m_filling->frames.end(), bytes, bytes + size);
     m_filling->frameSizes.push_back(uint32_t(size));
+    m_filling->frameSamples.push_back(samples);
     m_filling->samples += samples;
     m_added += samples;
     if (m_filling->samples * m_channels * m_width >= RunAudioBytes ||
@@ -155,10 +158,12 @@ void FlacCopyHashes::decodeRuns()
                                     return true;
                                 });
         }
-        std::lock_guard lock(m_mutex);
         run->ok = ok && decoded == run->samples;
         run->error = ok ? QStringLiteral("a frame decodes to fewer or more samples than it holds")
                         : decoder.error();
+        if (!run->ok)
+            run->good = goodFrames(decoder, *run, audio.data());
+        std::lock_guard lock(m_mutex);
         run->audio = std::move(audio);
         m_spareBuffers.push_back(std::move(run->frames));
         run->decoded = true;
@@ -166,6 +171,39 @@ void FlacCopyHashes::decodeRuns()
         if (!run->ok)
             return;
     }
+}
+
+// A run that failed, decoded again a frame at a time up to the frame that
+// fails (into `audio`): the pieces that end before it are whole, and the
+// failure is told at that frame, not at the run's start. A frame counts only
+// when libFLAC makes exactly its bytes one frame of its samples, as the piece
+// copies them.
+quint64 FlacCopyHashes::goodFrames(FlacRunDecoder &decoder, const Run &run, uint8_t *audio) const
+{
+    const unsigned channels = m_channels, width = m_width;
+    const std::size_t sampleBytes = std::size_t(channels) * width;
+    quint64 good = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < run.frameSizes.size(); ++i) {
+        const unsigned samples = run.frameSamples[i];
+        unsigned decoded = 0, frames = 0;
+        const bool ok = decoder.decode(run.frames.data() + at, run.frameSizes[i],
+                                       [&](const FLAC__int32 *const planes[], unsigned count) {
+                                           if (++frames > 1 || count != samples)
+                                               return false;
+                                           writeMd5Bytes(planes, channels, count, width,
+                                                         audio + good * sampleBytes);
+                                           decoded = count;
+                                           return true;
+                                       });
+        if (!ok || decoded != samples)
+            break;
+        good += samples;
+        at += run.frameSizes[i];
+    }
+    // Every frame good alone, the run not: the fault lies between them, and
+    // the run is told as a whole.
+    return good == run.samples ? 0 : good;
 }
 
 FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
@@ -178,19 +216,14 @@ FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
     });
     if (m_aborted || m_failed || index >= m_firstRun + m_runs.size())
         return nullptr;
-    Run *run = m_runs[index - m_firstRun].get();
-    if (!run->ok) {
-        failWith(*run);
-        return nullptr;
-    }
-    return run;
+    return m_runs[index - m_firstRun].get();
 }
 
 void FlacCopyHashes::failWith(const Run &run)
 {
     m_failed = true;
     m_error = run.error;
-    m_failedAt = run.first;
+    m_failedAt = run.first + run.good;
     wakeAll();
 }
 
@@ -219,7 +252,7 @@ void FlacCopyHashes::hashAudio()
     std::size_t index = 0;
     while (Run *run = decodedRun(index)) {
         quint64 at = run->first;
-        const quint64 end = run->first + run->samples;
+        const quint64 end = run->first + (run->ok ? run->samples : run->good);
         while (at < end) {
             if (piece < 0)
                 piece = m_plan.pieceAt(at);
@@ -235,6 +268,11 @@ void FlacCopyHashes::hashAudio()
                 piece = -1;
                 m_digestsChanged.notify_all();
             }
+        }
+        if (!run->ok) {
+            std::lock_guard lock(m_mutex);
+            failWith(*run);
+            break;
         }
         consumed();
         ++index;

@@ -47,7 +47,7 @@ public:
 
     bool failed() const;
     QString error() const;    // why decoding failed
-    quint64 failedAt() const; // the first sample of the run that failed
+    quint64 failedAt() const; // the first sample of the frame that failed
 
 private:
     struct Run;
@@ -59,6 +59,7 @@ private:
     void consumed(); // the oldest run is hashed
     void wakeAll();  // on failure or abort: every waiter looks again
     void failWith(const Run &run);
+    quint64 goodFrames(FlacRunDecoder &decoder, const Run &run, uint8_t *audio) const;
     std::vector<uint8_t> spareBuffer();
 
     const FlacStreamInfoBytes m_streamInfo;

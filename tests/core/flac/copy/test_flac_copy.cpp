@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_frame.h"
+#include "core/timing/split_timing.h"
 
 #include "flac_fixtures.h"
 
@@ -666,20 +667,29 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(out));
         QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 6 * 44100, true));
         QByteArray bytes = fixtures::readAll(original);
+        const Layout layout = layoutOf(original);
+        QVERIFY(layout.ok);
+        // The damaged frame's first sample: where the cut must say it failed.
+        QList<quint64> firstSamples{0};
+        for (const Layout::Frame &frame : layout.frames)
+            firstSamples.append(firstSamples.last() + frame.samples);
+        const qsizetype atFrame = layout.frames.size() * at / 1000;
+        quint64 damagedAt = firstSamples.at(damage == "byte" ? 0 : atFrame);
+        if (damage == "verbatim" || damage == "cut")
+            damagedAt = firstSamples.at(layout.frames.size() - 1);
         if (damage == "byte") {
             const qsizetype flip = bytes.size() * at / 1000;
             bytes[flip] = char(bytes.at(flip) ^ 0x10);
+            for (qsizetype i = 0; i < layout.frames.size(); ++i)
+                if (audioStart(bytes) + qsizetype(layout.frames.at(i).offset) <= flip)
+                    damagedAt = firstSamples.at(i);
         } else if (damage == "header") {
             // The coded number of a frame: its header's CRC-8 no longer matches.
-            const Layout layout = layoutOf(original);
-            QVERIFY(layout.ok);
-            const Layout::Frame &frame = layout.frames.at(layout.frames.size() * at / 1000);
+            const Layout::Frame &frame = layout.frames.at(atFrame);
             const qsizetype flip = audioStart(bytes) + qsizetype(frame.offset) + 4;
             bytes[flip] = char(bytes.at(flip) ^ 0x01);
         } else if (damage == "junk") {
-            const Layout layout = layoutOf(original);
-            QVERIFY(layout.ok);
-            const Layout::Frame &frame = layout.frames.at(layout.frames.size() * at / 1000);
+            const Layout::Frame &frame = layout.frames.at(atFrame);
             QByteArray junk;
             for (int i = 0; i < 300; ++i)
                 junk.append(char((i * 37 + 11) & 0x7F));
@@ -689,8 +699,6 @@ private Q_SLOTS:
         } else if (damage == "verbatim") {
             // The last frame kept to its header, a verbatim subframe's header
             // and 100 bytes of the samples it announces, then a CRC-16.
-            const Layout layout = layoutOf(original);
-            QVERIFY(layout.ok);
             const qsizetype start = audioStart(bytes) + qsizetype(layout.frames.last().offset);
             QCOMPARE(start + qsizetype(layout.frames.last().bytes), bytes.size());
             FlacFrameHeader header;
@@ -712,12 +720,15 @@ private Q_SLOTS:
         const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
         const QRegularExpressionMatch match =
             QRegularExpression(
-                "^decoding failed in piece (\\d+) at \\d\\d:\\d\\d:\\d\\d: " + reason + "$")
+                "^decoding failed in piece (\\d+) at (\\d\\d:\\d\\d:\\d\\d): " + reason + "$")
                 .match(result.fileError);
         QVERIFY2(match.hasMatch(), qPrintable(result.fileError));
         QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
         const qint64 failedIn = match.captured(1).toLongLong();
-        QVERIFY(failedIn >= 1);
+        // The damaged frame's own piece and time, not those of the frames
+        // decoded with it (a run of seconds when the MD5s are made).
+        QCOMPARE(failedIn, qint64(damagedAt / 44100) + 1);
+        QCOMPARE(match.captured(2), formatSeconds(qint64(damagedAt / 44100)));
         QCOMPARE(result.piecesWritten(), failedIn - 1);
         // Nothing half-written: only the whole pieces before the damage.
         QStringList kept;

@@ -20,8 +20,10 @@ class TestSplitCli : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_tone; // 12 s
-    QString m_wav;  // 12 s, for the ffmpeg way
+    QString m_tone;   // 12 s
+    QString m_wav;    // 12 s, for the ffmpeg way
+    QString m_tagged; // 12 s, its tag block claims 16 tags and holds 1
+    QString m_short;  // 15 s, the last 40 % of its bytes gone
     QString m_out;
 
     struct Result
@@ -46,6 +48,8 @@ class TestSplitCli : public QObject
     {
         return text.replace("TONE", m_tone)
             .replace("WAVE", m_wav)
+            .replace("TAGGED", m_tagged)
+            .replace("SHORT", m_short)
             .replace("OUT", m_out)
             .replace("MISSING", m_dir.filePath("missing.flac"))
             .replace("TMP", m_dir.path());
@@ -62,6 +66,15 @@ private Q_SLOTS:
         QVERIFY(fixtures::makeTone(m_wav, 12));
         QVERIFY(QFile::copy(m_tone, m_dir.filePath("-dash.flac")));
         QVERIFY(QDir(m_dir.path()).mkdir("empty-path"));
+        m_tagged = m_dir.filePath("tagged.flac");
+        QVERIFY(fixtures::makeTone(m_tagged, 12));
+        QVERIFY(fixtures::replaceBlock(
+            m_tagged, 4, fixtures::tagBlockData("fixture", 16, {"TITLE=Damaged tags"})));
+        const QString fifteen = m_dir.filePath("fifteen.flac");
+        QVERIFY(fixtures::makeTone(fifteen, 15));
+        const QByteArray bytes = fixtures::readAll(fifteen);
+        m_short = m_dir.filePath("short.flac");
+        QVERIFY(fixtures::writeAll(m_short, bytes.left(bytes.size() * 6 / 10)));
     }
 
     // A mistake in the options: one line that says what, the way to the help,
@@ -127,7 +140,14 @@ private Q_SLOTS:
     {
         for (const tessaline::SplitOption &option : tessaline::splitOptionList()) {
             tessaline::SplitOptionValues values = tessaline::defaultSplitOptionValues();
-            if (*option.switchKey)
+            // A companion is passed on, with its switch, when it is not at its default.
+            const QHash<QString, QString> companionValues{{"pregap", "start"},
+                                                          {"cue-charset", "WINDOWS-1252"}};
+            if (*option.follows) {
+                values.insert(QLatin1String(option.follows), QStringLiteral("1"));
+                values.insert(QLatin1String(option.valueKey),
+                              companionValues.value(QLatin1String(option.flag)));
+            } else if (*option.switchKey)
                 values.insert(QLatin1String(option.switchKey), QStringLiteral("1"));
             else
                 values.insert(QLatin1String(option.valueKey), QStringLiteral("3"));
@@ -233,6 +253,31 @@ private Q_SLOTS:
             << QStringList{"--every", "0:05", "--out", "OUT", "TONE", "MISSING"} << ""
             << "" << 1 << "Not every piece was written: 0 pieces failed, 1 file was skipped"
             << "[1/2] tone.flac: done, 3 pieces\ntessaline-split: MISSING: " << three;
+        // A damaged file whose every piece was written is done, and its line
+        // says what the closing lines say of it.
+        const QString tagDamage = "its tag block is damaged: it claims 16 tags and holds 1; "
+                                  "the pieces carry the one that can be read";
+        const QStringList tagged{"tagged-0001.flac", "tagged-0002.flac", "tagged-0003.flac"};
+        for (const bool copying : {false, true}) {
+            const QStringList copy = copying ? QStringList{"--copy"} : QStringList();
+            QTest::addRow("a damaged tag block, every piece written, %s",
+                          copying ? "copy" : "re-encode")
+                << copy + QStringList{"--every", "0:05", "--out", "OUT", "TAGGED"} << ""
+                << "" << 1
+                << "Every piece was written, but 1 file did not decode cleanly: the pieces "
+                   "hold what the file decodes to.\n\nTAGGED: 3 of 3 pieces written; " +
+                       tagDamage
+                << "tessaline-split: TAGGED: " + tagDamage +
+                       "\n[1/1] tagged.flac: done, 3 "
+                       "pieces; " +
+                       tagDamage + "\n"
+                << tagged;
+        }
+        QTest::newRow("cut short, every piece there is written")
+            << QStringList{"--parts", "2", "--out", "OUT", "SHORT"} << ""
+            << "" << 1 << "Every piece was written, but 1 file did not decode cleanly"
+            << "[1/1] short.flac: done, 2 pieces; "
+            << QStringList{"short-0001.flac", "short-0002.flac"};
         QTest::newRow("no files") << QStringList{"--out", "OUT"} << ""
                                   << "" << 2 << ""
                                   << "tessaline-split: No files added." << none;

@@ -26,6 +26,7 @@ void ProgressPrinter::progressed(const SplitProgress &progress)
         endFile(false);
         m_piece = m_pieces = 0;
         m_fileFailed = false;
+        m_ended.reset();
         m_tenthsShown = 0;
     }
     m_now = progress;
@@ -59,6 +60,12 @@ void ProgressPrinter::fileFailed(const QString &input)
         m_fileFailed = true;
 }
 
+void ProgressPrinter::fileEnded(const SplitFileOutcome &outcome)
+{
+    if (outcome.input == m_now.path)
+        m_ended = outcome;
+}
+
 void ProgressPrinter::finish(bool stopped)
 {
     endFile(stopped);
@@ -85,14 +92,22 @@ void ProgressPrinter::endFile(bool stopped)
 {
     if (m_style != ProgressStyle::Log || m_now.file == 0)
         return;
+    using State = SplitFileOutcome::State;
+    // A file whose every piece was written is done, also when the file was
+    // damaged (its tag block, say): the line says so as the closing lines do.
+    const bool whole = m_ended ? m_ended->state == State::Whole || m_ended->state == State::Damaged
+                               : !m_fileFailed && m_piece > 0;
+    const qint64 pieces = m_ended ? m_ended->written : m_piece;
     QString state;
     if (stopped)
         state = QStringLiteral("stopped");
-    else if (m_fileFailed || m_piece == 0)
+    else if (!whole || pieces == 0)
         state = QStringLiteral("failed");
     else
-        state = QStringLiteral("done, ") + QString::number(m_piece) +
-                (m_piece == 1 ? QStringLiteral(" piece") : QStringLiteral(" pieces"));
+        state = QStringLiteral("done, ") + QString::number(pieces) +
+                (pieces == 1 ? QStringLiteral(" piece") : QStringLiteral(" pieces"));
+    if (!stopped && whole && m_ended && m_ended->state == State::Damaged)
+        state += QStringLiteral("; ") + oneLine(m_ended->reason);
     printRawErr(fileLabel() + QStringLiteral(": ") + state + u'\n');
 }
 

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <optional>
 
 namespace tessaline::cli {
 
@@ -21,6 +22,8 @@ public:
     void progressed(const SplitProgress &progress);
     void pieceStarted(qint64 number, qint64 count);
     void fileFailed(const QString &input);
+    // How the file at work ended; its line says so.
+    void fileEnded(const SplitFileOutcome &outcome);
     // The run has ended: the last file's line, `stopped` when a signal ended it.
     void finish(bool stopped);
     // Ends a line drawn in place before other output starts.
@@ -37,6 +40,7 @@ private:
     qint64 m_piece = 0;
     qint64 m_pieces = 0;
     bool m_fileFailed = false;
+    std::optional<SplitFileOutcome> m_ended;
     int m_tenthsShown = 0;
     bool m_open = false;
     QString m_drawn;

@@ -58,6 +58,7 @@ SplitJobIo runIo(const SplitSettings &settings, const InputList &files, Progress
             (piece > 0 ? QStringLiteral(", piece ") + QString::number(piece) : QString()) +
             QStringLiteral(": ") + oneLine(reason));
     };
+    io.fileEnded = [&progress](const SplitFileOutcome &outcome) { progress.fileEnded(outcome); };
     if (settings.cut.json)
         io.pieceFinished = [](const QString &input, qint64 number, const QString &path,
                               const QString &reason) {

@@ -5,6 +5,7 @@
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_input_file.h"
+#include "core/preview/frame_levels.h"
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
@@ -235,6 +236,23 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
     const quint64 grain = quint64(levels.binSamples) * FileLevels::PeakBins;
     const bool split =
         std::thread::hardware_concurrency() > 1 && total > quint64(header.info.sampleRate) * 60;
+    // The quick way first; what it leaves libFLAC decodes whole.
+    switch (computeFrameLevels(
+        path, header, split ? 2 : 1, stop, [&shared](quint64 samples) { shared.add(samples); },
+        &levels)) {
+    case FrameLevelsEnd::Done:
+        levels.scan.ok = true;
+        levels.ok = true;
+        if (progress)
+            progress(1.0);
+        return levels;
+    case FrameLevelsEnd::Stopped:
+        levels.stopped = true;
+        return levels;
+    case FrameLevelsEnd::Left:
+        shared.done = 0;
+        break;
+    }
     // Room for the levels at once (the first half's for the whole file, so
     // that the second joins it in place), within reason: a header may claim
     // more than there is.

@@ -169,25 +169,34 @@ int SplitFailures::filesFailed() const
     }));
 }
 
+SplitFileOutcome SplitFailures::FileRecord::outcome() const
+{
+    SplitFileOutcome outcome;
+    outcome.input = file;
+    outcome.state = state();
+    outcome.written = written;
+    outcome.failed = missing();
+    outcome.planned = plannedPieces();
+    if (!skipped.isEmpty())
+        outcome.reason = skipped;
+    else if (!damage.isEmpty())
+        outcome.reason = damage.constFirst();
+    else if (!pieces.isEmpty())
+        outcome.reason = pieces.constFirst().reason;
+    return outcome;
+}
+
 QList<SplitFileOutcome> SplitFailures::outcomes() const
 {
     QList<SplitFileOutcome> list;
-    for (const FileRecord &record : m_files) {
-        SplitFileOutcome outcome;
-        outcome.input = record.file;
-        outcome.state = record.state();
-        outcome.written = record.written;
-        outcome.failed = record.missing();
-        outcome.planned = record.plannedPieces();
-        if (!record.skipped.isEmpty())
-            outcome.reason = record.skipped;
-        else if (!record.damage.isEmpty())
-            outcome.reason = record.damage.constFirst();
-        else if (!record.pieces.isEmpty())
-            outcome.reason = record.pieces.constFirst().reason;
-        list << outcome;
-    }
+    for (const FileRecord &record : m_files)
+        list << record.outcome();
     return list;
+}
+
+SplitFileOutcome SplitFailures::lastOutcome() const
+{
+    return m_files.constLast().outcome();
 }
 
 QString SplitFailures::summary(int fileCount, Names names) const

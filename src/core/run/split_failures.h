@@ -66,6 +66,8 @@ public:
     int filesDamaged() const;
     int filesFailed() const; // not split completely: skipped or with pieces not written
     QList<SplitFileOutcome> outcomes() const;
+    bool hasFile() const { return !m_files.isEmpty(); }
+    SplitFileOutcome lastOutcome() const; // of the current file; needs hasFile()
     // How many pieces and files failed, then the first few by file, piece and
     // reason. Names as shown (each failure one line of plain text, see
     // oneLine()) or as they are, for output that escapes them itself (JSON).
@@ -91,6 +93,7 @@ private:
         qint64 missing() const;
         qint64 plannedPieces() const;
         SplitFileOutcome::State state() const;
+        SplitFileOutcome outcome() const;
     };
     FileRecord &current(const QString &file);
     QList<FileRecord> m_files;

@@ -494,6 +494,8 @@ Failure SplitJob::Private::probeInput()
 void SplitJob::Private::fileDone()
 {
     inFile = false;
+    if (io.fileEnded && failures.hasFile())
+        io.fileEnded(failures.lastOutcome());
     doneSeconds += weights.value(index - 1);
     QTimer::singleShot(0, q, [this] { nextFile(); });
 }

@@ -83,6 +83,9 @@ struct SplitJobIo
     std::function<void(const QString &input, qint64 number, const QString &path,
                        const QString &reason)>
         pieceFinished;
+    // Told as each file the run came to ends (not one the run was stopped
+    // in): how it ended, as the closing message and the JSON tell it.
+    std::function<void(const SplitFileOutcome &outcome)> fileEnded;
 };
 
 struct SplitResult

@@ -205,8 +205,9 @@ void SplitJob::Private::toolPieceEnded(int code)
             // ffmpeg ends with 0 after a full disk cut its piece short, and after
             // writing no audio at all: only a piece read back counts.
             error = pieceCheck(&nothingToWrite);
-            if (nothingToWrite || !error.isEmpty() ||
-                !publishWithoutReplacing(partialPath, finalPath, &error))
+            if (!nothingToWrite && error.isEmpty())
+                error = publishWithoutReplacing(partialPath, finalPath).text;
+            if (nothingToWrite || !error.isEmpty())
                 QFile::remove(partialPath);
         }
         if (!error.isEmpty())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/split_option_list.h"
 
+#include "core/cue/cue_text.h"
 #include "core/settings/settings_store.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
@@ -23,9 +24,12 @@ QString valueOf(const SplitOptionValues &values, const SplitOption &option)
     return values.value(QLatin1String(option.valueKey), QLatin1String(option.defaultValue));
 }
 
-// Whether a choice takes part in a run: a level always, the others when on.
+// Whether a choice takes part in a run: a level always, a companion while
+// its switch is on, the others when on.
 bool applies(const SplitOptionValues &values, const SplitOption &option)
 {
+    if (*option.follows)
+        return isOn(values, option.follows);
     return !*option.switchKey || isOn(values, option.switchKey);
 }
 
@@ -54,6 +58,14 @@ const std::vector<SplitOption> &splitOptionList()
          "Where a file has a cue sheet, cut at its tracks",
          "Its cue sheet (in the file, or a .cue of its name beside it) gives one piece per "
          "track, named \"01 - Title\" and tagged from the sheet; other files are cut as above."},
+        {Kind::Pregap, "pregap", "", "CuePregap", "end", "A track's pregap",
+         "The gap some sheets mark before a track (its INDEX 00) is heard at the end of the "
+         "track before, or at the start of its own.",
+         "CueTracks"},
+        {Kind::Charset, "cue-charset", "", "CueCharset", "", "Read .cue files as",
+         "The character set of a .cue file beside the audio; left empty it is found from the "
+         "sheet's bytes. Old Windows rippers wrote their own code page.",
+         "CueTracks"},
         {Kind::Pattern, "name", "NamePatternOn", "NamePattern", NamePattern::Default,
          "Name the pieces",
          "Built from {name}, {n}, {n:04} (the number with four digits), {count}, {start}, and "
@@ -172,6 +184,23 @@ SplitRunOptions splitRunOptions(const SplitOptionValues &values)
                 return run;
             cut.flac.kind = FlacPlanKind::AtPauses;
             break;
+        case Kind::Pregap:
+            if (text != QLatin1String("start") && text != QLatin1String("end")) {
+                cut.error = QStringLiteral("the value \"%1\" of --pregap cannot be used: give "
+                                           "\"start\" or \"end\"")
+                                .arg(text);
+                return run;
+            }
+            cut.flac.cue.gapsToOwnTrack = text == QLatin1String("start");
+            break;
+        case Kind::Charset:
+            if (!text.trimmed().isEmpty() && !isKnownCharset(text)) {
+                cut.error = QStringLiteral("the character set \"%1\" of --cue-charset is not known")
+                                .arg(text);
+                return run;
+            }
+            cut.flac.cue.charset = text.trimmed();
+            break;
         case Kind::Pattern: {
             const NamePattern pattern(text);
             if (!pattern.error().isEmpty()) {
@@ -208,6 +237,9 @@ QStringList splitOptionArguments(const SplitOptionValues &values)
         const QString text = valueOf(values, option);
         if (option.kind == Kind::Level &&
             (text == QLatin1String(option.defaultValue) || isOn(values, "LosslessCopy")))
+            continue;
+        // A companion at its default is what the command line does unasked.
+        if (*option.follows && text.trimmed() == QLatin1String(option.defaultValue))
             continue;
         arguments << flag << text;
     }

@@ -33,7 +33,12 @@ public:
     void accept() override;
 
 private:
+    // One choice's row: its switch (or a companion's caption), its value's
+    // editor and the line of words under it.
     void addChoice(const SplitOption &option);
+    QAbstractButton *addToggle(const SplitOption &option);
+    // nullptr for a plain switch.
+    QWidget *addEditor(const SplitOption &option);
     void refresh();
 
     SplitOptionValues m_values;

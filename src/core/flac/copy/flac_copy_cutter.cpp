@@ -125,7 +125,7 @@ public:
     }
 
     // Why a frame at a cut could not be decoded, and where.
-    QString failure() const { return m_failure; }
+    const Failure &failure() const { return m_failure; }
     quint64 failedAt() const { return m_failedAt; }
 
 private:
@@ -145,7 +145,7 @@ private:
         const unsigned channels = m_format.channels;
         m_samples.resize(std::size_t(samples) * channels);
         unsigned decoded = 0;
-        const bool ok =
+        Failure failure =
             m_edges.decode(bytes, size, [&](const FLAC__int32 *const planes[], unsigned count) {
                 if (decoded + count > samples)
                     return false;
@@ -155,9 +155,11 @@ private:
                 decoded += count;
                 return true;
             });
-        if (!ok || decoded != samples) {
-            m_failure = ok ? QStringLiteral("a frame decodes to fewer samples than it holds")
-                           : m_edges.error();
+        if (!failure && decoded != samples)
+            failure = Failure(FailureKind::Damaged,
+                              QStringLiteral("a frame decodes to fewer samples than it holds"));
+        if (failure) {
+            m_failure = failure;
             m_failedAt = first;
             return false;
         }
@@ -257,7 +259,7 @@ private:
     bool m_decodedFrame = false;
     std::vector<FLAC__int32> m_samples;
     std::vector<const FLAC__int32 *> m_planes;
-    QString m_failure;
+    Failure m_failure;
     quint64 m_failedAt = 0;
 };
 
@@ -272,8 +274,9 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
     const FlacStreamInfo &info = header.info;
     FlacCutReporter reporter(observer);
     FlacCopyReader reader(header, stop);
-    if (!reader.open(request.inputPath)) {
-        result.fileError = reader.error();
+    if (const Failure opened = reader.open(request.inputPath)) {
+        result.fileError = opened.text;
+        result.fileErrorKind = opened.kind;
         return result;
     }
     result.metadataDamage = reader.metadataDamage();
@@ -298,35 +301,36 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
                                                   QThread::idealThreadCount(), info.md5Set);
     CopyPieces pieces(request, planned, format, reader.copiedBlocks(), reporter, edges,
                       hashes.get());
-    const FlacCopyReader::End end =
+    const FlacCopyReader::Reading reading =
         reader.readAll([&](const uint8_t *bytes, std::size_t size, quint64 first,
                            unsigned samples) { return pieces.take(bytes, size, first, samples); });
+    const FlacCopyReader::End end = reading.end;
 
     // Where the cut failed, if it did.
     quint64 failedAt = reader.samplesRead();
-    QString failure;
+    Failure failure;
     if (end == FlacCopyReader::End::Failed) {
-        failure = reader.error();
+        failure = reading.failure;
     } else if (end == FlacCopyReader::End::Halted) {
         failure = pieces.failure();
         failedAt = pieces.failedAt();
-        if (failure.isEmpty() && hashes) {
-            failure = hashes->error();
+        if (!failure && hashes) {
+            failure = hashes->failure();
             failedAt = hashes->failedAt();
         }
     }
     // A stop drops the piece in progress; a failure keeps it if all its samples were in.
     const bool stopped = end == FlacCopyReader::End::Stopped || (stop && stop->load());
-    pieces.end(!stopped && (end == FlacCopyReader::End::Complete ||
-                            (!failure.isEmpty() && pieces.completeAt(failedAt))));
+    pieces.end(!stopped &&
+               (end == FlacCopyReader::End::Complete || (failure && pieces.completeAt(failedAt))));
     QByteArray inputMd5;
     if (hashes) {
         hashes->finish();
         pieces.commitWaiting(true);
         if (end == FlacCopyReader::End::Complete && !stopped) {
             inputMd5 = hashes->input();
-            if (hashes->failed()) {
-                failure = hashes->error();
+            if (const Failure hashing = hashes->failure()) {
+                failure = hashing;
                 failedAt = hashes->failedAt();
             }
         }
@@ -336,10 +340,12 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
     result.pieces = pieces.pieces();
     if (stopped) {
         result.stopped = true;
-    } else if (!failure.isEmpty()) {
-        result.fileError = QStringLiteral("decoding failed in piece %1 at %2: %3")
-                               .arg(planned.plan.pieceAt(failedAt) + 1)
-                               .arg(formatSeconds(qint64(failedAt / info.sampleRate)), failure);
+    } else if (failure) {
+        result.fileError =
+            QStringLiteral("decoding failed in piece %1 at %2: %3")
+                .arg(planned.plan.pieceAt(failedAt) + 1)
+                .arg(formatSeconds(qint64(failedAt / info.sampleRate)), failure.text);
+        result.fileErrorKind = failure.kind;
     } else {
         const FlacStreamInfoBytes &stored = reader.streamInfo();
         const QByteArray announced(reinterpret_cast<const char *>(stored.data()) + 18, 16);
@@ -347,7 +353,8 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
                        : !request.computeMd5   ? FlacCutResult::Check::FramesOnly
                        : inputMd5 == announced ? FlacCutResult::Check::Verified
                                                : FlacCutResult::Check::Mismatch;
-        result.fileError = reader.shortfall();
+        result.fileError = reading.shortfall.text;
+        result.fileErrorKind = reading.shortfall.kind;
     }
     reporter.finalDone();
     return result;

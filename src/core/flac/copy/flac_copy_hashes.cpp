@@ -41,7 +41,7 @@ struct FlacCopyHashes::Run
     bool decoded = false;
     bool ok = false;
     quint64 good = 0; // failed: the samples of the whole frames before the one that failed
-    QString error;
+    Failure failure;
 };
 
 FlacCopyHashes::FlacCopyHashes(const FlacStreamInfoBytes &streamInfo, unsigned channels,
@@ -145,25 +145,30 @@ void FlacCopyHashes::decodeRuns()
         bool ok = fast.decodeFrames(run->frames.data(), run->frameSizes.data(),
                                     run->frameSizes.size(), audio.data(), audio.size());
         quint64 decoded = run->samples;
+        Failure failure;
         if (!ok) {
             // libFLAC decides what is wrong with a run the fast way does not take.
             const unsigned channels = m_channels, width = m_width;
             decoded = 0;
-            ok = decoder.decode(run->frames.data(), run->frames.size(),
-                                [&](const FLAC__int32 *const planes[], unsigned samples) {
-                                    if ((decoded + samples) * channels * width <= audio.size())
-                                        writeMd5Bytes(planes, channels, samples, width,
-                                                      audio.data() + decoded * channels * width);
-                                    decoded += samples;
-                                    return true;
-                                });
+            failure =
+                decoder.decode(run->frames.data(), run->frames.size(),
+                               [&](const FLAC__int32 *const planes[], unsigned samples) {
+                                   if ((decoded + samples) * channels * width <= audio.size())
+                                       writeMd5Bytes(planes, channels, samples, width,
+                                                     audio.data() + decoded * channels * width);
+                                   decoded += samples;
+                                   return true;
+                               });
         }
-        run->ok = ok && decoded == run->samples;
-        run->error = ok ? QStringLiteral("a frame decodes to fewer or more samples than it holds")
-                        : decoder.error();
-        if (!run->ok)
+        if (!failure && decoded != run->samples)
+            failure = Failure(FailureKind::Damaged,
+                              QStringLiteral("a frame decodes to fewer or more samples than it "
+                                             "holds"));
+        if (failure)
             run->good = goodFrames(decoder, *run, audio.data());
         std::lock_guard lock(m_mutex);
+        run->ok = !failure;
+        run->failure = failure;
         run->audio = std::move(audio);
         m_spareBuffers.push_back(std::move(run->frames));
         run->decoded = true;
@@ -187,16 +192,16 @@ quint64 FlacCopyHashes::goodFrames(FlacRunDecoder &decoder, const Run &run, uint
     for (std::size_t i = 0; i < run.frameSizes.size(); ++i) {
         const unsigned samples = run.frameSamples[i];
         unsigned decoded = 0, frames = 0;
-        const bool ok = decoder.decode(run.frames.data() + at, run.frameSizes[i],
-                                       [&](const FLAC__int32 *const planes[], unsigned count) {
-                                           if (++frames > 1 || count != samples)
-                                               return false;
-                                           writeMd5Bytes(planes, channels, count, width,
-                                                         audio + good * sampleBytes);
-                                           decoded = count;
-                                           return true;
-                                       });
-        if (!ok || decoded != samples)
+        const Failure failure = decoder.decode(
+            run.frames.data() + at, run.frameSizes[i],
+            [&](const FLAC__int32 *const planes[], unsigned count) {
+                if (++frames > 1 || count != samples)
+                    return false;
+                writeMd5Bytes(planes, channels, count, width, audio + good * sampleBytes);
+                decoded = count;
+                return true;
+            });
+        if (failure || decoded != samples)
             break;
         good += samples;
         at += run.frameSizes[i];
@@ -222,7 +227,7 @@ FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
 void FlacCopyHashes::failWith(const Run &run)
 {
     m_failed = true;
-    m_error = run.error;
+    m_failure = run.failure;
     m_failedAt = run.first + run.good;
     wakeAll();
 }
@@ -310,16 +315,10 @@ QByteArray FlacCopyHashes::input()
     return m_inputDigest;
 }
 
-bool FlacCopyHashes::failed() const
+Failure FlacCopyHashes::failure() const
 {
     std::lock_guard lock(m_mutex);
-    return m_failed;
-}
-
-QString FlacCopyHashes::error() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    return m_failure;
 }
 
 quint64 FlacCopyHashes::failedAt() const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/flac/decode/flac_run_decoder.h"
 #include "core/timing/piece_plan.h"
 
@@ -45,8 +46,7 @@ public:
     // when it failed or was not asked for).
     QByteArray input();
 
-    bool failed() const;
-    QString error() const;    // why decoding failed
+    Failure failure() const;  // why decoding failed (None while it has not)
     quint64 failedAt() const; // the first sample of the frame that failed
 
 private:
@@ -84,7 +84,7 @@ private:
     bool m_finished = false;
     bool m_aborted = false;
     bool m_failed = false;
-    QString m_error;
+    Failure m_failure;
     quint64 m_failedAt = 0;
     // Buffers of runs gone, used again: fresh ones would be faulted in anew.
     std::vector<std::vector<uint8_t>> m_spareBuffers;

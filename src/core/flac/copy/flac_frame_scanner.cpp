@@ -31,7 +31,7 @@ FlacFrameScanner::FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacS
 
 FlacFrameScanner::Next FlacFrameScanner::fail(const QString &reason)
 {
-    m_error = reason;
+    m_failure = Failure(FailureKind::Damaged, reason);
     return Next::Failed;
 }
 
@@ -57,7 +57,8 @@ bool FlacFrameScanner::fill(std::size_t wanted)
             got = ::read(m_fd, m_buffer.data() + m_filled, room);
         while (got < 0 && errno == EINTR);
         if (got < 0) {
-            m_error = QStringLiteral("the file cannot be read: ") + systemErrorText(errno);
+            m_failure = Failure(FailureKind::Damaged, QStringLiteral("the file cannot be read: ") +
+                                                          systemErrorText(errno));
             return false;
         }
         if (got == 0) {
@@ -188,7 +189,7 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
         // zeros) end the stream; anywhere else the frames are damaged.
         if (m_info.totalSamples > 0 && m_samples >= m_info.totalSamples) {
             if (!framesFollow())
-                return m_error.isEmpty() ? Next::End : Next::Failed;
+                return m_failure ? Next::Failed : Next::End;
             // Audio after them: the sync was lost on damaged data, not on junk.
             return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/flac/format/flac_frame.h"
 #include "core/flac/format/flac_stream_info.h"
 
@@ -43,8 +44,8 @@ public:
     Next next(Frame *frame);
 
     quint64 samples() const { return m_samples; } // in the frames handed out
-    // Why next() failed, in the user's words.
-    QString error() const { return m_error; }
+    // Why next() failed (Damaged), in the user's words.
+    const Failure &failure() const { return m_failure; }
 
 private:
     bool fill(std::size_t wanted);
@@ -77,7 +78,7 @@ private:
     bool m_lastSet = false;
     quint64 m_lastNumber = 0;
     unsigned m_lastBlockSize = 0;
-    QString m_error;
+    Failure m_failure;
 };
 
 } // namespace tessaline

@@ -222,8 +222,9 @@ FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPl
     workers = std::max(workers, 1);
     PcmQueue queue(pcmBudget(info, planned.plan.typicalLength(planned.samples), workers), stop);
     FlacInputDecoder decoder(header, planned.plan, queue, stop);
-    if (!decoder.open(request.inputPath)) {
-        result.fileError = decoder.error();
+    if (const Failure opened = decoder.open(request.inputPath)) {
+        result.fileError = opened.text;
+        result.fileErrorKind = opened.kind;
         return result;
     }
     result.metadataDamage = decoder.metadataDamage();
@@ -238,7 +239,8 @@ FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPl
 
     PieceWorkers pieceWorkers(request, format, planned, decoder.copiedBlocks(), queue, reporter);
     pieceWorkers.start(workers);
-    const FlacInputDecoder::End end = decoder.decodeAll();
+    const FlacInputDecoder::Decoding decoding = decoder.decodeAll();
+    const FlacInputDecoder::End end = decoding.end;
     pieceWorkers.join();
     // A stop after the last frame still drops the pieces being encoded.
     const bool stopped = stop && stop->load();
@@ -255,14 +257,16 @@ FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPl
         result.stopped = true;
         break;
     case FlacInputDecoder::End::Failed:
-        result.fileError = decoder.error();
+        result.fileError = decoding.failure.text;
+        result.fileErrorKind = decoding.failure.kind;
         break;
     case FlacInputDecoder::End::Complete: {
         const bool matches = decoder.finishAndCheckMd5();
         result.check = !info.md5Set ? FlacCutResult::Check::NotSet
                        : matches    ? FlacCutResult::Check::Verified
                                     : FlacCutResult::Check::Mismatch;
-        result.fileError = decoder.shortfall();
+        result.fileError = decoding.shortfall.text;
+        result.fileErrorKind = decoding.shortfall.kind;
         break;
     }
     }

@@ -2,6 +2,7 @@
 #include "core/flac/copy/flac_copy_reader.h"
 
 #include "core/files/file_ops.h"
+#include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/format/flac_tag_block.h"
 #include "core/timing/split_timing.h"
@@ -50,14 +51,24 @@ bool FlacCopyReader::open(const QString &path)
     for (bool last = false; !last;) {
         uint8_t block[4];
         if (at + 4 > m_logicalEnd || ::pread(m_fd, block, 4, at) != 4) {
-            m_error = QStringLiteral("its metadata cannot be read: %1")
-                          .arg(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+            QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
+            if (reason.isEmpty())
+                reason = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+            m_error = QStringLiteral("its metadata cannot be read: %1").arg(reason);
             return false;
         }
         last = block[0] & 0x80;
         at += 4 + ((qint64(block[1]) << 16) | (qint64(block[2]) << 8) | block[3]);
     }
-    m_audioStart = std::min(at, m_logicalEnd);
+    // The last block runs past the end of the file: its length is wrong.
+    if (at > m_logicalEnd) {
+        QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
+        if (reason.isEmpty())
+            reason = describeChainStatus(FLAC__METADATA_CHAIN_STATUS_SEEK_ERROR);
+        m_error = QStringLiteral("its metadata cannot be read: %1").arg(reason);
+        return false;
+    }
+    m_audioStart = at;
     if (::lseek(m_fd, m_audioStart, SEEK_SET) < 0) {
         m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
         return false;
@@ -135,9 +146,12 @@ bool FlacCopyReader::readMetadata(qint64 streamStart)
             ok = block && keepForEveryPiece(block, m_copied, &m_pictureDamage);
         } while (ok && FLAC__metadata_iterator_next(blocks));
     }
-    const QString reason = !chain || !blocks || read
-                               ? QString()
-                               : describeChainStatus(FLAC__metadata_chain_status(chain));
+    QString reason;
+    if (chain && blocks && !read) {
+        reason = blockLengthDamage(m_fd, streamStart, m_logicalEnd);
+        if (reason.isEmpty())
+            reason = describeChainStatus(FLAC__metadata_chain_status(chain));
+    }
     if (blocks)
         FLAC__metadata_iterator_delete(blocks);
     if (chain)

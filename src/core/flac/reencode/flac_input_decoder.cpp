@@ -3,6 +3,7 @@
 
 #include "core/files/file_ops.h"
 #include "core/flac/cut/flac_missing_audio.h"
+#include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/reencode/pcm_queue.h"
 #include "core/timing/split_timing.h"
@@ -75,10 +76,12 @@ bool FlacInputDecoder::open(const QString &path)
     }
     if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
         !m_pendingError.isEmpty()) {
-        m_error = QStringLiteral("its metadata cannot be read: %1")
-                      .arg(m_pendingError.isEmpty()
-                               ? describeDecoderState(FLAC__stream_decoder_get_state(m_decoder))
-                               : m_pendingError);
+        QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
+        if (reason.isEmpty())
+            reason = m_pendingError.isEmpty()
+                         ? describeDecoderState(FLAC__stream_decoder_get_state(m_decoder))
+                         : m_pendingError;
+        m_error = QStringLiteral("its metadata cannot be read: %1").arg(reason);
         return false;
     }
     if (!keepReadableTags(m_tags, m_copied)) {

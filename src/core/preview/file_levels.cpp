@@ -5,6 +5,7 @@
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_input_file.h"
+#include "core/flac/format/flac_tag_block.h"
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
@@ -136,8 +137,17 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
     if (!decoder)
         return;
     FLAC__stream_decoder_set_md5_checking(decoder, false);
-    if (part.from == 0)
-        FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (part.from == 0) {
+        // libFLAC's decoder loses its way in some damaged tag blocks and then
+        // takes the audio for damage: such a block is passed over by its
+        // length, and its tags read as the cut reads them.
+        const FlacTagReading reading = readFlacTags(path);
+        QList<FLAC__StreamMetadata *> readable;
+        if (reading.damage.isEmpty())
+            FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+        else if (keepReadableTags(reading, readable) && !readable.isEmpty())
+            part.tags.reset(readable.constFirst(), FLAC__metadata_object_delete);
+    }
     if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
                                        metadata, error,
                                        &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {

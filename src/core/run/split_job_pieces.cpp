@@ -263,16 +263,20 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
     for (qint64 number = 1; number <= own; ++number)
         removeOwnPiece(request.piecePath(number));
-    // Pieces already in the folder are found before any audio is read.
-    if (request.options.namePattern.isEmpty()) {
-        QStringList paths;
+    // Pieces already in the folder are found before any audio is read, also
+    // those named from a cue sheet (the run's own among them made again).
+    QStringList paths;
+    for (const QString &path : cuePiecePathsAhead(request)) {
+        removeOwnPiece(path);
+        paths << path;
+    }
+    if (paths.isEmpty() && request.options.namePattern.isEmpty())
         for (qint64 number = 1; number <= planned; ++number)
             paths << request.piecePath(number);
-        if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-            failures.addFile(input, there);
-            fileDone();
-            return;
-        }
+    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
+        failures.addFile(input, there);
+        fileDone();
+        return;
     }
     interval = intervalSeconds;
     cutRate = 0;

@@ -258,18 +258,20 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
         if (*it != pathKeys(input).constLast())
             request.protectedPaths.insert(it.key());
-    // The pieces this run made from the same file before are made again.
+    // The pieces this run made from the same file before are made again,
+    // whatever named them (a cue sheet, a pattern).
     const QString self = pathKeys(input).constLast();
-    const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
-    for (qint64 number = 1; number <= own; ++number)
-        removeOwnPiece(request.piecePath(number));
-    // Pieces already in the folder are found before any audio is read, also
-    // those named from a cue sheet (the run's own among them made again).
-    QStringList paths;
-    for (const QString &path : cuePiecePathsAhead(request)) {
+    QStringList own;
+    for (auto it = madeFrom.cbegin(); it != madeFrom.cend(); ++it)
+        if (*it == self)
+            own << it.key();
+    for (const QString &path : std::as_const(own))
         removeOwnPiece(path);
+    // Pieces already in the folder are found before any audio is read, also
+    // those named from a cue sheet.
+    QStringList paths;
+    for (const QString &path : cuePiecePathsAhead(request))
         paths << path;
-    }
     if (paths.isEmpty() && request.options.namePattern.isEmpty())
         for (qint64 number = 1; number <= planned; ++number)
             paths << request.piecePath(number);

@@ -35,8 +35,8 @@ bool readFrames(const QString &path, const FlacHeader &header, FlacStreamInfoByt
                 Frames *frames)
 {
     FlacCopyReader reader(header, nullptr);
-    if (!reader.open(path)) {
-        std::fprintf(stderr, "%s\n", qPrintable(reader.error()));
+    if (const Failure opened = reader.open(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(opened.text));
         return false;
     }
     *streamInfo = reader.streamInfo();
@@ -46,8 +46,9 @@ bool readFrames(const QString &path, const FlacHeader &header, FlacStreamInfoByt
         frames->samples += samples;
         return true;
     };
-    if (reader.readAll(keep) != FlacCopyReader::End::Complete) {
-        std::fprintf(stderr, "%s\n", qPrintable(reader.error()));
+    const FlacCopyReader::Reading reading = reader.readAll(keep);
+    if (reading.end != FlacCopyReader::End::Complete) {
+        std::fprintf(stderr, "%s\n", qPrintable(reading.failure.text));
         return false;
     }
     return true;

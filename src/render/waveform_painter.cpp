@@ -76,6 +76,88 @@ void paintLevels(QPainter &painter, const QRect &wave, const FileLevels &levels,
     painter.fillRect(wave.left(), middle, wave.width(), 1, style.peak.darker(150));
 }
 
+// Where each moved cut could go; overlapping windows in one fill per run of
+// columns, so that a thousand cuts cost no more than a few.
+void paintMoveWindows(QPainter &painter, const QRect &wave, const CutPreview &preview,
+                      const WaveformSpan &span, const WaveformStyle &style)
+{
+    std::vector<char> shaded(std::size_t(std::max(0, wave.width())), 0);
+    for (const CutPreview::Piece &piece : preview.pieces) {
+        if (piece.number == 1 || preview.reach == 0)
+            continue;
+        const quint64 low = piece.planned > preview.reach ? piece.planned - preview.reach : 0;
+        const int left = std::max(span.xOf(low, wave.width()), 0);
+        const int right =
+            std::min(span.xOf(piece.planned + preview.reach, wave.width()), wave.width() - 1);
+        for (int x = left; x <= right; ++x)
+            shaded[std::size_t(x)] = 1;
+    }
+    for (int x = 0; x < wave.width();) {
+        if (!shaded[std::size_t(x)]) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < wave.width() && shaded[std::size_t(end)])
+            ++end;
+        painter.fillRect(QRect(wave.left() + x, wave.top(), end - x, wave.height()), style.window);
+        x = end;
+    }
+}
+
+int columnOf(const QRect &wave, const WaveformSpan &span, quint64 sample)
+{
+    return wave.left() + span.xOf(sample, wave.width());
+}
+
+bool isVisible(const QRect &wave, int x)
+{
+    return x >= wave.left() && x <= wave.right();
+}
+
+// A moved cut's planned place, dashed, where it stands apart from the cut.
+void paintPlannedPlaces(QPainter &painter, const QRect &wave, const CutPreview &preview,
+                        const WaveformSpan &span, const WaveformStyle &style)
+{
+    QVector<QLine> dashes;
+    for (const CutPreview::Piece &piece : preview.pieces) {
+        const int plannedX = columnOf(wave, span, piece.planned);
+        if (piece.number == 1 || !preview.moved(piece) || !isVisible(wave, plannedX) ||
+            std::abs(plannedX - columnOf(wave, span, piece.start)) < 2)
+            continue;
+        for (int y = wave.top(); y <= wave.bottom(); y += 6)
+            dashes.append(QLine(plannedX, y, plannedX, std::min(y + 2, wave.bottom())));
+    }
+    painter.setPen(QPen(style.planned, 1));
+    painter.drawLines(dashes);
+}
+
+// Each cut with its piece's number; every cut is returned, those outside the
+// span at column -1.
+std::vector<DrawnCut> paintCuts(QPainter &painter, const QRect &wave, const CutPreview &preview,
+                                const WaveformSpan &span, qint64 selected,
+                                const WaveformStyle &style)
+{
+    std::vector<DrawnCut> drawn;
+    for (const CutPreview::Piece &piece : preview.pieces) {
+        const QColor colour = piece.number == selected ? style.selected : style.cut;
+        const int x = columnOf(wave, span, piece.start);
+        const bool visible = isVisible(wave, x);
+        drawn.push_back(DrawnCut{piece.number, piece.start, visible ? x : -1});
+        if (!visible)
+            continue;
+        if (piece.number > 1)
+            painter.fillRect(x, wave.top(), piece.number == selected ? 2 : 1, wave.height(),
+                             colour);
+        const QString number = QString::number(piece.number);
+        const int labelX = x + 3;
+        painter.fillRect(labelX - 1, wave.top() + 2, labelWidth(number) + 3, labelHeight() + 2,
+                         style.background);
+        drawLabel(painter, QPoint(labelX, wave.top() + 3), number, colour);
+    }
+    return drawn;
+}
+
 } // namespace
 
 int WaveformSpan::xOf(quint64 sample, int width) const
@@ -106,7 +188,6 @@ std::vector<DrawnCut> paintWaveform(QPainter &painter, const QRect &area, const 
                                     const CutPreview &preview, const WaveformSpan &span,
                                     qint64 selected, const WaveformStyle &style)
 {
-    std::vector<DrawnCut> drawn;
     painter.save();
     painter.setClipRect(area);
     painter.fillRect(area, style.background);
@@ -114,66 +195,13 @@ std::vector<DrawnCut> paintWaveform(QPainter &painter, const QRect &area, const 
     const QRect ruler(area.left(), area.top(), area.width(), style.rulerHeight);
     const QRect wave(area.left(), ruler.bottom() + 1, area.width(),
                      std::max(0, area.height() - style.rulerHeight));
-    auto columnOf = [&](quint64 sample) { return wave.left() + span.xOf(sample, wave.width()); };
-    auto visible = [&](int x) { return x >= wave.left() && x <= wave.right(); };
-
-    // The windows first, under the audio; overlapping ones in one fill per run
-    // of columns, so that a thousand cuts cost no more than a few.
-    std::vector<char> shaded(std::size_t(std::max(0, wave.width())), 0);
-    for (const CutPreview::Piece &piece : preview.pieces) {
-        if (piece.number == 1 || preview.reach == 0)
-            continue;
-        const quint64 low = piece.planned > preview.reach ? piece.planned - preview.reach : 0;
-        const int left = std::max(span.xOf(low, wave.width()), 0);
-        const int right =
-            std::min(span.xOf(piece.planned + preview.reach, wave.width()), wave.width() - 1);
-        for (int x = left; x <= right; ++x)
-            shaded[std::size_t(x)] = 1;
-    }
-    for (int x = 0; x < wave.width();) {
-        if (!shaded[std::size_t(x)]) {
-            ++x;
-            continue;
-        }
-        int end = x;
-        while (end < wave.width() && shaded[std::size_t(end)])
-            ++end;
-        painter.fillRect(QRect(wave.left() + x, wave.top(), end - x, wave.height()), style.window);
-        x = end;
-    }
+    // The windows first, under the audio; the cuts over it.
+    paintMoveWindows(painter, wave, preview, span, style);
     if (levels.ok)
         paintLevels(painter, wave, levels, span, style);
     paintRuler(painter, ruler, span, rate, style);
-
-    // A moved cut's planned place, dashed, where it stands apart from the cut.
-    QVector<QLine> dashes;
-    for (const CutPreview::Piece &piece : preview.pieces) {
-        const int plannedX = columnOf(piece.planned);
-        if (piece.number == 1 || !preview.moved(piece) || !visible(plannedX) ||
-            std::abs(plannedX - columnOf(piece.start)) < 2)
-            continue;
-        for (int y = wave.top(); y <= wave.bottom(); y += 6)
-            dashes.append(QLine(plannedX, y, plannedX, std::min(y + 2, wave.bottom())));
-    }
-    painter.setPen(QPen(style.planned, 1));
-    painter.drawLines(dashes);
-
-    for (const CutPreview::Piece &piece : preview.pieces) {
-        const QColor colour = piece.number == selected ? style.selected : style.cut;
-        const int x = columnOf(piece.start);
-        DrawnCut cut{piece.number, piece.start, visible(x) ? x : -1};
-        drawn.push_back(cut);
-        if (!visible(x))
-            continue;
-        if (piece.number > 1)
-            painter.fillRect(x, wave.top(), piece.number == selected ? 2 : 1, wave.height(),
-                             colour);
-        const QString number = QString::number(piece.number);
-        const int labelX = x + 3;
-        painter.fillRect(labelX - 1, wave.top() + 2, labelWidth(number) + 3, labelHeight() + 2,
-                         style.background);
-        drawLabel(painter, QPoint(labelX, wave.top() + 3), number, colour);
-    }
+    paintPlannedPlaces(painter, wave, preview, span, style);
+    std::vector<DrawnCut> drawn = paintCuts(painter, wave, preview, span, selected, style);
     painter.restore();
     return drawn;
 }

@@ -140,7 +140,14 @@ private Q_SLOTS:
     {
         for (const tessaline::SplitOption &option : tessaline::splitOptionList()) {
             tessaline::SplitOptionValues values = tessaline::defaultSplitOptionValues();
-            if (*option.switchKey)
+            // A companion is passed on, with its switch, when it is not at its default.
+            const QHash<QString, QString> companionValues{{"pregap", "start"},
+                                                          {"cue-charset", "WINDOWS-1252"}};
+            if (*option.follows) {
+                values.insert(QLatin1String(option.follows), QStringLiteral("1"));
+                values.insert(QLatin1String(option.valueKey),
+                              companionValues.value(QLatin1String(option.flag)));
+            } else if (*option.switchKey)
                 values.insert(QLatin1String(option.switchKey), QStringLiteral("1"));
             else
                 values.insert(QLatin1String(option.valueKey), QStringLiteral("3"));

@@ -338,6 +338,11 @@ private Q_SLOTS:
         QTest::newRow("parts not a number") << QStringList{"--parts", "x", "talk.flac"} << "\"x\"";
         QTest::newRow("parts and every")
             << QStringList{"--parts", "2", "--every", "1:00", "talk.flac"} << "not both";
+        QTest::newRow("three ways to cut")
+            << QStringList{"--every", "1:00", "--parts", "2", "--silence", "1", "talk.flac"}
+            << "not --every, --parts, --silence";
+        QTest::newRow("parts past the most")
+            << QStringList{"--parts", "1000001", "talk.flac"} << "from 1 to 1000000";
         QTest::newRow("bad snap") << QStringList{"--snap", "soon", "talk.flac"} << "--snap";
         QTest::newRow("snap as long as a piece")
             << QStringList{"--every", "0:04", "--snap", "4", "talk.flac"}
@@ -345,6 +350,8 @@ private Q_SLOTS:
         QTest::newRow("zero min-last")
             << QStringList{"--min-last", "0", "talk.flac"} << "--min-last";
         QTest::newRow("no jobs") << QStringList{"--jobs", "0", "talk.flac"} << "--jobs";
+        QTest::newRow("jobs past the most")
+            << QStringList{"--jobs", "257", "talk.flac"} << "the number \"257\" of --jobs";
         QTest::newRow("unknown field")
             << QStringList{"--name", "{genre}", "talk.flac"} << "{genre}";
         QTest::newRow("slash in a name") << QStringList{"--name", "x/{n}", "talk.flac"} << "\"/\"";

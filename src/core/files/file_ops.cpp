@@ -56,7 +56,7 @@ bool removeFile(const QString &path)
     return !fileExists(path);
 }
 
-bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalPath, QString *error)
+Failure publishWithoutReplacing(const QString &temporaryPath, const QString &finalPath)
 {
     const QByteArray from = QFile::encodeName(temporaryPath);
     const QByteArray to = QFile::encodeName(finalPath);
@@ -70,17 +70,13 @@ bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalP
             ::unlink(from.constData());
     }
     if (result == 0)
-        return true;
+        return Failure();
     const int cause = errno;
-    if (error) {
-        if (cause == EEXIST)
-            *error = alreadyThere(finalPath);
-        else
-            *error = QStringLiteral("the finished piece could not be named ") +
-                     QFileInfo(finalPath).fileName() + QStringLiteral(": ") +
-                     systemErrorText(cause);
-    }
-    return false;
+    if (cause == EEXIST)
+        return Failure(FailureKind::Exists, alreadyThere(finalPath));
+    return Failure(FailureKind::Writing, QStringLiteral("the finished piece could not be named ") +
+                                             QFileInfo(finalPath).fileName() +
+                                             QStringLiteral(": ") + systemErrorText(cause));
 }
 
 QString partialPathFor(const QString &finalPath)

@@ -21,10 +21,9 @@ bool isDirectory(const QString &path);
 bool removeFile(const QString &path);
 
 // Gives a finished file in `temporaryPath` its final name without replacing
-// anything: a file already at `finalPath` stays as it is and the call fails,
-// with the reason in `error`.
-bool publishWithoutReplacing(const QString &temporaryPath, const QString &finalPath,
-                             QString *error);
+// anything: a file already at `finalPath` stays as it is and the call fails
+// (Exists; Writing when the system refuses the name for another reason).
+Failure publishWithoutReplacing(const QString &temporaryPath, const QString &finalPath);
 
 // A hidden name beside `finalPath` that says the file is not complete, with
 // the same extension (a tool may choose the format by it), not in use yet:

@@ -92,13 +92,12 @@ PartialFile::~PartialFile()
     discard();
 }
 
-bool PartialFile::create(QString *error)
+Failure PartialFile::create()
 {
     m_fd = createPartialFile(m_finalPath, &m_path);
     if (m_fd >= 0)
-        return true;
-    *error = failure("create", errno);
-    return false;
+        return Failure();
+    return failure("create", errno);
 }
 
 bool PartialFile::writeAll(const void *data, std::size_t size)
@@ -119,22 +118,18 @@ bool PartialFile::writeAll(const void *data, std::size_t size)
     return true;
 }
 
-bool PartialFile::publish(QString *error)
+Failure PartialFile::publish()
 {
-    if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0) {
-        *error = failure("write", errno);
-        return false;
-    }
+    if (::fchmod(m_fd, 0666 & ~currentUmask()) < 0)
+        return failure("write", errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) < 0) {
-        *error = failure("write", errno);
-        return false;
-    }
-    if (!publishWithoutReplacing(QFile::decodeName(m_path), m_finalPath, error))
-        return false;
+    if (::close(fd) < 0)
+        return failure("write", errno);
+    if (Failure named = publishWithoutReplacing(QFile::decodeName(m_path), m_finalPath))
+        return named;
     m_path.clear();
-    return true;
+    return Failure();
 }
 
 void PartialFile::discard()
@@ -149,10 +144,11 @@ void PartialFile::discard()
     }
 }
 
-QString PartialFile::failure(const char *what, int error) const
+Failure PartialFile::failure(const char *what, int error) const
 {
-    return QStringLiteral("could not %1 %2: %3")
-        .arg(QLatin1String(what), m_name, systemErrorText(error));
+    return Failure(FailureKind::Writing,
+                   QStringLiteral("could not %1 %2: %3")
+                       .arg(QLatin1String(what), m_name, systemErrorText(error)));
 }
 
 } // namespace tessaline

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -30,8 +32,8 @@ mode_t currentUmask();
 // A piece's file while it is written: created partial beside its final name,
 // given that name only once complete and never over an existing file, and
 // removed when it is given up (or destroyed before it was published).
-// Failures come back as the sentence the user reads, "could not write
-// NAME: <the system's reason>".
+// Failures are Writing, with the sentence the user reads, "could not write
+// NAME: <the system's reason>" (Exists when a file took the name meanwhile).
 class PartialFile
 {
 public:
@@ -40,7 +42,7 @@ public:
     PartialFile(const PartialFile &) = delete;
     PartialFile &operator=(const PartialFile &) = delete;
 
-    bool create(QString *error);
+    Failure create();
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
     // The final file name, for messages.
@@ -51,12 +53,12 @@ public:
     bool writeAll(const void *data, std::size_t size);
     // Gives the file the mode a new file of the user gets, closes it and
     // moves it to its final name.
-    bool publish(QString *error);
+    Failure publish();
     // Closes and removes the file, unless it was published.
     void discard();
 
-    // "could not <what> NAME: <reason of errno `error`>".
-    QString failure(const char *what, int error) const;
+    // Writing: "could not <what> NAME: <reason of errno `error`>".
+    Failure failure(const char *what, int error) const;
 
 private:
     QString m_finalPath;

@@ -87,6 +87,7 @@ void FileList::clear()
     beginRemoveRows({}, 0, int(m_paths.size()) - 1);
     m_paths.clear();
     m_cutTimes.clear();
+    m_cueMarks.clear();
     endRemoveRows();
 }
 
@@ -111,7 +112,7 @@ QVariant FileList::data(const QModelIndex &index, int role) const
                 texts << cutTimeText(ns);
             lines << QStringLiteral("Cut at these times: ") + texts.join(QStringLiteral(", "));
         }
-        if (const QString cue = cueSheetMark(m_paths.at(index.row())); !cue.isEmpty())
+        if (const QString cue = m_cueMarks.mark(m_paths.at(index.row())); !cue.isEmpty())
             lines << cue;
         if (lines.isEmpty())
             return {};
@@ -127,10 +128,18 @@ QVariant FileList::headerData(int section, Qt::Orientation orientation, int role
     return {};
 }
 
+void FileList::setCueCharset(const QString &charset)
+{
+    m_cueMarks.setCharset(charset);
+}
+
 QString FileList::cueSheetMark(const QString &path)
 {
-    // Asked only when the pointer rests on a row: the sheet is read then.
-    const FoundCueSheet cue = findCueSheet(path, QString(), QString());
+    return cueSheetMark(findCueSheet(path, QString(), QString()));
+}
+
+QString FileList::cueSheetMark(const FoundCueSheet &cue)
+{
     if (!cue.found)
         return QString();
     if (cue.failure)

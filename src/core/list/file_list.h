@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/list/cue_sheet_marks.h"
 #include "core/run/input_list.h"
 
 #include <QAbstractListModel>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace tessaline {
+
+struct FoundCueSheet;
 
 // The rows of the input list: one full path per row, in the user's order,
 // duplicates allowed, never sorted, not saved. Indexes of add/pathAt are
@@ -48,12 +51,18 @@ public:
 
     // The line of a row's tooltip that names the cue sheet the file has (a
     // .cue for it or the FLAC's own) and its number of tracks, or why it
-    // cannot be used; empty when it has none.
+    // cannot be used; empty when it has none. The rows' tooltips keep theirs
+    // until the file or its sheet changes (CueSheetMarks).
     static QString cueSheetMark(const QString &path);
+    static QString cueSheetMark(const FoundCueSheet &cue);
+    // The character set the tooltips read .cue files in, as the run does;
+    // empty: found from their bytes.
+    void setCueCharset(const QString &charset);
 
 private:
     QStringList m_paths;
     QHash<QString, std::vector<qint64>> m_cutTimes;
+    mutable CueSheetMarks m_cueMarks;
 };
 
 } // namespace tessaline

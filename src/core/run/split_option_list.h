@@ -26,6 +26,8 @@ struct SplitOption
         Time,    // a time: M:SS, H:MM:SS or seconds, above zero
         Pattern, // a piece name pattern (NamePattern)
         Pause,   // a pause's shortest length and its level: MIN[,DB] (readPauseRule)
+        Pregap,  // where a cue sheet track's pregap goes: "end" or "start"
+        Charset, // a character set's name; empty: found from the text's bytes
     };
     Kind kind;
     const char *flag;         // the command line's option, without "--"
@@ -34,6 +36,9 @@ struct SplitOption
     const char *defaultValue; // the value's text before anything was stored
     const char *label;        // the dialog's caption
     const char *explanation;  // one line of plain words under it
+    // A companion has no switch of its own: it applies while the switch of
+    // this settings key is on, and is left off the command line at its default.
+    const char *follows = "";
 };
 
 // Every choice, in the dialog's order.

@@ -80,6 +80,17 @@ CutPreviewWindow::~CutPreviewWindow()
 void CutPreviewWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buildOptionsRow());
+    m_waveform = new WaveformWidget(this);
+    layout->addWidget(m_waveform, 3);
+    layout->addLayout(buildStatusRow());
+    layout->addWidget(buildPieceTable(), 2);
+    resize(1000, 640);
+    connectControls();
+}
+
+QHBoxLayout *CutPreviewWindow::buildOptionsRow()
+{
     auto *optionsRow = new QHBoxLayout;
     m_every = new QLineEdit(formatSeconds(m_interval), this);
     m_every->setToolTip(tr("Length of each piece: minutes:seconds, hours:minutes:seconds or "
@@ -111,10 +122,11 @@ void CutPreviewWindow::buildControls()
     optionsRow->addWidget(m_minLast);
     optionsRow->addWidget(m_number);
     optionsRow->addStretch();
-    layout->addLayout(optionsRow);
+    return optionsRow;
+}
 
-    m_waveform = new WaveformWidget(this);
-    layout->addWidget(m_waveform, 3);
+QHBoxLayout *CutPreviewWindow::buildStatusRow()
+{
     auto *statusRow = new QHBoxLayout;
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
@@ -128,8 +140,11 @@ void CutPreviewWindow::buildControls()
     statusRow->addWidget(m_status, 1);
     statusRow->addWidget(m_whole);
     statusRow->addWidget(m_play);
-    layout->addLayout(statusRow);
+    return statusRow;
+}
 
+QTableWidget *CutPreviewWindow::buildPieceTable()
+{
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setHorizontalHeaderLabels({tr("Name"), tr("Start"), tr("Length"), tr("Title")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -138,9 +153,11 @@ void CutPreviewWindow::buildControls()
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    layout->addWidget(m_table, 2);
-    resize(1000, 640);
+    return m_table;
+}
 
+void CutPreviewWindow::connectControls()
+{
     connect(m_every, &QLineEdit::editingFinished, this, &CutPreviewWindow::optionsEdited);
     for (QSpinBox *box : {m_parts, m_snap, m_minLast})
         connect(box, &QSpinBox::valueChanged, this, &CutPreviewWindow::optionsEdited);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -65,7 +66,12 @@ Q_SIGNALS:
     void planShown();
 
 private:
+    // The window's parts, top to bottom, then their signals.
     void buildControls();
+    QHBoxLayout *buildOptionsRow();
+    QHBoxLayout *buildStatusRow();
+    QTableWidget *buildPieceTable();
+    void connectControls();
     void levelsReady(std::shared_ptr<const FileLevels> levels);
     void followKind();
     void replan();

@@ -47,6 +47,16 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     useVisibleMenuChecks();
     createControls();
     connectFileList();
+    watchPointer();
+    fillCommandContext(services);
+    setUpLosslessCopy();
+    createSplitJob();
+    connectCommands();
+    centreOnScreen();
+}
+
+void MainWindow::watchPointer()
+{
     m_pointerFeedback = new PointerFeedback(this, *this, this);
     for (QPushButton *button : {addFilesButton, splitButton, clearListButton, addFolderButton,
                                 loadSamplesButton, chooseFolderButton})
@@ -55,7 +65,10 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     m_pointerFeedback->watchSurface(menuBar);
     m_pointerFeedback->watchSurface(intervalGroup);
     m_pointerFeedback->watchSurface(outputFolderGroup);
+}
 
+void MainWindow::fillCommandContext(const PlatformServices &services)
+{
     m_context.owner = this;
     m_context.settings = &m_settings;
     m_context.services = services;
@@ -65,7 +78,11 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     m_context.scans = m_scans;
     m_context.intervalMenu = intervalMenu;
     m_context.outputFolder = outputFolderEdit;
+}
 
+// The run reads the window's list, interval and folder as it goes.
+void MainWindow::createSplitJob()
+{
     m_progress = std::make_unique<ProgressBarSink>(progressBar);
     SplitJobIo io;
     io.files = m_fileList;
@@ -88,19 +105,15 @@ MainWindow::MainWindow(const PlatformServices &services, const AppearanceFiles &
     // A folder scan started during the run adds its files to it.
     io.moreFilesComing = [this] { return m_scans->isScanning(); };
     io.progress = m_progress.get();
-    io.messages = services.messages;
+    io.messages = m_context.services.messages;
     // The window shows the closing message itself, once it is ready for the next run.
     io.showClosingMessage = false;
     io.pointer = this;
-    setUpLosslessCopy();
     io.copyFrames = [this] { return losslessCopyAction->isChecked(); };
     m_job = new SplitJob(std::move(io), this);
     connect(m_job, &SplitJob::fileStarted, this,
             [this](int, int, const QString &path) { m_runFile = path; });
     connect(m_job, &SplitJob::finished, this, &MainWindow::runFinished);
-
-    connectCommands();
-    centreOnScreen();
 }
 
 MainWindow::~MainWindow() = default;

@@ -119,7 +119,14 @@ protected:
 
 private:
     void createControls();
+    void placeControls();
+    void nameControls();
+    void setUpKeyboard();
+    void watchPointer();
+    void fillCommandContext(const PlatformServices &services);
+    void createSplitJob();
     void createMenus();
+    void createSplitMenu();
     void placeBelowMenuBar();
     void centreOnScreen();
     void applyColours();

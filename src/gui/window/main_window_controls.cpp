@@ -85,8 +85,22 @@ void MainWindow::createControls()
     // window, where the controls make room for it.
     menuBar->setFont(QApplication::font("QMenuBar"));
     menuBar->setNativeMenuBar(false);
+    placeControls();
+    applyColours();
+    nameControls();
+    for (QWidget *control :
+         {static_cast<QWidget *>(fileListView), static_cast<QWidget *>(progressBar),
+          static_cast<QWidget *>(intervalGroup), static_cast<QWidget *>(addFilesButton),
+          static_cast<QWidget *>(addFolderButton), static_cast<QWidget *>(splitButton),
+          static_cast<QWidget *>(clearListButton), static_cast<QWidget *>(loadSamplesButton),
+          static_cast<QWidget *>(outputFolderGroup)})
+        m_places.append({control, control->geometry()});
+    setUpKeyboard();
+}
 
-    // Created in tab order.
+// Every control at its place, created in tab order.
+void MainWindow::placeControls()
+{
     fileListView = place(new FileListView(this), "ListView1", twips(120, 120, 7800, 2325));
     fileListView->setFont(arialBold(9));
     progressBar = place(new ProgressBar(this), "ProgressBar1", twips(120, 5850, 7800, 405));
@@ -110,24 +124,20 @@ void MainWindow::createControls()
     outputFolderEdit = place(new QLineEdit(outputFolderGroup), "Text1", twips(240, 300, 6630, 345));
     chooseFolderButton = pushButton(outputFolderGroup, "PushButton6", QStringLiteral("..."),
                                     twips(6960, 300, 600, 345));
+}
 
-    applyColours();
-
-    // Names for screen readers where the caption says nothing or sits on a frame.
+// Names for screen readers where the caption says nothing or sits on a frame.
+void MainWindow::nameControls()
+{
     progressBar->setAccessibleName(QStringLiteral("Progress"));
     chooseFolderButton->setAccessibleName(QStringLiteral("Choose output folder"));
     chooseFolderButton->setToolTip(QStringLiteral("Choose output folder"));
     intervalMenu->setAccessibleName(intervalGroup->title());
     outputFolderEdit->setAccessibleName(outputFolderGroup->title());
+}
 
-    for (QWidget *control :
-         {static_cast<QWidget *>(fileListView), static_cast<QWidget *>(progressBar),
-          static_cast<QWidget *>(intervalGroup), static_cast<QWidget *>(addFilesButton),
-          static_cast<QWidget *>(addFolderButton), static_cast<QWidget *>(splitButton),
-          static_cast<QWidget *>(clearListButton), static_cast<QWidget *>(loadSamplesButton),
-          static_cast<QWidget *>(outputFolderGroup)})
-        m_places.append({control, control->geometry()});
-
+void MainWindow::setUpKeyboard()
+{
     // The keyboard follows the work: files, interval, folder, start; then the
     // list's other buttons.
     QWidget *const tabOrder[] = {fileListView, addFilesButton,   addFolderButton,

@@ -24,18 +24,9 @@
 
 namespace tessaline {
 
-void MainWindow::createMenus()
+// Split: the run, how pieces are made, and the selected file's own cuts.
+void MainWindow::createSplitMenu()
 {
-    fileMenu = menuBar->addMenu(QStringLiteral("&File"));
-    fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    addFilesAction = fileMenu->addAction(QStringLiteral("Add FLAC File(s)…"));
-    addFilesAction->setShortcut(QKeySequence::Open);
-    addFolderAction = fileMenu->addAction(QStringLiteral("Add All FLAC File(s) In Folder…"));
-    fileMenu->addSeparator();
-    quitAction = fileMenu->addAction(QStringLiteral("&Quit"));
-    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quitAction->setShortcutContext(Qt::ApplicationShortcut);
-
     splitMenu = menuBar->addMenu(QStringLiteral("&Split"));
     splitMenu->setObjectName(QStringLiteral("SplitMenu"));
     splitAction = splitMenu->addAction(QStringLiteral("Start Splitting"));
@@ -52,6 +43,21 @@ void MainWindow::createMenus()
     connect(cutAtTimesAction, &QAction::triggered, this,
             [this] { runCommand(cutSelectedAtTimes); });
     splitOptionsAction = splitMenu->addAction(QStringLiteral("Split &Options…"));
+}
+
+void MainWindow::createMenus()
+{
+    fileMenu = menuBar->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    addFilesAction = fileMenu->addAction(QStringLiteral("Add FLAC File(s)…"));
+    addFilesAction->setShortcut(QKeySequence::Open);
+    addFolderAction = fileMenu->addAction(QStringLiteral("Add All FLAC File(s) In Folder…"));
+    fileMenu->addSeparator();
+    quitAction = fileMenu->addAction(QStringLiteral("&Quit"));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setShortcutContext(Qt::ApplicationShortcut);
+
+    createSplitMenu();
 
     helpMenu = menuBar->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("HelpMenu"));
@@ -111,8 +117,8 @@ void MainWindow::showSplitOptions()
     dialog->open();
 }
 
-// The window shows what the stored choices mean for it: the copy's tick, and
-// an interval menu that equal parts leave unused.
+// The window shows what the stored choices mean for it: the copy's tick, an
+// interval menu that equal parts leave unused, and the sheets' character set.
 void MainWindow::followSplitOptions()
 {
     const SplitOptionValues values = readSplitOptionValues(m_settings);
@@ -120,6 +126,8 @@ void MainWindow::followSplitOptions()
     if (losslessCopyAction->isChecked() != copy)
         losslessCopyAction->setChecked(copy);
     const FlacPlanOptions plan = splitRunOptions(values).cut.flac;
+    // The list's tooltips read a .cue as the run will.
+    m_fileList->setCueCharset(plan.cue.charset);
     const bool pauses = plan.kind == FlacPlanKind::AtPauses;
     const bool unused = plan.parts > 0 || pauses;
     intervalMenu->setEnabled(!unused && !m_job->isBusy());

@@ -7,11 +7,14 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
@@ -29,6 +32,35 @@ QLabel *explanation(const char *text, QWidget *parent)
     // Under its choice, in from the box's edge.
     label->setContentsMargins(24, 0, 0, 6);
     return label;
+}
+
+// Where a track's pregap goes; the item's data is the value stored.
+QComboBox *pregapChoice(const QString &value, QWidget *parent)
+{
+    auto *choice = new QComboBox(parent);
+    choice->addItem(QStringLiteral("at the end of the track before"), QStringLiteral("end"));
+    choice->addItem(QStringLiteral("at the start of its own track"), QStringLiteral("start"));
+    choice->setCurrentIndex(qMax(0, choice->findData(value)));
+    choice->setToolTip(QStringLiteral("From a track's INDEX 00 to its INDEX 01: the gap a CD "
+                                      "player counts down through before the track"));
+    return choice;
+}
+
+// A character set typed or picked; empty leaves it to the sheet's bytes.
+QComboBox *charsetChoice(const QString &value, QWidget *parent)
+{
+    auto *choice = new QComboBox(parent);
+    choice->setEditable(true);
+    choice->setInsertPolicy(QComboBox::NoInsert);
+    choice->addItems({QString(), QStringLiteral("UTF-8"), QStringLiteral("WINDOWS-1252"),
+                      QStringLiteral("WINDOWS-1251"), QStringLiteral("ISO-8859-2"),
+                      QStringLiteral("SHIFT_JIS"), QStringLiteral("GB18030"),
+                      QStringLiteral("BIG5"), QStringLiteral("EUC-KR")});
+    choice->lineEdit()->setPlaceholderText(QStringLiteral("found from the sheet's bytes"));
+    choice->setEditText(value);
+    choice->setToolTip(QStringLiteral("Any name iconv knows (CP1252, KOI8-R, ...); a sheet "
+                                      "that is not text in it is refused"));
+    return choice;
 }
 
 } // namespace
@@ -49,8 +81,20 @@ SplitOptionsDialog::SplitOptionsDialog(const SplitOptionValues &values, const QS
                                this);
     heading->setWordWrap(true);
     layout->addWidget(heading);
+    // The choices scroll where the screen is too low for all of them, rather
+    // than squeeze their explanations into half lines.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("Choices"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_choiceBox = new QWidget(scroll);
+    m_choices = new QVBoxLayout(m_choiceBox);
+    m_choices->setContentsMargins(0, 0, 0, 0);
     for (const SplitOption &option : splitOptionList())
         addChoice(option);
+    scroll->setWidget(m_choiceBox);
+    layout->addWidget(scroll, 1);
 
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("Problem"));
@@ -67,18 +111,59 @@ SplitOptionsDialog::SplitOptionsDialog(const SplitOptionValues &values, const QS
     layout->addWidget(buttons);
     setMinimumWidth(520);
     refresh();
+    fitToScreen(scroll);
+}
+
+// All the choices where the screen has room for them, else as many as fit.
+void SplitOptionsDialog::fitToScreen(const QScrollArea *scroll)
+{
+    const int width = 560;
+    const QMargins margins = layout()->contentsMargins();
+    const int choices = m_choiceBox->heightForWidth(width - margins.left() - margins.right());
+    const int rest = layout()->totalSizeHint().height() - scroll->sizeHint().height();
+    const QScreen *shown = parentWidget() ? parentWidget()->screen() : screen();
+    const int room = shown ? shown->availableGeometry().height() * 85 / 100 : 600;
+    resize(width, qMin(rest + choices + 8, room));
 }
 
 void SplitOptionsDialog::addChoice(const SplitOption &option)
 {
     auto *row = new QHBoxLayout;
     const QString label = QString::fromUtf8(option.label);
+    QLabel *caption = nullptr;
+    if (*option.follows) {
+        // A companion sits under the switch it goes with, named by a caption.
+        row->setContentsMargins(24, 0, 0, 0);
+        caption = new QLabel(label + u':', m_choiceBox);
+        row->addWidget(caption);
+    } else {
+        row->addWidget(addToggle(option));
+    }
+    if (QWidget *editor = addEditor(option)) {
+        if (caption)
+            caption->setBuddy(editor);
+        row->addWidget(editor, 1);
+    } else {
+        row->addStretch(1);
+    }
+    m_choices->addLayout(row);
+    m_choices->addWidget(explanation(option.explanation, m_choiceBox));
+    if (option.kind == Kind::Pattern) {
+        m_example = new QLabel(m_choiceBox);
+        m_example->setObjectName(QStringLiteral("Example"));
+        m_example->setContentsMargins(24, 0, 0, 6);
+        m_choices->addWidget(m_example);
+    }
+}
+
+QAbstractButton *SplitOptionsDialog::addToggle(const SplitOption &option)
+{
+    const QString label = QString::fromUtf8(option.label);
     const QString switchKey = QLatin1String(option.switchKey);
-    const QString valueKey = QLatin1String(option.valueKey);
     QAbstractButton *toggle = nullptr;
     if (option.kind == Kind::Level) {
         // Encoding or copying: one of two, the copy's switch is the other's "off".
-        auto *encode = new QRadioButton(label, this);
+        auto *encode = new QRadioButton(label, m_choiceBox);
         encode->setObjectName(QStringLiteral("Encode"));
         auto *group = new QButtonGroup(this);
         group->addButton(encode);
@@ -86,12 +171,12 @@ void SplitOptionsDialog::addChoice(const SplitOption &option)
         toggle = encode;
         m_switches.insert(QStringLiteral("Encode"), encode);
     } else if (switchKey == QLatin1String("LosslessCopy")) {
-        auto *copy = new QRadioButton(label, this);
+        auto *copy = new QRadioButton(label, m_choiceBox);
         if (auto *group = findChild<QButtonGroup *>(QStringLiteral("PieceMaking")))
             group->addButton(copy);
         toggle = copy;
     } else {
-        toggle = new QCheckBox(label, this);
+        toggle = new QCheckBox(label, m_choiceBox);
     }
     if (!switchKey.isEmpty()) {
         toggle->setObjectName(switchKey);
@@ -100,15 +185,19 @@ void SplitOptionsDialog::addChoice(const SplitOption &option)
     } else {
         toggle->setChecked(m_values.value(QStringLiteral("LosslessCopy")) != QLatin1String("1"));
     }
-    row->addWidget(toggle);
     connect(toggle, &QAbstractButton::toggled, this, [this] { refresh(); });
+    return toggle;
+}
 
-    QWidget *editor = nullptr;
+QWidget *SplitOptionsDialog::addEditor(const SplitOption &option)
+{
+    const QString valueKey = QLatin1String(option.valueKey);
     const QString value = m_values.value(valueKey, QString::fromUtf8(option.defaultValue));
+    QWidget *editor = nullptr;
     switch (option.kind) {
     case Kind::Level:
     case Kind::Count: {
-        auto *spin = new QSpinBox(this);
+        auto *spin = new QSpinBox(m_choiceBox);
         spin->setRange(option.kind == Kind::Level ? 0 : 1,
                        option.kind == Kind::Level ? 8 : 1000000);
         spin->setValue(value.toInt());
@@ -119,31 +208,28 @@ void SplitOptionsDialog::addChoice(const SplitOption &option)
     case Kind::Time:
     case Kind::Pause:
     case Kind::Pattern: {
-        auto *edit = new QLineEdit(value, this);
+        auto *edit = new QLineEdit(value, m_choiceBox);
         connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
         editor = edit;
         break;
     }
-    case Kind::Switch:
+    case Kind::Pregap:
+        editor = pregapChoice(value, m_choiceBox);
+        connect(static_cast<QComboBox *>(editor), &QComboBox::currentIndexChanged, this,
+                [this] { refresh(); });
         break;
+    case Kind::Charset:
+        editor = charsetChoice(value, m_choiceBox);
+        connect(static_cast<QComboBox *>(editor), &QComboBox::currentTextChanged, this,
+                [this] { refresh(); });
+        break;
+    case Kind::Switch:
+        return nullptr;
     }
-    if (editor) {
-        editor->setObjectName(valueKey);
-        editor->setAccessibleName(label);
-        m_editors.insert(valueKey, editor);
-        row->addWidget(editor, 1);
-    } else {
-        row->addStretch(1);
-    }
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->addLayout(row);
-    layout->addWidget(explanation(option.explanation, this));
-    if (option.kind == Kind::Pattern) {
-        m_example = new QLabel(this);
-        m_example->setObjectName(QStringLiteral("Example"));
-        m_example->setContentsMargins(24, 0, 0, 6);
-        layout->addWidget(m_example);
-    }
+    editor->setObjectName(valueKey);
+    editor->setAccessibleName(QString::fromUtf8(option.label));
+    m_editors.insert(valueKey, editor);
+    return editor;
 }
 
 SplitOptionValues SplitOptionsDialog::values() const
@@ -158,6 +244,9 @@ SplitOptionValues SplitOptionsDialog::values() const
             values.insert(it.key(), QString::number(spin->value()));
         else if (auto *edit = qobject_cast<QLineEdit *>(it.value()))
             values.insert(it.key(), edit->text().trimmed());
+        else if (auto *choice = qobject_cast<QComboBox *>(it.value()))
+            values.insert(it.key(), choice->isEditable() ? choice->currentText().trimmed()
+                                                         : choice->currentData().toString());
     }
     return values;
 }
@@ -179,8 +268,10 @@ void SplitOptionsDialog::refresh()
         QWidget *editor = m_editors.value(QLatin1String(option.valueKey));
         if (!editor)
             continue;
-        const QAbstractButton *toggle = m_switches.value(
-            *option.switchKey ? QLatin1String(option.switchKey) : QLatin1String("Encode"));
+        const char *key = *option.follows     ? option.follows
+                          : *option.switchKey ? option.switchKey
+                                              : "Encode";
+        const QAbstractButton *toggle = m_switches.value(QLatin1String(key));
         editor->setEnabled(toggle && toggle->isChecked());
     }
     const SplitOptionValues now = values();

@@ -5,6 +5,7 @@
 #include "settings_file.h"
 
 #include "core/help/program_info.h"
+#include "core/run/command_options.h"
 #include "core/run/cut_options.h"
 #include "core/run/split_option_list.h"
 #include "core/settings/settings_store.h"
@@ -66,9 +67,26 @@ private Q_SLOTS:
             QVERIFY(QByteArray(option.explanation).size() > 20);
             QVERIFY(!QByteArray(option.explanation).contains('\n'));
             QCOMPARE(splitOptionByFlag(QLatin1String(option.flag)), &option);
+            // The window hands a value on exactly where the command line needs one.
+            const CommandOption *row = commandOption(QLatin1String(option.flag));
+            QVERIFY2(row && row->help, option.flag);
+            QCOMPARE(row->valueName && !row->optionalValue,
+                     option.kind != SplitOption::Kind::Switch);
             QStringList arguments{QStringLiteral("--") + QLatin1String(option.flag)};
             if (option.kind != SplitOption::Kind::Switch)
-                arguments << QLatin1String(option.defaultValue);
+                arguments << (*option.defaultValue ? QLatin1String(option.defaultValue)
+                                                   : QLatin1String("UTF-8"));
+            // A companion goes with a switch of the list, and only with it.
+            if (*option.follows) {
+                const SplitOption *switched = nullptr;
+                for (const SplitOption &other : splitOptionList())
+                    if (QByteArray(other.switchKey) == option.follows)
+                        switched = &other;
+                QVERIFY2(switched && switched->kind == SplitOption::Kind::Switch, option.flag);
+                int level = 0;
+                QVERIFY2(!parsed(arguments, &level).error.isEmpty(), option.flag);
+                arguments.prepend(QStringLiteral("--") + QLatin1String(switched->flag));
+            }
             int level = 0;
             QVERIFY2(parsed(arguments, &level).error.isEmpty(), option.flag);
         }
@@ -83,13 +101,16 @@ private Q_SLOTS:
         const SplitOptionValues chosen =
             with({"Compression=8", "LosslessCopy=1", "EqualPartsOn=1", "EqualParts=7", "SnapOn=1",
                   "Snap=0:02", "MinLastOn=1", "MinLast=1:00", "NamePatternOn=1",
-                  "NamePattern={n:02} {name}", "NumberTracks=1"});
+                  "NamePattern={n:02} {name}", "NumberTracks=1", "CueTracks=1", "CuePregap=start",
+                  "CueCharset=WINDOWS-1251"});
         QVERIFY(!saveSplitOptionValues(settings, chosen));
         QCOMPARE(readSplitOptionValues(settings), chosen);
         // As another copy of the program reads the file.
         QCOMPARE(storedValue("EqualParts").toString(), QString("7"));
         QCOMPARE(storedValue("NamePattern").toString(), QString("{n:02} {name}"));
         QCOMPARE(storedValue("LosslessCopy").toString(), QString("1"));
+        QCOMPARE(storedValue("CuePregap").toString(), QString("start"));
+        QCOMPARE(storedValue("CueCharset").toString(), QString("WINDOWS-1251"));
         QCOMPARE(settings.losslessCopy(), true);
     }
 
@@ -119,6 +140,17 @@ private Q_SLOTS:
         QTest::newRow("cue sheet tracks, else equal parts")
             << QStringList{"CueTracks=1", "EqualPartsOn=1", "EqualParts=4"}
             << QStringList{"--cue", "--parts", "4"};
+        QTest::newRow("cue sheet tracks, pregap to its own track")
+            << QStringList{"CueTracks=1", "CuePregap=start"}
+            << QStringList{"--cue", "--pregap", "start"};
+        QTest::newRow("cue sheet tracks, pregap at its default")
+            << QStringList{"CueTracks=1", "CuePregap=end"} << QStringList{"--cue"};
+        QTest::newRow("cue sheet tracks in a character set")
+            << QStringList{"CueTracks=1", "CueCharset=SHIFT_JIS"}
+            << QStringList{"--cue", "--cue-charset", "SHIFT_JIS"};
+        QTest::newRow("pregap and character set, cue sheets off")
+            << QStringList{"CueTracks=0", "CuePregap=start", "CueCharset=SHIFT_JIS"}
+            << QStringList();
         QTest::newRow("pauses") << QStringList{"SilenceOn=1", "Silence=1.5,-60dB"}
                                 << QStringList{"--silence", "1.5,-60dB"};
         QTest::newRow("pauses at the default level")
@@ -156,6 +188,8 @@ private Q_SLOTS:
         QCOMPARE(window.cut.flac.number, line.flac.number);
         QCOMPARE(window.cut.flac.kind, line.flac.kind);
         QCOMPARE(window.cut.flac.cue.sheetPath, line.flac.cue.sheetPath);
+        QCOMPARE(window.cut.flac.cue.gapsToOwnTrack, line.flac.cue.gapsToOwnTrack);
+        QCOMPARE(window.cut.flac.cue.charset, line.flac.cue.charset);
         QCOMPARE(window.cut.flac.pause.minimumNs, line.flac.pause.minimumNs);
         QCOMPARE(window.cut.flac.pause.thresholdDb, line.flac.pause.thresholdDb);
         QCOMPARE(window.cut.flacOnly(), line.flacOnly());
@@ -170,11 +204,20 @@ private Q_SLOTS:
         QTest::newRow("level 9") << QStringList{"Compression=9"} << "compression level";
         QTest::newRow("level 9 is refused also beside a copy")
             << QStringList{"Compression=9", "LosslessCopy=1"} << "compression level";
+        QTest::newRow("level left empty") << QStringList{"Compression="} << "compression level";
         QTest::newRow("0 parts") << QStringList{"EqualPartsOn=1", "EqualParts=0"} << "--parts";
+        QTest::newRow("parts past the most")
+            << QStringList{"EqualPartsOn=1", "EqualParts=1000001"} << "from 1 to 1000000";
         QTest::newRow("cue sheet tracks and pauses")
             << QStringList{"CueTracks=1", "SilenceOn=1"} << "does not go with";
         QTest::newRow("cue sheet tracks, pauses off")
             << QStringList{"CueTracks=1", "SilenceOn=0"} << "";
+        QTest::newRow("pregap elsewhere")
+            << QStringList{"CueTracks=1", "CuePregap=middle"} << "\"middle\" of --pregap";
+        QTest::newRow("unknown character set") << QStringList{"CueTracks=1", "CueCharset=klingon"}
+                                               << "\"klingon\" of --cue-charset is not known";
+        QTest::newRow("unknown character set, cue sheets off")
+            << QStringList{"CueTracks=0", "CueCharset=klingon"} << "";
         QTest::newRow("0 parts, off") << QStringList{"EqualPartsOn=0", "EqualParts=0"} << "";
         QTest::newRow("snap of letters") << QStringList{"SnapOn=1", "Snap=soon"} << "--snap";
         QTest::newRow("snap of 0") << QStringList{"SnapOn=1", "Snap=0:00"} << "--snap";

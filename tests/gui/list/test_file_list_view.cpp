@@ -12,7 +12,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
+#include <utime.h>
 
 using namespace tessaline;
 
@@ -46,6 +48,39 @@ void doubleClick(FileListView &view, const QPoint &at)
 {
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+}
+
+// What the pointer resting on a row shows.
+QString hoverText(FileListView &view, int row)
+{
+    const QPoint at = rowPoint(view, row);
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &help);
+    return QToolTip::text();
+}
+
+// A sheet of `tracks` tracks for album.wav, padded with a remark to `size`
+// bytes: two sheets of one size differ only in what they say.
+QByteArray sheetOf(int tracks, int size)
+{
+    QByteArray text = "TITLE \"Caf\xe9\"\r\nFILE \"album.wav\" WAVE\r\n";
+    for (int n = 1; n <= tracks; ++n)
+        text += QStringLiteral("TRACK %1 AUDIO\r\nINDEX 01 00:0%1:00\r\n").arg(n).toLatin1();
+    text += "REM ";
+    return text + QByteArray(size - text.size() - 2, 'x') + "\r\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+bool setChanged(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -618,6 +653,57 @@ private Q_SLOTS:
             QTest::mouseMove(viewport, rowPoint(f.view, --current));
         QVERIFY(bar->value() < scrolled);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(f.view, current));
+    }
+
+    // A row's tooltip names the .cue beside its file and the tracks it has
+    // for it. The sheet is read once: a hover reads it again only after the
+    // sheet, the file or its folder changed size or time, or the character
+    // set the run reads sheets in did.
+    void tooltipNamesTheCueSheetReadOnce()
+    {
+        QTemporaryDir dir;
+        const QString album = dir.filePath("album.flac");
+        const QString cue = dir.filePath("album.cue");
+        const QString other = dir.filePath("other.flac");
+        QVERIFY(writeFile(album, "fLaC") && writeFile(other, "fLaC"));
+        QVERIFY(writeFile(cue, sheetOf(2, 200)));
+        const QDateTime then = QDateTime::currentDateTime().addSecs(-60);
+        QVERIFY(setChanged(cue, then));
+        // An old time for the folder: a .cue put there later is seen by its time.
+        const struct utimbuf old
+        {
+            then.toSecsSinceEpoch(), then.toSecsSinceEpoch()
+        };
+        QCOMPARE(::utime(QFile::encodeName(dir.path()).constData(), &old), 0);
+
+        ListFixture f;
+        show(f, {album, other});
+        const QString general = f.view.toolTip();
+        QCOMPARE(hoverText(f.view, 0), QString("Cue sheet album.cue: 2 tracks"));
+        QCOMPARE(hoverText(f.view, 1), general);
+
+        // Rewritten with the same size and time: the kept line stays.
+        QVERIFY(writeFile(cue, sheetOf(3, 200)));
+        QVERIFY(setChanged(cue, then));
+        QCOMPARE(hoverText(f.view, 0), QString("Cue sheet album.cue: 2 tracks"));
+        // A new time: read again.
+        QVERIFY(setChanged(cue, then.addSecs(10)));
+        QCOMPARE(hoverText(f.view, 0), QString("Cue sheet album.cue: 3 tracks"));
+
+        // The run's character set: the sheet is not UTF-8, and says so.
+        f.list.setCueCharset("UTF-8");
+        QVERIFY2(hoverText(f.view, 0).startsWith("Not cut at its tracks: its cue sheet "),
+                 qPrintable(QToolTip::text()));
+        QVERIFY2(QToolTip::text().endsWith("it is not UTF-8 text"), qPrintable(QToolTip::text()));
+        f.list.setCueCharset(QString());
+        QCOMPARE(hoverText(f.view, 0), QString("Cue sheet album.cue: 3 tracks"));
+
+        // A sheet put beside the other file, and the album's taken away.
+        QVERIFY(writeFile(dir.filePath("other.cue"),
+                          "FILE \"other.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"));
+        QCOMPARE(hoverText(f.view, 1), QString("Cue sheet other.cue: 1 track"));
+        QVERIFY(QFile::remove(cue));
+        QCOMPARE(hoverText(f.view, 0), general);
     }
 };
 

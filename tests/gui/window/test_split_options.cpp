@@ -4,6 +4,7 @@
 
 #include "split_window.h"
 
+#include "charset_text.h"
 #include "flac_fixtures.h"
 #include "gui/window/split_options_dialog.h"
 
@@ -61,6 +62,10 @@ void setField(SplitOptionsDialog &dialog, const QString &change)
         spin->setValue(value.toInt());
     else if (auto *edit = qobject_cast<QLineEdit *>(field))
         edit->setText(value);
+    else if (auto *choice = qobject_cast<QComboBox *>(field); choice && choice->isEditable())
+        choice->setEditText(value);
+    else if (choice)
+        choice->setCurrentIndex(choice->findData(value));
 }
 
 QString fieldValue(SplitOptionsDialog &dialog, const QString &key)
@@ -72,7 +77,19 @@ QString fieldValue(SplitOptionsDialog &dialog, const QString &key)
         return QString::number(spin->value());
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         return edit->text();
+    if (auto *choice = qobject_cast<QComboBox *>(field))
+        return choice->isEditable() ? choice->currentText() : choice->currentData().toString();
     return "<no field>";
+}
+
+// The next field Tab goes to: the focus chain without labels and the disabled.
+QWidget *nextTabStop(QWidget *from)
+{
+    for (QWidget *next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
+            next->isVisibleTo(from->window()))
+            return next;
+    return nullptr;
 }
 
 } // namespace
@@ -92,6 +109,19 @@ private Q_SLOTS:
                                   "volume=enable='between(t,5.6,5.8)':volume=0",
                                   m_media.filePath("pause.flac")}));
         QVERIFY(fixtures::makeTone(m_media.filePath("tone.wav"), 3));
+        // 12 s with a cue sheet beside it in Windows-1251: track 2's pregap
+        // runs from 5 s to 6 s.
+        QVERIFY(QDir(m_media.path()).mkpath("album"));
+        QVERIFY(fixtures::makeTone(m_media.filePath("album/album.flac"), 12));
+        const QString sheet = QStringLiteral("PERFORMER \"Оркестр\"\r\nTITLE \"Песни\"\r\n"
+                                             "FILE \"album.wav\" WAVE\r\n"
+                                             "  TRACK 01 AUDIO\r\n    TITLE \"Ночь\"\r\n"
+                                             "    INDEX 01 00:00:00\r\n"
+                                             "  TRACK 02 AUDIO\r\n    TITLE \"Звезда\"\r\n"
+                                             "    INDEX 00 00:05:00\r\n"
+                                             "    INDEX 01 00:06:00\r\n");
+        QVERIFY(fixtures::writeAll(m_media.filePath("album/album.cue"),
+                                   fixtures::encoded(sheet, "WINDOWS-1251")));
     }
     void init() { forgetSettings(); }
 
@@ -188,6 +218,132 @@ private Q_SLOTS:
         const QList<QByteArray> tags = fixtures::commentFields(first);
         QCOMPARE(tags.contains("TRACKNUMBER=1"), check == "numbers");
         QCOMPARE(tags.contains("TRACKTOTAL=3"), check == "numbers");
+    }
+
+    // Where a track's pregap goes and the sheet's character set are set
+    // beside the cue sheet switch, kept when the program starts again, and
+    // followed by the cut; a character set that does not read the sheet
+    // leaves the file uncut.
+    void cueSheetChoicesLastAndReachTheCut_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<quint64>("firstLength"); // in samples
+        QTest::addColumn<QString>("says");
+        const QStringList tracks{"01 - Ночь.flac", "02 - Звезда.flac"};
+        QTest::newRow("pregap ends the track before")
+            << QStringList{"CueTracks=1", "CuePregap=end", "CueCharset=WINDOWS-1251"} << tracks
+            << quint64(6 * 44100) << "Done.";
+        QTest::newRow("pregap starts its own track")
+            << QStringList{"CueTracks=1", "CuePregap=start", "CueCharset=windows-1251"} << tracks
+            << quint64(5 * 44100) << "Done.";
+        QTest::newRow("a character set the sheet is not in")
+            << QStringList{"CueTracks=1", "CuePregap=start", "CueCharset=UTF-8"} << QStringList()
+            << quint64(0) << "it is not UTF-8 text";
+    }
+    void cueSheetChoicesLastAndReachTheCut()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, pieces);
+        QFETCH(quint64, firstLength);
+        QFETCH(QString, says);
+        {
+            Window first;
+            SplitOptionsDialog *dialog = openOptions(first.form);
+            QVERIFY(dialog);
+            // The companions are set while the sheet's tracks are not cut at, too.
+            QVERIFY(!dialog->findChild<QWidget *>("CuePregap")->isEnabled());
+            for (const QString &change : fields)
+                setField(*dialog, change);
+            QVERIFY(dialog->findChild<QWidget *>("CueCharset")->isEnabled());
+            dialog->accept();
+            QTRY_VERIFY(!first.form.findChild<SplitOptionsDialog *>());
+        }
+        for (const QString &change : fields)
+            QCOMPARE(storedValue(change.section(u'=', 0, 0)).toString(), change.section(u'=', 1));
+
+        // The program started again: the dialog shows the stored choices, and
+        // a run follows them.
+        QTemporaryDir out;
+        Window window;
+        SplitOptionsDialog *dialog = openOptions(window.form);
+        QVERIFY(dialog);
+        for (const QString &change : fields)
+            QCOMPARE(fieldValue(*dialog, change.section(u'=', 0, 0)), change.section(u'=', 1));
+        dialog->reject();
+        QTRY_VERIFY(!window.form.findChild<SplitOptionsDialog *>());
+        window.add(m_media.filePath("album/album.flac"));
+        window.form.outputFolderEdit->setText(out.path());
+        window.press();
+        QCOMPARE(window.fakes.messages.informations.size(), 1);
+        QVERIFY2(window.fakes.messages.informations.first().contains(says),
+                 qPrintable(window.fakes.messages.informations.first()));
+        QCOMPARE(fixtures::filesIn(out.path()), pieces);
+        if (!pieces.isEmpty()) {
+            QCOMPARE(fixtures::decodeFlac(out.filePath(pieces.first())).length(), firstLength);
+            QCOMPARE(fixtures::decodeFlac(out.filePath(pieces.last())).length(),
+                     12 * 44100 - firstLength);
+        }
+    }
+
+    // The companions' fields are named for a screen reader, follow their
+    // switch in the tab order, and an unknown character set is refused.
+    void cueSheetCompanionsReadSensibly()
+    {
+        Window window;
+        SplitOptionsDialog *dialog = openOptions(window.form);
+        QWidget *cue = dialog->findChild<QWidget *>("CueTracks");
+        QWidget *pregap = dialog->findChild<QWidget *>("CuePregap");
+        QWidget *charset = dialog->findChild<QWidget *>("CueCharset");
+        QVERIFY(cue && pregap && charset);
+        QCOMPARE(pregap->accessibleName(), QString("A track's pregap"));
+        QCOMPARE(charset->accessibleName(), QString("Read .cue files as"));
+        QVERIFY(!pregap->toolTip().isEmpty());
+        QVERIFY(!charset->toolTip().isEmpty());
+        QCOMPARE(fieldValue(*dialog, "CuePregap"), QString("end"));
+        QCOMPARE(fieldValue(*dialog, "CueCharset"), QString());
+        setField(*dialog, "CueTracks=1");
+        QCOMPARE(nextTabStop(cue), pregap);
+        QWidget *afterPregap = nextTabStop(pregap);
+        QVERIFY(afterPregap == charset || afterPregap->parentWidget() == charset);
+
+        setField(*dialog, "CueCharset=klingon");
+        auto *problem = dialog->findChild<QLabel *>("Problem");
+        QVERIFY(problem->isVisibleTo(dialog));
+        QVERIFY2(problem->text().contains("\"klingon\" of --cue-charset"),
+                 qPrintable(problem->text()));
+        dialog->accept();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!storedValue("CueCharset").isValid());
+        setField(*dialog, "CuePregap=start");
+        setField(*dialog, "CueCharset=cp1252");
+        QVERIFY(dialog->findChild<QLabel *>("CommandLine")
+                    ->text()
+                    .contains("--cue --pregap start --cue-charset cp1252"));
+        dialog->accept();
+        QTRY_VERIFY(!window.form.findChild<SplitOptionsDialog *>());
+        QCOMPARE(storedValue("CueCharset").toString(), QString("cp1252"));
+    }
+
+    // Every explanation is shown whole, also on a screen too low for all of
+    // them: the choices scroll instead.
+    void explanationsAreNotSqueezed()
+    {
+        Window window;
+        SplitOptionsDialog *dialog = openOptions(window.form);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->height() <= dialog->screen()->availableGeometry().height());
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        int explanations = 0;
+        for (const QLabel *label : labels) {
+            if (!label->wordWrap() || !label->isVisibleTo(dialog) || label->text().isEmpty())
+                continue;
+            ++explanations;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(label->text()));
+        }
+        QVERIFY(explanations > int(splitOptionList().size()));
+        dialog->reject();
     }
 
     // Equal parts leave the interval unused: its menu says so and is off,

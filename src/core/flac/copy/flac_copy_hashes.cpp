@@ -39,7 +39,7 @@ struct FlacCopyHashes::Run
     std::vector<uint8_t> audio; // decoded: interleaved, little-endian, whole bytes
     bool decoded = false;
     bool ok = false;
-    QString error;
+    Failure failure;
 };
 
 FlacCopyHashes::FlacCopyHashes(const FlacStreamInfoBytes &streamInfo, unsigned channels,
@@ -124,41 +124,12 @@ void FlacCopyHashes::decodeRuns()
     setpriority(PRIO_PROCESS, id_t(gettid()), DecoderNiceness);
     FlacRunDecoder decoder(m_streamInfo);
     FlacFrameDecoder fast(m_channels, m_bitsPerSample);
-    for (;;) {
-        Run *run = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            m_runQueued.wait(lock, [this] {
-                return m_aborted || m_failed || m_nextToDecode < m_firstRun + m_runs.size() ||
-                       m_finished;
-            });
-            if (m_aborted || m_failed || m_nextToDecode >= m_firstRun + m_runs.size())
-                return;
-            run = m_runs[m_nextToDecode++ - m_firstRun].get();
-        }
+    while (Run *run = runToDecode()) {
         std::vector<uint8_t> audio = spareBuffer();
-        // Sized, not cleared: a fresh size would be filled with zeros first.
-        audio.resize(std::size_t(run->samples) * m_channels * m_width);
-        bool ok = fast.decodeFrames(run->frames.data(), run->frameSizes.data(),
-                                    run->frameSizes.size(), audio.data(), audio.size());
-        quint64 decoded = run->samples;
-        if (!ok) {
-            // libFLAC decides what is wrong with a run the fast way does not take.
-            const unsigned channels = m_channels, width = m_width;
-            decoded = 0;
-            ok = decoder.decode(run->frames.data(), run->frames.size(),
-                                [&](const FLAC__int32 *const planes[], unsigned samples) {
-                                    if ((decoded + samples) * channels * width <= audio.size())
-                                        writeMd5Bytes(planes, channels, samples, width,
-                                                      audio.data() + decoded * channels * width);
-                                    decoded += samples;
-                                    return true;
-                                });
-        }
+        const Failure failure = decodeRun(*run, fast, decoder, audio);
         std::lock_guard lock(m_mutex);
-        run->ok = ok && decoded == run->samples;
-        run->error = ok ? QStringLiteral("a frame decodes to fewer or more samples than it holds")
-                        : decoder.error();
+        run->ok = !failure;
+        run->failure = failure;
         run->audio = std::move(audio);
         m_spareBuffers.push_back(std::move(run->frames));
         run->decoded = true;
@@ -166,6 +137,44 @@ void FlacCopyHashes::decodeRuns()
         if (!run->ok)
             return;
     }
+}
+
+FlacCopyHashes::Run *FlacCopyHashes::runToDecode()
+{
+    std::unique_lock lock(m_mutex);
+    m_runQueued.wait(lock, [this] {
+        return m_aborted || m_failed || m_nextToDecode < m_firstRun + m_runs.size() || m_finished;
+    });
+    if (m_aborted || m_failed || m_nextToDecode >= m_firstRun + m_runs.size())
+        return nullptr;
+    return m_runs[m_nextToDecode++ - m_firstRun].get();
+}
+
+// The run's audio as MD5 bytes, decoded the fast way, else by libFLAC.
+Failure FlacCopyHashes::decodeRun(const Run &run, FlacFrameDecoder &fast, FlacRunDecoder &decoder,
+                                  std::vector<uint8_t> &audio) const
+{
+    // Sized, not cleared: a fresh size would be filled with zeros first.
+    audio.resize(std::size_t(run.samples) * m_channels * m_width);
+    if (fast.decodeFrames(run.frames.data(), run.frameSizes.data(), run.frameSizes.size(),
+                          audio.data(), audio.size()))
+        return Failure();
+    // libFLAC decides what is wrong with a run the fast way does not take.
+    const unsigned channels = m_channels, width = m_width;
+    quint64 decoded = 0;
+    const Failure failure =
+        decoder.decode(run.frames.data(), run.frames.size(),
+                       [&](const FLAC__int32 *const planes[], unsigned samples) {
+                           if ((decoded + samples) * channels * width <= audio.size())
+                               writeMd5Bytes(planes, channels, samples, width,
+                                             audio.data() + decoded * channels * width);
+                           decoded += samples;
+                           return true;
+                       });
+    if (failure || decoded == run.samples)
+        return failure;
+    return Failure(FailureKind::Damaged,
+                   QStringLiteral("a frame decodes to fewer or more samples than it holds"));
 }
 
 FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
@@ -189,7 +198,7 @@ FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
 void FlacCopyHashes::failWith(const Run &run)
 {
     m_failed = true;
-    m_error = run.error;
+    m_failure = run.failure;
     m_failedAt = run.first;
     wakeAll();
 }
@@ -272,16 +281,10 @@ QByteArray FlacCopyHashes::input()
     return m_inputDigest;
 }
 
-bool FlacCopyHashes::failed() const
+Failure FlacCopyHashes::failure() const
 {
     std::lock_guard lock(m_mutex);
-    return m_failed;
-}
-
-QString FlacCopyHashes::error() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    return m_failure;
 }
 
 quint64 FlacCopyHashes::failedAt() const

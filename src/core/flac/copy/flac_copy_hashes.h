@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/flac/decode/flac_run_decoder.h"
 #include "core/timing/piece_plan.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace tessaline {
+
+class FlacFrameDecoder;
 
 // The MD5 of each piece's audio and of the whole input's, for a cut that
 // copies frames: the input's frames are handed over in order, gathered into
@@ -45,13 +48,16 @@ public:
     // when it failed or was not asked for).
     QByteArray input();
 
-    bool failed() const;
-    QString error() const;    // why decoding failed
+    Failure failure() const;  // why decoding failed (None while it has not)
     quint64 failedAt() const; // the first sample of the run that failed
 
 private:
     struct Run;
     void decodeRuns();
+    // The next run to decode; null once there is none (ended, failed or aborted).
+    Run *runToDecode();
+    Failure decodeRun(const Run &run, FlacFrameDecoder &fast, FlacRunDecoder &decoder,
+                      std::vector<uint8_t> &audio) const;
     void hashAudio();
     void queue(std::unique_ptr<Run> run);
     // Waits for run `index` decoded; null when there is none (ended or failed).
@@ -83,7 +89,7 @@ private:
     bool m_finished = false;
     bool m_aborted = false;
     bool m_failed = false;
-    QString m_error;
+    Failure m_failure;
     quint64 m_failedAt = 0;
     // Buffers of runs gone, used again: fresh ones would be faulted in anew.
     std::vector<std::vector<uint8_t>> m_spareBuffers;

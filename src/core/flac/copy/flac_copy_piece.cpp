@@ -40,8 +40,13 @@ FlacCopyPiece::~FlacCopyPiece()
 
 bool FlacCopyPiece::fail(const QString &reason)
 {
+    return fail(Failure(FailureKind::Writing, reason));
+}
+
+bool FlacCopyPiece::fail(const Failure &failure)
+{
     if (!m_failure)
-        m_failure = Failure(FailureKind::Writing, reason);
+        m_failure = failure;
     discard();
     return false;
 }
@@ -53,9 +58,8 @@ Failure FlacCopyPiece::open()
 
 bool FlacCopyPiece::create()
 {
-    QString error;
-    if (!m_file.create(&error))
-        return fail(error);
+    if (const Failure created = m_file.create())
+        return fail(created);
     if (m_format.plannedSamples > 0 && m_format.sampleRate > 0) {
         const quint64 spacing = quint64(SeekPointSeconds) * m_format.sampleRate;
         for (quint64 target = 0; target < m_format.plannedSamples; target += spacing)
@@ -158,10 +162,10 @@ FLAC__StreamEncoderWriteStatus FlacCopyPiece::encoded(const FLAC__StreamEncoder 
 {
     auto *self = static_cast<FlacCopyPiece *>(data);
     // Only frames carry samples; the encoder's own header is not wanted.
-    if (samples > 0 && self->m_encodeError.isEmpty() && !self->appendFrame(buffer, bytes, samples))
-        self->m_encodeError = self->m_failure.text;
-    return self->m_encodeError.isEmpty() ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
-                                         : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+    if (samples > 0 && !self->m_encodeFailure && !self->appendFrame(buffer, bytes, samples))
+        self->m_encodeFailure = self->m_failure;
+    return self->m_encodeFailure ? FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR
+                                 : FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
 bool FlacCopyPiece::encodePending()
@@ -185,7 +189,7 @@ bool FlacCopyPiece::encodePending()
     // (bench/README.md).
     FLAC__stream_encoder_set_compression_level(encoder, 5);
     FLAC__stream_encoder_set_blocksize(encoder, blockSize);
-    m_encodeError.clear();
+    m_encodeFailure = Failure();
     bool done = FLAC__stream_encoder_init_stream(encoder, encoded, nullptr, nullptr, nullptr,
                                                  this) == FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     done = done &&
@@ -194,8 +198,8 @@ bool FlacCopyPiece::encodePending()
     const QString state = describeEncoderState(FLAC__stream_encoder_get_state(encoder));
     FLAC__stream_encoder_delete(encoder);
     m_pending.clear();
-    if (!m_encodeError.isEmpty())
-        return fail(m_encodeError);
+    if (m_encodeFailure)
+        return fail(m_encodeFailure);
     if (!done)
         return fail(QStringLiteral("encoding %1 failed: %2").arg(m_file.name(), state));
     return true;
@@ -244,8 +248,9 @@ bool FlacCopyPiece::finish(const QByteArray &md5)
     if (!writeAt(8, streamInfo(md5)) ||
         (m_seekTableAt >= 0 && !writeAt(m_seekTableAt, seekTable())))
         return fail(m_file.failure("write", errno));
-    QString error;
-    return m_file.publish(&error) || fail(error);
+    if (const Failure published = m_file.publish())
+        return fail(published);
+    return true;
 }
 
 void FlacCopyPiece::discard()

@@ -66,6 +66,7 @@ private:
     std::vector<uint8_t> streamInfo(const QByteArray &md5) const;
     std::vector<uint8_t> seekTable() const;
     bool fail(const QString &reason);
+    bool fail(const Failure &failure);
 
     PartialFile m_file;
     FlacCopyFormat m_format;
@@ -88,7 +89,7 @@ private:
     };
     std::vector<SeekPoint> m_points;
     std::size_t m_nextPoint = 0;
-    QString m_encodeError;
+    Failure m_encodeFailure; // met while the encoder hands over its frames
     Failure m_failure;
 };
 

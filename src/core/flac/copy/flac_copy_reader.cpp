@@ -31,57 +31,66 @@ bool FlacCopyReader::stopRequested() const
     return m_stop && m_stop->load(std::memory_order_relaxed);
 }
 
-bool FlacCopyReader::open(const QString &path)
+namespace {
+
+// The metadata cannot be read: a block length that is wrong is said as the
+// re-encoding cut says it, anything else `otherwise`.
+Failure metadataFailure(int fd, qint64 streamStart, qint64 end, const QString &otherwise)
+{
+    QString reason = blockLengthDamage(fd, streamStart, end);
+    if (reason.isEmpty())
+        reason = otherwise;
+    return Failure(FailureKind::Unreadable,
+                   QStringLiteral("its metadata cannot be read: %1").arg(reason));
+}
+
+} // namespace
+
+Failure FlacCopyReader::open(const QString &path)
 {
     const FlacInputFile input = openFlacInput(path, m_header);
     m_fd = input.fd;
     m_logicalEnd = input.logicalEnd;
-    if (!input.error.isEmpty()) {
-        m_error = input.error;
-        return false;
-    }
+    if (input.failure)
+        return input.failure;
     if (::pread(m_fd, m_streamInfo.data(), m_streamInfo.size(), m_header.streamInfoOffset) !=
-        ssize_t(m_streamInfo.size())) {
-        m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
-        return false;
-    }
+        ssize_t(m_streamInfo.size()))
+        return Failure(FailureKind::Unreadable,
+                       QStringLiteral("cannot be read: ") + systemErrorText(errno));
     m_maxBlockSize = (unsigned(m_streamInfo[2]) << 8) | m_streamInfo[3];
-    // The block headers lead to the first frame.
-    qint64 at = input.position + 4;
+    if (const Failure found = findAudio(input.position))
+        return found;
+    if (const Failure read = readMetadata(input.position))
+        return read;
+    const FlacTagReading tags = readFlacTags(m_fd, input.position, m_logicalEnd);
+    m_metadataDamage = joinedDamage({tags.damage, m_pictureDamage});
+    if (!keepReadableTags(tags, m_copied))
+        return Failure(FailureKind::Unreadable, QStringLiteral("out of memory"));
+    return Failure();
+}
+
+// Follows the block headers from the stream's "fLaC" to the first frame.
+Failure FlacCopyReader::findAudio(qint64 streamStart)
+{
+    qint64 at = streamStart + 4;
     for (bool last = false; !last;) {
         uint8_t block[4];
-        if (at + 4 > m_logicalEnd || ::pread(m_fd, block, 4, at) != 4) {
-            QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
-            if (reason.isEmpty())
-                reason = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
-            m_error = QStringLiteral("its metadata cannot be read: %1").arg(reason);
-            return false;
-        }
+        if (at + 4 > m_logicalEnd || ::pread(m_fd, block, 4, at) != 4)
+            return metadataFailure(
+                m_fd, streamStart, m_logicalEnd,
+                describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
         last = block[0] & 0x80;
         at += 4 + ((qint64(block[1]) << 16) | (qint64(block[2]) << 8) | block[3]);
     }
     // The last block runs past the end of the file: its length is wrong.
-    if (at > m_logicalEnd) {
-        QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
-        if (reason.isEmpty())
-            reason = describeChainStatus(FLAC__METADATA_CHAIN_STATUS_SEEK_ERROR);
-        m_error = QStringLiteral("its metadata cannot be read: %1").arg(reason);
-        return false;
-    }
+    if (at > m_logicalEnd)
+        return metadataFailure(m_fd, streamStart, m_logicalEnd,
+                               describeChainStatus(FLAC__METADATA_CHAIN_STATUS_SEEK_ERROR));
     m_audioStart = at;
-    if (::lseek(m_fd, m_audioStart, SEEK_SET) < 0) {
-        m_error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
-        return false;
-    }
-    if (!readMetadata(input.position))
-        return false;
-    const FlacTagReading tags = readFlacTags(m_fd, input.position, m_logicalEnd);
-    m_metadataDamage = joinedDamage({tags.damage, m_pictureDamage});
-    if (!keepReadableTags(tags, m_copied)) {
-        m_error = QStringLiteral("out of memory");
-        return false;
-    }
-    return true;
+    if (::lseek(m_fd, m_audioStart, SEEK_SET) < 0)
+        return Failure(FailureKind::Unreadable,
+                       QStringLiteral("cannot be read: ") + systemErrorText(errno));
+    return Failure();
 }
 
 namespace {
@@ -127,7 +136,7 @@ FLAC__int64 tellStream(FLAC__IOHandle handle)
 
 } // namespace
 
-bool FlacCopyReader::readMetadata(qint64 streamStart)
+Failure FlacCopyReader::readMetadata(qint64 streamStart)
 {
     FLAC__Metadata_Chain *chain = FLAC__metadata_chain_new();
     FLAC__Metadata_Iterator *blocks = FLAC__metadata_iterator_new();
@@ -136,32 +145,37 @@ bool FlacCopyReader::readMetadata(qint64 streamStart)
     callbacks.read = readStream;
     callbacks.seek = seekStream;
     callbacks.tell = tellStream;
-    bool ok =
-        chain && blocks && FLAC__metadata_chain_read_with_callbacks(chain, &stream, callbacks);
-    const bool read = ok;
-    if (ok) {
+    const Failure outOfMemory(FailureKind::Unreadable, QStringLiteral("out of memory"));
+    Failure failure;
+    if (!chain || !blocks) {
+        failure = outOfMemory;
+    } else if (!FLAC__metadata_chain_read_with_callbacks(chain, &stream, callbacks)) {
+        failure = metadataFailure(m_fd, streamStart, m_logicalEnd,
+                                  describeChainStatus(FLAC__metadata_chain_status(chain)));
+    } else {
         FLAC__metadata_iterator_init(blocks, chain);
         do {
             const FLAC__StreamMetadata *block = FLAC__metadata_iterator_get_block(blocks);
-            ok = block && keepForEveryPiece(block, m_copied, &m_pictureDamage);
-        } while (ok && FLAC__metadata_iterator_next(blocks));
-    }
-    QString reason;
-    if (chain && blocks && !read) {
-        reason = blockLengthDamage(m_fd, streamStart, m_logicalEnd);
-        if (reason.isEmpty())
-            reason = describeChainStatus(FLAC__metadata_chain_status(chain));
+            failure = block ? keepBlock(block) : outOfMemory;
+        } while (!failure && FLAC__metadata_iterator_next(blocks));
     }
     if (blocks)
         FLAC__metadata_iterator_delete(blocks);
     if (chain)
         FLAC__metadata_chain_delete(chain);
-    if (!ok) {
-        m_error = reason.isEmpty() ? QStringLiteral("out of memory")
-                                   : QStringLiteral("its metadata cannot be read: %1").arg(reason);
-        return false;
-    }
-    return true;
+    return failure;
+}
+
+// A damaged picture is left out, and the first one said; only running out
+// of memory ends the reading.
+Failure FlacCopyReader::keepBlock(const FLAC__StreamMetadata *block)
+{
+    const Failure kept = keepForEveryPiece(block, m_copied);
+    if (kept.kind != FailureKind::Damaged)
+        return kept;
+    if (m_pictureDamage.isEmpty())
+        m_pictureDamage = kept.text;
+    return Failure();
 }
 
 QList<const FLAC__StreamMetadata *> FlacCopyReader::copiedBlocks() const
@@ -172,16 +186,16 @@ QList<const FLAC__StreamMetadata *> FlacCopyReader::copiedBlocks() const
     return blocks;
 }
 
-FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
+FlacCopyReader::Reading FlacCopyReader::readAll(const FrameSink &sink)
 {
     FlacRunDecoder lastFrame(m_streamInfo);
     const auto decodes = [&lastFrame](const uint8_t *frame, std::size_t size, unsigned samples) {
         unsigned decoded = 0;
-        return lastFrame.decode(frame, size,
-                                [&decoded](const FLAC__int32 *const[], unsigned count) {
-                                    decoded += count;
-                                    return true;
-                                }) &&
+        return !lastFrame.decode(frame, size,
+                                 [&decoded](const FLAC__int32 *const[], unsigned count) {
+                                     decoded += count;
+                                     return true;
+                                 }) &&
                decoded == samples;
     };
     FlacFrameScanner scanner(m_fd, m_audioStart, m_logicalEnd, m_header.info,
@@ -190,27 +204,31 @@ FlacCopyReader::End FlacCopyReader::readAll(const FrameSink &sink)
     FlacFrameScanner::Frame frame;
     for (;;) {
         if (stopRequested())
-            return End::Stopped;
+            return Reading{End::Stopped, {}, {}};
         const FlacFrameScanner::Next next = scanner.next(&frame);
         m_read = scanner.samples();
         if (next == FlacFrameScanner::Next::End)
             break;
-        if (next == FlacFrameScanner::Next::Failed) {
-            m_error = scanner.error();
-            return End::Failed;
-        }
+        if (next == FlacFrameScanner::Next::Failed)
+            return Reading{End::Failed, scanner.failure(), {}};
         if (!sink(frame.bytes, frame.size, frame.first, frame.samples))
-            return stopRequested() ? End::Stopped : End::Halted;
+            return Reading{stopRequested() ? End::Stopped : End::Halted, {}, {}};
     }
+    return Reading{End::Complete, {}, shortfall()};
+}
+
+// Audio that ends before the length its header announces.
+Failure FlacCopyReader::shortfall() const
+{
     const quint64 announced = m_header.info.totalSamples;
-    if (announced > 0 && m_read < announced) {
-        const unsigned rate = m_header.info.sampleRate;
-        m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
-                                     "the file may be cut short")
-                          .arg(formatSeconds(qint64(m_read / rate)),
-                               formatSeconds(qint64((announced + rate - 1) / rate)));
-    }
-    return End::Complete;
+    if (announced == 0 || m_read >= announced)
+        return Failure();
+    const unsigned rate = m_header.info.sampleRate;
+    return Failure(FailureKind::Damaged,
+                   QStringLiteral("the audio ends at %1, before the %2 its header announces; "
+                                  "the file may be cut short")
+                       .arg(formatSeconds(qint64(m_read / rate)),
+                            formatSeconds(qint64((announced + rate - 1) / rate))));
 }
 
 } // namespace tessaline

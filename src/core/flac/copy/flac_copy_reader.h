@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/flac/copy/flac_frame_scanner.h"
 #include "core/flac/decode/flac_run_decoder.h"
 #include "core/flac/format/flac_header.h"
@@ -31,8 +32,8 @@ public:
     FlacCopyReader(const FlacCopyReader &) = delete;
     FlacCopyReader &operator=(const FlacCopyReader &) = delete;
 
-    // Opens the file and reads its metadata; false: error().
-    bool open(const QString &path);
+    // Opens the file and reads its metadata (Unreadable when it cannot).
+    Failure open(const QString &path);
     // Tags, pictures and application data, in the file's order; owned here.
     QList<const FLAC__StreamMetadata *> copiedBlocks() const;
     // The largest block size the header allows (0: not said).
@@ -40,18 +41,25 @@ public:
     // The STREAMINFO data as stored, for decoding frames on their own.
     const FlacStreamInfoBytes &streamInfo() const { return m_streamInfo; }
 
+    // Halted: the sink said stop.
     enum class End { Complete, Failed, Stopped, Halted };
-    End readAll(const FrameSink &sink);
+    struct Reading
+    {
+        End end = End::Complete;
+        Failure failure;   // Failed: why the frames could not be read on (Damaged)
+        Failure shortfall; // Complete: the audio ends before its header says (Damaged)
+    };
+    Reading readAll(const FrameSink &sink);
     quint64 samplesRead() const { return m_read; }
-    // Why open() or readAll() failed.
-    QString error() const { return m_error; }
-    QString shortfall() const { return m_shortfall; }
     // After open(): what is damaged in the tag block (see FlacTagReading) and
     // a picture left out; empty when nothing.
     QString metadataDamage() const { return m_metadataDamage; }
 
 private:
-    bool readMetadata(qint64 streamStart);
+    Failure findAudio(qint64 streamStart);
+    Failure readMetadata(qint64 streamStart);
+    Failure keepBlock(const FLAC__StreamMetadata *block);
+    Failure shortfall() const;
     bool stopRequested() const;
 
     FlacHeader m_header;
@@ -62,8 +70,6 @@ private:
     FlacStreamInfoBytes m_streamInfo{};
     quint64 m_read = 0;
     unsigned m_maxBlockSize = 0;
-    QString m_error;
-    QString m_shortfall;
     QString m_metadataDamage;
     QString m_pictureDamage;
     QList<FLAC__StreamMetadata *> m_copied;

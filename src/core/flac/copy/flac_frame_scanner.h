@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/flac/format/flac_frame.h"
 #include "core/flac/format/flac_stream_info.h"
 
@@ -43,8 +44,8 @@ public:
     Next next(Frame *frame);
 
     quint64 samples() const { return m_samples; } // in the frames handed out
-    // Why next() failed, in the user's words.
-    QString error() const { return m_error; }
+    // Why next() failed (Damaged), in the user's words.
+    const Failure &failure() const { return m_failure; }
 
 private:
     bool fill(std::size_t wanted);
@@ -59,6 +60,19 @@ private:
     // lies in the bytes left.
     bool framesFollow();
     Next fail(const QString &reason);
+    // Where the frame starting at m_at ends (size 0: nowhere), and what the
+    // search met on the way.
+    struct FrameEnd
+    {
+        std::size_t size = 0;
+        bool expectedSeen = false; // a header of the next frame, its CRC-16 wrong
+        bool otherSeen = false;    // a header of the stream, not the next frame's
+        bool toStreamEnd = false;  // the search reached the end of the stream
+    };
+    FrameEnd frameEnd(const FlacFrameInfo &header) const;
+    Next notAFrame();
+    Next noFrameEnd(const FrameEnd &end);
+    Next handOut(const FlacFrameInfo &header, std::size_t size, Frame *frame);
 
     int m_fd;
     qint64 m_end;
@@ -77,7 +91,7 @@ private:
     bool m_lastSet = false;
     quint64 m_lastNumber = 0;
     unsigned m_lastBlockSize = 0;
-    QString m_error;
+    Failure m_failure;
 };
 
 } // namespace tessaline

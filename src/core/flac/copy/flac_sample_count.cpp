@@ -10,17 +10,17 @@ FlacSampleCount countFlacSamples(const QString &path, const FlacHeader &header,
 {
     FlacSampleCount count;
     FlacCopyReader reader(header, stop);
-    if (!reader.open(path)) {
-        count.failure = Failure(FailureKind::Unreadable, reader.error());
+    if (const Failure opened = reader.open(path)) {
+        count.failure = opened;
         return count;
     }
-    const FlacCopyReader::End end =
+    const FlacCopyReader::Reading reading =
         reader.readAll([](const uint8_t *, std::size_t, quint64, unsigned) { return true; });
     count.samples = reader.samplesRead();
-    if (end == FlacCopyReader::End::Stopped)
+    if (reading.end == FlacCopyReader::End::Stopped)
         count.failure = Failure(FailureKind::Stopped, QStringLiteral("stopped"));
-    else if (end == FlacCopyReader::End::Failed)
-        count.failure = Failure(FailureKind::Damaged, reader.error());
+    else if (reading.end == FlacCopyReader::End::Failed)
+        count.failure = reading.failure;
     return count;
 }
 

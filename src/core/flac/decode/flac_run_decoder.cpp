@@ -28,45 +28,49 @@ FlacRunDecoder::~FlacRunDecoder()
         FLAC__stream_decoder_delete(m_decoder);
 }
 
-bool FlacRunDecoder::start()
+void FlacRunDecoder::fail(const QString &reason)
+{
+    if (!m_failure)
+        m_failure = Failure(FailureKind::Damaged, reason);
+}
+
+Failure FlacRunDecoder::start()
 {
     m_decoder = FLAC__stream_decoder_new();
-    if (!m_decoder) {
-        m_error = QStringLiteral("out of memory");
-        return false;
-    }
+    if (!m_decoder)
+        return Failure(FailureKind::Damaged, QStringLiteral("out of memory"));
     FLAC__stream_decoder_set_md5_checking(m_decoder, false);
     const FLAC__StreamDecoderInitStatus init =
         FLAC__stream_decoder_init_stream(m_decoder, readCallback, nullptr, nullptr, nullptr,
                                          nullptr, writeCallback, nullptr, errorCallback, this);
-    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        m_error = QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(init));
-        return false;
-    }
+    if (init != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return Failure(
+            FailureKind::Damaged,
+            QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(init)));
     m_data = m_header.data();
     m_size = m_header.size();
     m_read = 0;
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || !m_error.isEmpty()) {
-        if (m_error.isEmpty())
-            m_error = describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
-        return false;
-    }
-    return true;
+    m_failure = Failure();
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder))
+        fail(describeDecoderState(FLAC__stream_decoder_get_state(m_decoder)));
+    return m_failure;
 }
 
-bool FlacRunDecoder::decode(const uint8_t *bytes, std::size_t size, const FrameSink &sink)
+Failure FlacRunDecoder::decode(const uint8_t *bytes, std::size_t size, const FrameSink &sink)
 {
-    if (!m_decoder && !start()) {
-        if (m_decoder)
-            FLAC__stream_decoder_delete(m_decoder);
-        m_decoder = nullptr;
-        return false;
+    if (!m_decoder) {
+        if (const Failure started = start()) {
+            if (m_decoder)
+                FLAC__stream_decoder_delete(m_decoder);
+            m_decoder = nullptr;
+            return started;
+        }
     }
-    m_error.clear();
+    m_failure = Failure();
     // A flush forgets the frame before: nothing between two runs is made up.
     if (!FLAC__stream_decoder_flush(m_decoder)) {
-        m_error = describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
-        return false;
+        fail(describeDecoderState(FLAC__stream_decoder_get_state(m_decoder)));
+        return m_failure;
     }
     m_data = bytes;
     m_size = size;
@@ -74,9 +78,9 @@ bool FlacRunDecoder::decode(const uint8_t *bytes, std::size_t size, const FrameS
     m_sink = &sink;
     const bool done = FLAC__stream_decoder_process_until_end_of_stream(m_decoder);
     m_sink = nullptr;
-    if (m_error.isEmpty() && (!done || m_read < m_size))
-        m_error = describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
-    return m_error.isEmpty();
+    if (!done || m_read < m_size)
+        fail(describeDecoderState(FLAC__stream_decoder_get_state(m_decoder)));
+    return m_failure;
 }
 
 FLAC__StreamDecoderReadStatus FlacRunDecoder::readCallback(const FLAC__StreamDecoder *,
@@ -99,15 +103,15 @@ FLAC__StreamDecoderWriteStatus FlacRunDecoder::writeCallback(const FLAC__StreamD
                                                              void *data)
 {
     auto *self = static_cast<FlacRunDecoder *>(data);
-    if (!self->m_error.isEmpty())
+    if (self->m_failure)
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     if (frame->header.channels != self->m_channels ||
         frame->header.bits_per_sample != self->m_bitsPerSample) {
-        self->m_error = QStringLiteral("a frame's format differs from the stream's");
+        self->fail(QStringLiteral("a frame's format differs from the stream's"));
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     if (self->m_sink && !(*self->m_sink)(buffer, frame->header.blocksize)) {
-        self->m_error = QStringLiteral("stopped");
+        self->fail(QStringLiteral("stopped"));
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
@@ -116,9 +120,7 @@ FLAC__StreamDecoderWriteStatus FlacRunDecoder::writeCallback(const FLAC__StreamD
 void FlacRunDecoder::errorCallback(const FLAC__StreamDecoder *,
                                    FLAC__StreamDecoderErrorStatus status, void *data)
 {
-    auto *self = static_cast<FlacRunDecoder *>(data);
-    if (self->m_error.isEmpty())
-        self->m_error = describeDecoderError(status);
+    static_cast<FlacRunDecoder *>(data)->fail(describeDecoderError(status));
 }
 
 } // namespace tessaline

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <FLAC/stream_decoder.h>
 #include <QString>
 #include <array>
@@ -24,16 +26,16 @@ public:
     FlacRunDecoder(const FlacRunDecoder &) = delete;
     FlacRunDecoder &operator=(const FlacRunDecoder &) = delete;
 
-    // Called for every frame decoded, a plane per channel; false stops.
+    // Called for every frame decoded, a plane per channel; false stops, and
+    // the run fails.
     using FrameSink = std::function<bool(const FLAC__int32 *const planes[], unsigned samples)>;
-    // Decodes whole frames that follow each other in the stream: true when
-    // every byte made frames without an error.
-    bool decode(const uint8_t *bytes, std::size_t size, const FrameSink &sink);
-    // Why the last decode() failed.
-    QString error() const { return m_error; }
+    // Decodes whole frames that follow each other in the stream: Damaged
+    // unless every byte made frames without an error.
+    Failure decode(const uint8_t *bytes, std::size_t size, const FrameSink &sink);
 
 private:
-    bool start();
+    Failure start();
+    void fail(const QString &reason);
     static FLAC__StreamDecoderReadStatus
     readCallback(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes, void *data);
     static FLAC__StreamDecoderWriteStatus writeCallback(const FLAC__StreamDecoder *,
@@ -51,7 +53,7 @@ private:
     const FrameSink *m_sink = nullptr;
     unsigned m_channels = 0;
     unsigned m_bitsPerSample = 0;
-    QString m_error;
+    Failure m_failure; // of the run being decoded
 };
 
 } // namespace tessaline

@@ -31,14 +31,16 @@ FlacInputFile openFlacInput(const QString &path, const FlacHeader &header)
     input.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat status;
     if (input.fd < 0 || ::fstat(input.fd, &status) < 0) {
-        input.error = QStringLiteral("cannot be opened: ") + systemErrorText(errno);
+        input.failure = Failure(FailureKind::Unreadable,
+                                QStringLiteral("cannot be opened: ") + systemErrorText(errno));
         return input;
     }
     ::posix_fadvise(input.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     input.logicalEnd = status.st_size;
     input.position = header.streamInfoOffset - 8;
     if (::lseek(input.fd, input.position, SEEK_SET) < 0) {
-        input.error = QStringLiteral("cannot be read: ") + systemErrorText(errno);
+        input.failure = Failure(FailureKind::Unreadable,
+                                QStringLiteral("cannot be read: ") + systemErrorText(errno));
         return input;
     }
     char tag[3];
@@ -161,19 +163,16 @@ QString describeChainStatus(FLAC__Metadata_ChainStatus status)
     }
 }
 
-bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept,
-                       QString *damage)
+Failure keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept)
 {
     const char *violation = nullptr;
     if (block->type == FLAC__METADATA_TYPE_PICTURE &&
-        !FLAC__metadata_object_picture_is_legal(block, &violation)) {
-        if (damage && damage->isEmpty())
-            *damage = QStringLiteral("its picture block is damaged (%1); the pieces carry no "
-                                     "copy of it")
-                          .arg(violation ? QString::fromUtf8(violation).toLower()
-                                         : QStringLiteral("it breaks FLAC's rules"));
-        return true;
-    }
+        !FLAC__metadata_object_picture_is_legal(block, &violation))
+        return Failure(FailureKind::Damaged,
+                       QStringLiteral("its picture block is damaged (%1); the pieces carry no "
+                                      "copy of it")
+                           .arg(violation ? QString::fromUtf8(violation).toLower()
+                                          : QStringLiteral("it breaks FLAC's rules")));
     bool keep = block->type == FLAC__METADATA_TYPE_PICTURE ||
                 block->type == FLAC__METADATA_TYPE_APPLICATION;
     if (block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
@@ -181,12 +180,12 @@ bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMeta
             return b->type == FLAC__METADATA_TYPE_VORBIS_COMMENT;
         });
     if (!keep)
-        return true;
+        return Failure();
     FLAC__StreamMetadata *clone = FLAC__metadata_object_clone(block);
     if (!clone)
-        return false;
+        return Failure(FailureKind::Unreadable, QStringLiteral("out of memory"));
     kept.append(clone);
-    return true;
+    return Failure();
 }
 
 void hideAnnouncedLength(FLAC__byte *buffer, qint64 position, qint64 count,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <FLAC/format.h>
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
@@ -20,7 +22,7 @@ struct FlacInputFile
     int fd = -1;
     qint64 position = 0;   // where reading starts
     qint64 logicalEnd = 0; // where the stream ends
-    QString error;         // set when it could not be opened
+    Failure failure;       // Unreadable: it could not be opened
 };
 
 FlacInputFile openFlacInput(const QString &path, const FlacHeader &header);
@@ -44,10 +46,9 @@ QString describeChainStatus(FLAC__Metadata_ChainStatus status);
 // Keeps a copy of `block` in `kept` when every piece carries it: tags (one
 // block only; an encoder refuses a second), pictures and application data. The
 // seek table, padding and cue sheet describe the whole file. A picture that
-// no encoder would write again (damaged) is left out, and `damage` (when
-// given and still empty) says so. False when out of memory.
-bool keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept,
-                       QString *damage = nullptr);
+// no encoder would write again is left out: Damaged, which says so, and the
+// cut goes on without it. Unreadable when out of memory.
+Failure keepForEveryPiece(const FLAC__StreamMetadata *block, QList<FLAC__StreamMetadata *> &kept);
 
 // Hides the header's length from libFLAC in `count` bytes read at `position`:
 // versions before 1.4 stop decoding once that many samples are out, so a

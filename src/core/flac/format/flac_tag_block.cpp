@@ -137,7 +137,7 @@ FlacTagReading readFlacTags(const QString &path)
         return FlacTagReading();
     const FlacInputFile input = openFlacInput(path, header);
     FlacTagReading reading;
-    if (input.error.isEmpty())
+    if (!input.failure)
         reading = readFlacTags(input.fd, input.position, input.logicalEnd);
     if (input.fd >= 0)
         ::close(input.fd);

@@ -48,50 +48,45 @@ bool FlacInputDecoder::stopRequested() const
     return m_stop && m_stop->load(std::memory_order_relaxed);
 }
 
-bool FlacInputDecoder::open(const QString &path)
+Failure FlacInputDecoder::open(const QString &path)
 {
     const FlacInputFile input = openFlacInput(path, m_header);
     m_fd = input.fd;
     m_position = input.position;
     m_logicalEnd = input.logicalEnd;
-    if (!input.error.isEmpty()) {
-        m_error = input.error;
-        return false;
-    }
+    if (input.failure)
+        return input.failure;
 
+    const Failure outOfMemory(FailureKind::Unreadable, QStringLiteral("out of memory"));
     m_tags = readFlacTags(m_fd, input.position, m_logicalEnd);
     m_decoder = FLAC__stream_decoder_new();
-    if (!m_decoder) {
-        m_error = QStringLiteral("out of memory");
-        return false;
-    }
+    if (!m_decoder)
+        return outOfMemory;
     FLAC__stream_decoder_set_md5_checking(m_decoder, true);
     FLAC__stream_decoder_set_metadata_respond_all(m_decoder);
     const FLAC__StreamDecoderInitStatus status_ = FLAC__stream_decoder_init_stream(
         m_decoder, readCallback, nullptr, tellCallback, nullptr, eofCallback, writeCallback,
         metadataCallback, errorCallback, this);
-    if (status_ != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        m_error = QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(status_));
-        return false;
-    }
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) ||
-        !m_pendingError.isEmpty()) {
+    if (status_ != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return Failure(
+            FailureKind::Unreadable,
+            QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(status_)));
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || m_pendingFailure) {
+        // A block length that is wrong is said as the copying cut says it.
         QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
         if (reason.isEmpty())
-            reason = m_pendingError.isEmpty()
-                         ? describeDecoderState(FLAC__stream_decoder_get_state(m_decoder))
-                         : m_pendingError;
-        m_error = QStringLiteral("its metadata cannot be read: %1").arg(reason);
-        return false;
+            reason = m_pendingFailure
+                         ? m_pendingFailure.text
+                         : describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
+        return Failure(FailureKind::Unreadable,
+                       QStringLiteral("its metadata cannot be read: %1").arg(reason));
     }
-    if (!keepReadableTags(m_tags, m_copied)) {
-        m_error = QStringLiteral("out of memory");
-        return false;
-    }
+    if (!keepReadableTags(m_tags, m_copied))
+        return outOfMemory;
     FLAC__uint64 position = 0;
     if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
         m_lastFrameEnd = qint64(position);
-    return true;
+    return Failure();
 }
 
 QList<const FLAC__StreamMetadata *> FlacInputDecoder::copiedBlocks() const
@@ -125,19 +120,29 @@ bool FlacInputDecoder::endCurrentPiece(bool complete)
     return handedOn;
 }
 
-void FlacInputDecoder::failAt(const QString &what)
+void FlacInputDecoder::failLater(const QString &reason)
+{
+    if (!m_pendingFailure)
+        m_pendingFailure = Failure(FailureKind::Damaged, reason);
+}
+
+FlacInputDecoder::Decoding FlacInputDecoder::failAt(const QString &what)
 {
     const qint64 piece = m_plan.pieceAt(m_decoded) + 1;
     const qint64 seconds = qint64(m_decoded / m_header.info.sampleRate);
-    m_error = QStringLiteral("decoding failed in piece %1 at %2: %3")
-                  .arg(piece)
-                  .arg(formatSeconds(seconds), what);
+    Decoding failed{
+        End::Failed,
+        Failure(FailureKind::Damaged, QStringLiteral("decoding failed in piece %1 at %2: %3")
+                                          .arg(piece)
+                                          .arg(formatSeconds(seconds), what)),
+        {}};
     // A piece that got all its samples before the failure is whole: keep it.
     endCurrentPiece(m_currentPiece >= 0 && m_decoded >= m_plan.pieceEnd(m_currentPiece));
     m_queue.finish();
+    return failed;
 }
 
-FlacInputDecoder::End FlacInputDecoder::decodeAll()
+FlacInputDecoder::Decoding FlacInputDecoder::decodeAll()
 {
     for (;;) {
         if (stopRequested())
@@ -145,43 +150,43 @@ FlacInputDecoder::End FlacInputDecoder::decodeAll()
         const bool ok = FLAC__stream_decoder_process_single(m_decoder);
         if (stopRequested())
             break;
-        if (!m_pendingError.isEmpty()) {
+        if (m_pendingFailure) {
             // Sync lost within the last frame's reach of the end: the file was cut off.
             if (m_lostSync && m_logicalEnd - m_lastFrameEnd <= m_maxFrameBytes)
-                m_pendingError =
-                    QStringLiteral("the file ends in the middle of a frame (cut short)");
-            failAt(m_pendingError);
-            return End::Failed;
+                return failAt(QStringLiteral("the file ends in the middle of a frame (cut short)"));
+            return failAt(m_pendingFailure.text);
         }
         const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(m_decoder);
         if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
             break;
-        if (!ok) {
-            failAt(describeDecoderState(state));
-            return End::Failed;
-        }
+        if (!ok)
+            return failAt(describeDecoderState(state));
     }
     if (stopRequested()) {
         m_queue.abortAll();
-        return End::Stopped;
+        return Decoding{End::Stopped, {}, {}};
     }
     // Bytes after the last whole frame that did not make one: the file was cut
     // off in the middle of a frame.
-    if (!m_pastAnnouncedEnd && m_lastFrameEnd < m_logicalEnd) {
-        failAt(QStringLiteral("the file ends in the middle of a frame (cut short)"));
-        return End::Failed;
-    }
+    if (!m_pastAnnouncedEnd && m_lastFrameEnd < m_logicalEnd)
+        return failAt(QStringLiteral("the file ends in the middle of a frame (cut short)"));
     endCurrentPiece(true);
     m_queue.finish();
+    return Decoding{End::Complete, {}, shortfall()};
+}
+
+// Audio that ends before the length its header announces.
+Failure FlacInputDecoder::shortfall() const
+{
     const quint64 announced = m_header.info.totalSamples;
-    if (announced > 0 && m_decoded < announced) {
-        const unsigned rate = m_header.info.sampleRate;
-        m_shortfall = QStringLiteral("the audio ends at %1, before the %2 its header announces; "
-                                     "the file may be cut short")
-                          .arg(formatSeconds(qint64(m_decoded / rate)),
-                               formatSeconds(qint64((announced + rate - 1) / rate)));
-    }
-    return End::Complete;
+    if (announced == 0 || m_decoded >= announced)
+        return Failure();
+    const unsigned rate = m_header.info.sampleRate;
+    return Failure(FailureKind::Damaged,
+                   QStringLiteral("the audio ends at %1, before the %2 its header announces; "
+                                  "the file may be cut short")
+                       .arg(formatSeconds(qint64(m_decoded / rate)),
+                            formatSeconds(qint64((announced + rate - 1) / rate))));
 }
 
 bool FlacInputDecoder::finishAndCheckMd5()
@@ -211,7 +216,7 @@ bool FlacInputDecoder::isSilenceForMissingFrame(const FLAC__Frame *frame) const
 FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *frame,
                                                            const FLAC__int32 *const buffer[])
 {
-    if (stopRequested() || !m_pendingError.isEmpty())
+    if (stopRequested() || m_pendingFailure)
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     // A frame missing: the silence libFLAC writes for it is not the file's
     // audio, and the version Debian ships zeroes the start of the frame after
@@ -222,33 +227,52 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
         m_gap = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
-    const quint64 number = frame->header.number.sample_number;
-    if (m_gap) {
-        m_pendingError = missingAudioText(number > m_decodedEnd ? number - m_decodedEnd : 0,
-                                          m_header.info.sampleRate);
+    if (!isNextAudio(*frame) ||
+        !queueSamples(buffer, frame->header.channels, frame->header.blocksize))
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    FLAC__uint64 position = 0;
+    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
+        m_lastFrameEnd = qint64(position);
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+// Whether a decoded frame carries the stream's next audio: not after a gap,
+// nor after the sync was lost past the header's length, and in the stream's
+// format. Else why not waits for the decoder to return.
+bool FlacInputDecoder::isNextAudio(const FLAC__Frame &frame)
+{
+    const quint64 number = frame.header.number.sample_number;
+    if (m_gap) {
+        failLater(missingAudioText(number > m_decodedEnd ? number - m_decodedEnd : 0,
+                                   m_header.info.sampleRate));
+        return false;
     }
-    m_decodedEnd = number + frame->header.blocksize;
+    m_decodedEnd = number + frame.header.blocksize;
     if (m_pastAnnouncedEnd) {
         // Audio after the lost sync: the sync was lost on damaged data, not on junk.
-        m_pendingError = describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        failLater(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+        return false;
     }
-    const unsigned channels = frame->header.channels;
-    if (channels != m_header.info.channels ||
-        frame->header.bits_per_sample != m_header.info.bitsPerSample) {
-        m_pendingError = QStringLiteral("a frame's format differs from the stream's");
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    if (frame.header.channels != m_header.info.channels ||
+        frame.header.bits_per_sample != m_header.info.bitsPerSample) {
+        failLater(QStringLiteral("a frame's format differs from the stream's"));
+        return false;
     }
-    // Frames are gathered into chunks of a few blocks: fewer hand-overs
-    // between the threads, and a chunk never spans two pieces.
-    const unsigned samples = frame->header.blocksize;
+    return true;
+}
+
+// Frames are gathered into chunks of a few blocks: fewer hand-overs between
+// the threads, and a chunk never spans two pieces. False when the queue
+// takes no more.
+bool FlacInputDecoder::queueSamples(const FLAC__int32 *const buffer[], unsigned channels,
+                                    unsigned samples)
+{
     unsigned done = 0;
     while (done < samples) {
         const qint64 piece = m_plan.pieceAt(m_decoded);
         if (piece != m_currentPiece) {
             if (!endCurrentPiece(true))
-                return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+                return false;
             m_currentPiece = piece;
         }
         if (m_pending.isEmpty())
@@ -263,12 +287,9 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
         m_decoded += count;
         done += count;
         if (m_pending.length == m_pending.capacity && !flushPending())
-            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+            return false;
     }
-    FLAC__uint64 position = 0;
-    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
-        m_lastFrameEnd = qint64(position);
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    return true;
 }
 
 FLAC__StreamDecoderWriteStatus FlacInputDecoder::writeCallback(const FLAC__StreamDecoder *,
@@ -290,16 +311,19 @@ void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
                                                              ((info.bits_per_sample + 7) / 8) +
                                                          1024;
     }
-    if (!keepForEveryPiece(block, self->m_copied, &self->m_pictureDamage) &&
-        self->m_pendingError.isEmpty())
-        self->m_pendingError = QStringLiteral("out of memory");
+    // A damaged picture is left out, and the first one said.
+    const Failure kept = keepForEveryPiece(block, self->m_copied);
+    if (kept.kind == FailureKind::Damaged && self->m_pictureDamage.isEmpty())
+        self->m_pictureDamage = kept.text;
+    else if (kept && kept.kind != FailureKind::Damaged)
+        self->failLater(kept.text);
 }
 
 void FlacInputDecoder::errorCallback(const FLAC__StreamDecoder *,
                                      FLAC__StreamDecoderErrorStatus status, void *data)
 {
     auto *self = static_cast<FlacInputDecoder *>(data);
-    if (!self->m_pendingError.isEmpty() || self->m_pastAnnouncedEnd)
+    if (self->m_pendingFailure || self->m_pastAnnouncedEnd)
         return;
     // Sync lost once all the audio the header announces is in: bytes after the
     // stream (an unknown tag, zeros). Audio found after them fails the file.
@@ -309,7 +333,7 @@ void FlacInputDecoder::errorCallback(const FLAC__StreamDecoder *,
         self->m_pastAnnouncedEnd = true;
         return;
     }
-    self->m_pendingError = describeDecoderError(status);
+    self->failLater(describeDecoderError(status));
     self->m_lostSync = status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC;
 }
 
@@ -331,9 +355,7 @@ FLAC__StreamDecoderReadStatus FlacInputDecoder::readCallback(const FLAC__StreamD
             got = ::read(self->m_fd, self->m_readBuffer.data(), ReadBlockBytes);
         while (got < 0 && errno == EINTR);
         if (got < 0) {
-            if (self->m_pendingError.isEmpty())
-                self->m_pendingError =
-                    QStringLiteral("the file cannot be read: ") + systemErrorText(errno);
+            self->failLater(QStringLiteral("the file cannot be read: ") + systemErrorText(errno));
             self->m_readBuffer.clear();
             self->m_readFrom = 0;
             *bytes = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_tag_block.h"
 
@@ -30,23 +31,28 @@ public:
     FlacInputDecoder(const FlacInputDecoder &) = delete;
     FlacInputDecoder &operator=(const FlacInputDecoder &) = delete;
 
-    // Opens the file and reads its metadata; false: error().
-    bool open(const QString &path);
+    // Opens the file and reads its metadata (Unreadable when it cannot).
+    Failure open(const QString &path);
     // The input's blocks that every piece carries (tags, pictures,
     // application data), in the file's order; owned by the decoder.
     QList<const FLAC__StreamMetadata *> copiedBlocks() const;
 
     enum class End { Complete, Failed, Stopped };
+    struct Decoding
+    {
+        End end = End::Complete;
+        // Failed: why, with the piece and the time (Damaged).
+        Failure failure;
+        // Complete: the audio ends before its header says (Damaged).
+        Failure shortfall;
+    };
     // Decodes to the end, closing every complete piece; the piece in
     // progress when decoding fails or stops is aborted.
-    End decodeAll();
+    Decoding decodeAll();
     // After a complete decode: true when the audio matched the header's MD5.
     bool finishAndCheckMd5();
 
     quint64 samplesDecoded() const { return m_decoded; }
-    QString error() const { return m_error; }
-    // After a complete decode: non-empty when the audio ends before its header says.
-    QString shortfall() const { return m_shortfall; }
     // After open(): what is damaged in the tag block (see FlacTagReading) and
     // a picture left out; empty when nothing.
     QString metadataDamage() const { return joinedDamage({m_tags.damage, m_pictureDamage}); }
@@ -68,7 +74,11 @@ private:
     bool isSilenceForMissingFrame(const FLAC__Frame *frame) const;
     FLAC__StreamDecoderWriteStatus takeFrame(const FLAC__Frame *frame,
                                              const FLAC__int32 *const buffer[]);
-    void failAt(const QString &what);
+    bool isNextAudio(const FLAC__Frame &frame);
+    bool queueSamples(const FLAC__int32 *const buffer[], unsigned channels, unsigned samples);
+    Decoding failAt(const QString &what);
+    Failure shortfall() const;
+    void failLater(const QString &reason);
     bool endCurrentPiece(bool complete);
     bool flushPending();
     bool stopRequested() const;
@@ -90,9 +100,7 @@ private:
     qint64 m_maxFrameBytes = 0; // the largest frame the header allows
     bool m_lostSync = false;
     bool m_pastAnnouncedEnd = false; // sync lost after the header's length: trailing junk
-    QString m_pendingError;          // from the error callback, reported at the next frame
-    QString m_error;
-    QString m_shortfall;
+    Failure m_pendingFailure;        // from a callback, reported at the next frame
     FlacTagReading m_tags;
     QString m_pictureDamage;
     const FLAC__Frame *m_decodedFrame = nullptr; // where libFLAC keeps the frames it decodes

@@ -32,8 +32,13 @@ FlacPieceWriter::~FlacPieceWriter()
 
 bool FlacPieceWriter::fail(const QString &reason)
 {
+    return fail(Failure(FailureKind::Writing, reason));
+}
+
+bool FlacPieceWriter::fail(const Failure &failure)
+{
     if (!m_failure)
-        m_failure = Failure(FailureKind::Writing, reason);
+        m_failure = failure;
     discard();
     return false;
 }
@@ -45,8 +50,9 @@ Failure FlacPieceWriter::open()
 
 bool FlacPieceWriter::createTemporary()
 {
-    QString error;
-    return m_file.create(&error) || fail(error);
+    if (const Failure created = m_file.create())
+        return fail(created);
+    return true;
 }
 
 bool FlacPieceWriter::initEncoder()
@@ -158,8 +164,9 @@ bool FlacPieceWriter::finish()
         return fail(m_file.failure("write", m_ioError));
     if (!finished)
         return fail(QStringLiteral("encoding %1 failed: %2").arg(m_file.name(), state));
-    QString error;
-    return m_file.publish(&error) || fail(error);
+    if (const Failure published = m_file.publish())
+        return fail(published);
+    return true;
 }
 
 void FlacPieceWriter::releaseEncoder()

@@ -56,6 +56,7 @@ private:
     bool createTemporary();
     bool initEncoder();
     bool fail(const QString &reason);
+    bool fail(const Failure &failure);
     Failure outcome(bool ok) const { return ok ? Failure() : m_failure; }
     bool writeSamples(const int32_t *const planes[], unsigned samples);
     bool finish();

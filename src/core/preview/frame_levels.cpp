@@ -2,6 +2,7 @@
 #include "core/preview/frame_levels.h"
 
 #include "core/flac/copy/flac_frame_scanner.h"
+#include "core/flac/decode/flac_file_pass.h"
 #include "core/flac/decode/flac_frame_decoder.h"
 #include "core/flac/decode/flac_run_decoder.h"
 #include "core/flac/decode/level_counter.h"
@@ -286,20 +287,13 @@ void headError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void
 Head readHead(const QByteArray &path)
 {
     Head head;
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder)
-        return head;
-    FLAC__stream_decoder_set_md5_checking(decoder, false);
-    FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    FlacFilePass pass;
     FLAC__uint64 position = 0;
     head.ok =
-        FLAC__stream_decoder_init_file(decoder, path.constData(), noAudio, keepTags, headError,
-                                       &head) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
-        FLAC__stream_decoder_process_until_end_of_metadata(decoder) &&
-        FLAC__stream_decoder_get_decode_position(decoder, &position) && !head.damaged;
+        pass.open(path, {noAudio, keepTags, headError, &head}, true) == FlacFilePass::Open::Ready &&
+        pass.readMetadata() && pass.position(&position) && !head.damaged;
     head.audioStart = qint64(position);
-    FLAC__stream_decoder_finish(decoder);
-    FLAC__stream_decoder_delete(decoder);
+    pass.close();
     return head;
 }
 

@@ -17,6 +17,8 @@
 
 namespace tessaline {
 
+class FlacFrameDecoder;
+
 // The MD5 of each piece's audio and of the whole input's, for a cut that
 // copies frames: the input's frames are handed over in order, gathered into
 // runs that worker threads decode side by side, and one thread hashes the
@@ -47,11 +49,15 @@ public:
     QByteArray input();
 
     Failure failure() const;  // why decoding failed (None while it has not)
-    quint64 failedAt() const; // the first sample of the run that failed
+    quint64 failedAt() const; // the first sample of the frame that failed
 
 private:
     struct Run;
     void decodeRuns();
+    // The next run to decode; null once there is none (ended, failed or aborted).
+    Run *runToDecode();
+    Failure decodeRun(const Run &run, FlacFrameDecoder &fast, FlacRunDecoder &decoder,
+                      std::vector<uint8_t> &audio) const;
     void hashAudio();
     void queue(std::unique_ptr<Run> run);
     // Waits for run `index` decoded; null when there is none (ended or failed).
@@ -59,6 +65,7 @@ private:
     void consumed(); // the oldest run is hashed
     void wakeAll();  // on failure or abort: every waiter looks again
     void failWith(const Run &run);
+    quint64 goodFrames(FlacRunDecoder &decoder, const Run &run, uint8_t *audio) const;
     std::vector<uint8_t> spareBuffer();
 
     const FlacStreamInfoBytes m_streamInfo;

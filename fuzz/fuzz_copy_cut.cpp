@@ -79,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             joined.insert(joined.end(), d.audio.begin(), d.audio.end());
             continue;
         }
-        // Without MD5s nothing but the frames' CRCs is checked: bytes after a
-        // frame's audio that end in a right CRC-16 (damage libFLAC sees in
-        // the input too) are copied as part of the frame.
+        // Without MD5s nothing but the frames' CRCs is checked: a frame whose
+        // CRC-16 comes out right is copied whole, though bytes follow its
+        // audio or its audio runs past it (damage libFLAC sees in the input
+        // too).
         if (!request.computeMd5 && !decoded.ok)
             return 0;
         fuzzing::fault("libFLAC rejects a piece the cut reports written");

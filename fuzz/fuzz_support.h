@@ -122,7 +122,12 @@ inline std::array<uint8_t, 34> streamInfo(unsigned channels, unsigned bits, unsi
 }
 
 // libFLAC's decode of a stream in memory: the samples of every frame as the
-// bytes FLAC's MD5 covers (the stream's width), or failed on any error.
+// bytes FLAC's MD5 covers (the stream's width), or failed on any error. The
+// bytes are offered as a file is (tell, seek, length, end), as `flac -t`
+// reads them: given nothing but reads, libFLAC drops a last frame whose
+// subframes run past the end without a word (it cannot go back to look for
+// a frame after its sync code), and the judge would call a stream without a
+// single good frame sound.
 struct LibFlacDecode
 {
     bool ok = false;
@@ -151,6 +156,25 @@ inline LibFlacDecode decodeWithLibFlac(const uint8_t *data, std::size_t size, un
         return n ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE
                  : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     };
+    auto seek = [](const FLAC__StreamDecoder *, FLAC__uint64 to, void *context) {
+        auto *c = static_cast<Context *>(context);
+        if (to > c->size)
+            return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+        c->at = std::size_t(to);
+        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+    };
+    auto tell = [](const FLAC__StreamDecoder *, FLAC__uint64 *at, void *context) {
+        *at = static_cast<Context *>(context)->at;
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    };
+    auto length = [](const FLAC__StreamDecoder *, FLAC__uint64 *size, void *context) {
+        *size = static_cast<Context *>(context)->size;
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    };
+    auto end = [](const FLAC__StreamDecoder *, void *context) -> FLAC__bool {
+        auto *c = static_cast<Context *>(context);
+        return c->at >= c->size;
+    };
     auto write = [](const FLAC__StreamDecoder *, const FLAC__Frame *frame,
                     const FLAC__int32 *const planes[], void *context) {
         auto *c = static_cast<Context *>(context);
@@ -171,8 +195,8 @@ inline LibFlacDecode decodeWithLibFlac(const uint8_t *data, std::size_t size, un
         c->error = true;
     };
     FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (FLAC__stream_decoder_init_stream(decoder, read, nullptr, nullptr, nullptr, nullptr, write,
-                                         nullptr, error, &c) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (FLAC__stream_decoder_init_stream(decoder, read, seek, tell, length, end, write, nullptr,
+                                         error, &c) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
         c.result.ok = FLAC__stream_decoder_process_until_end_of_stream(decoder) && !c.error;
     if (!c.error)
         c.result.beforeError = c.result.audio.size();

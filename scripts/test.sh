@@ -10,9 +10,8 @@
 #   4. the frame code that needs no Qt built for aarch64 and s390x
 #      (big-endian) and its tests run under qemu (scripts/cross_test.sh);
 #      CROSS=0 leaves this part out;
-#   5. the fuzz targets of FUZZ_TARGETS (default the frame decoder's; the
-#      copy cut's has an open finding in fuzz/findings/fuzz_copy_cut/
-#      piece-rejected) for FUZZ_SECONDS (default 60) each under the
+#   5. the fuzz targets of FUZZ_TARGETS (default both: the frame decoder's
+#      and the copy cut's) for FUZZ_SECONDS (default 60) each under the
 #      sanitizers (scripts/fuzz.sh); FUZZ_SECONDS=0 leaves this part out;
 #   6. a second build in build-sanitize/ (or $SANITIZE_BUILD_DIR) with
 #      AddressSanitizer and UndefinedBehaviorSanitizer, and the tests again
@@ -55,7 +54,7 @@ fi
 if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
     step "Fuzzing, ${FUZZ_SECONDS:-60} s a target (FUZZ_SECONDS=0 leaves this out)"
     started=$SECONDS
-    read -r -a fuzz_targets <<< "${FUZZ_TARGETS:-fuzz_frame_decoder}"
+    read -r -a fuzz_targets <<< "${FUZZ_TARGETS:-fuzz_frame_decoder fuzz_copy_cut}"
     bash "$root/scripts/fuzz.sh" "${fuzz_targets[@]}" || stop "a fuzz target found a fault (see above)"
     echo "The fuzz build and runs took $((SECONDS - started)) s."
 fi

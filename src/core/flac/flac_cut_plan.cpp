@@ -335,6 +335,30 @@ qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds,
     return info.valid && length > 0 ? qint64((info.totalSamples + length - 1) / length) : 0;
 }
 
+std::vector<QString> cuePiecePathsAhead(const FlacCutRequest &request)
+{
+    if (request.options.kind != FlacPlanKind::CueTracks)
+        return {};
+    const FlacHeader header = readFlacHeader(request.inputPath);
+    if (!header.info.valid)
+        return {};
+    const FlacPlanOptions &options = request.options;
+    const FoundCueSheet cue =
+        findCueSheet(request.inputPath, options.cue.sheetPath, options.cue.charset);
+    if (!cue.found || cue.failure)
+        return {};
+    // The names do not depend on where the audio ends: the header's length
+    // stands in for the frames' count, and a header without one for a length
+    // no track lies past.
+    FlacCutPlan plan;
+    plan.samples = header.info.totalSamples > 0 ? header.info.totalSamples : quint64(1) << 40;
+    std::vector<NamePattern::Fields> fields;
+    const unsigned rate = header.info.sampleRate;
+    if (!cueStarts(request, cue, rate, plan, fields) || namePieces(request, rate, plan, fields))
+        return {};
+    return plan.paths;
+}
+
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop)
 {
     const FlacHeader header = readFlacHeader(request.inputPath);

@@ -6,6 +6,7 @@
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_input_file.h"
+#include "core/flac/format/flac_tag_block.h"
 #include "core/preview/frame_levels.h"
 
 #include <FLAC/metadata.h>
@@ -134,8 +135,20 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
     state.part = &part;
     state.stop = stop;
     state.progress = progress;
+    // libFLAC's decoder loses its way in some damaged tag blocks and then
+    // takes the audio for damage: such a block is passed over by its length,
+    // and its tags read as the cut reads them.
+    bool tagsFromDecoder = false;
+    if (part.from == 0) {
+        const FlacTagReading reading = readFlacTags(path);
+        QList<FLAC__StreamMetadata *> readable;
+        if (reading.damage.isEmpty())
+            tagsFromDecoder = true;
+        else if (keepReadableTags(reading, readable) && !readable.isEmpty())
+            part.tags.reset(readable.constFirst(), FLAC__metadata_object_delete);
+    }
     FlacFilePass pass;
-    if (pass.open(QFile::encodeName(path), {write, metadata, error, &state}, part.from == 0) !=
+    if (pass.open(QFile::encodeName(path), {write, metadata, error, &state}, tagsFromDecoder) !=
         FlacFilePass::Open::Ready)
         return;
     part.opened = true;

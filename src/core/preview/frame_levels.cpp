@@ -94,8 +94,10 @@ public:
 
     void run()
     {
-        m_stretch.read = readFrames() && finish();
-        if (!m_stretch.read)
+        m_stretch.read = readFrames();
+        if (m_stretch.read)
+            finish();
+        else
             m_givenUp = true;
     }
 
@@ -111,7 +113,7 @@ private:
     bool countRun();
     bool countFast(std::size_t skip, std::size_t count);
     bool countWithLibFlac(std::size_t skip, std::size_t count);
-    bool finish();
+    void finish();
     void closed(double energy, quint64 values, double peak);
     void closePeak();
 
@@ -241,13 +243,13 @@ bool StretchReader::countWithLibFlac(std::size_t skip, std::size_t count)
     return !failure && at == m_runSamples;
 }
 
-bool StretchReader::finish()
+// The last bin begun, and the last peak.
+void StretchReader::finish()
 {
     m_counter.finish(
         [this](double energy, quint64 values, double peak) { closed(energy, values, peak); });
     if (m_peakBins > 0)
         closePeak();
-    return true;
 }
 
 // A bin counted: its level, and the peak of every PeakBins bins.

@@ -254,16 +254,18 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
         return;
     }
     protectOtherPieces(request);
-    // Pieces already in the folder are found before any audio is read.
-    if (request.options.namePattern.isEmpty()) {
-        QStringList paths;
+    // Pieces already in the folder are found before any audio is read, also
+    // those named from a cue sheet.
+    QStringList paths;
+    for (const QString &path : cuePiecePathsAhead(request))
+        paths << path;
+    if (paths.isEmpty() && request.options.namePattern.isEmpty())
         for (qint64 number = 1; number <= pieceCount; ++number)
             paths << request.piecePath(number);
-        if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-            failures.addFile(input, there);
-            fileDone();
-            return;
-        }
+    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
+        failures.addFile(input, there);
+        fileDone();
+        return;
     }
     interval = intervalSeconds;
     cutRate = 0;
@@ -307,10 +309,14 @@ void SplitJob::Private::protectOtherPieces(FlacCutRequest &request)
     for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
         if (*it != self)
             request.protectedPaths.insert(it.key());
-    // The pieces this run made from the same file before are made again.
-    const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
-    for (qint64 number = 1; number <= own; ++number)
-        removeOwnPiece(request.piecePath(number));
+    // The pieces this run made from the same file before are made again,
+    // whatever named them (a cue sheet, a pattern).
+    QStringList own;
+    for (auto it = madeFrom.cbegin(); it != madeFrom.cend(); ++it)
+        if (*it == self)
+            own << it.key();
+    for (const QString &path : std::as_const(own))
+        removeOwnPiece(path);
 }
 
 void SplitJob::Private::runCut(const FlacCutRequest &request)

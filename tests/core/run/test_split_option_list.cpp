@@ -148,6 +148,13 @@ private Q_SLOTS:
         QTest::newRow("cue sheet tracks in a character set")
             << QStringList{"CueTracks=1", "CueCharset=SHIFT_JIS"}
             << QStringList{"--cue", "--cue-charset", "SHIFT_JIS"};
+        // Blanks the window leaves out of a character set are left out of the
+        // command it shows too.
+        QTest::newRow("character set with blanks around it")
+            << QStringList{"CueTracks=1", "CueCharset= CP1252 "}
+            << QStringList{"--cue", "--cue-charset", "CP1252"};
+        QTest::newRow("blank character set")
+            << QStringList{"CueTracks=1", "CueCharset=  "} << QStringList{"--cue"};
         QTest::newRow("pregap and character set, cue sheets off")
             << QStringList{"CueTracks=0", "CuePregap=start", "CueCharset=SHIFT_JIS"}
             << QStringList();

@@ -34,11 +34,13 @@ struct FlacCopyHashes::Run
 {
     std::vector<uint8_t> frames; // as stored in the input
     std::vector<uint32_t> frameSizes;
+    std::vector<uint32_t> frameSamples;
     quint64 first = 0;
     quint64 samples = 0;
     std::vector<uint8_t> audio; // decoded: interleaved, little-endian, whole bytes
     bool decoded = false;
     bool ok = false;
+    quint64 good = 0; // failed: the samples of the whole frames before the one that failed
     Failure failure;
 };
 
@@ -70,6 +72,7 @@ bool FlacCopyHashes::add(const uint8_t *bytes, std::size_t size, unsigned sample
     }
     m_filling->frames.insert(m_filling->frames.end(), bytes, bytes + size);
     m_filling->frameSizes.push_back(uint32_t(size));
+    m_filling->frameSamples.push_back(samples);
     m_filling->samples += samples;
     m_added += samples;
     if (m_filling->samples * m_channels * m_width >= RunAudioBytes ||
@@ -127,6 +130,8 @@ void FlacCopyHashes::decodeRuns()
     while (Run *run = runToDecode()) {
         std::vector<uint8_t> audio = spareBuffer();
         const Failure failure = decodeRun(*run, fast, decoder, audio);
+        if (failure)
+            run->good = goodFrames(decoder, *run, audio.data());
         std::lock_guard lock(m_mutex);
         run->ok = !failure;
         run->failure = failure;
@@ -177,6 +182,39 @@ Failure FlacCopyHashes::decodeRun(const Run &run, FlacFrameDecoder &fast, FlacRu
                    QStringLiteral("a frame decodes to fewer or more samples than it holds"));
 }
 
+// A run that failed, decoded again a frame at a time up to the frame that
+// fails (into `audio`): the pieces that end before it are whole, and the
+// failure is told at that frame, not at the run's start. A frame counts only
+// when libFLAC makes exactly its bytes one frame of its samples, as the piece
+// copies them.
+quint64 FlacCopyHashes::goodFrames(FlacRunDecoder &decoder, const Run &run, uint8_t *audio) const
+{
+    const unsigned channels = m_channels, width = m_width;
+    const std::size_t sampleBytes = std::size_t(channels) * width;
+    quint64 good = 0;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < run.frameSizes.size(); ++i) {
+        const unsigned samples = run.frameSamples[i];
+        unsigned decoded = 0, frames = 0;
+        const Failure failure = decoder.decode(
+            run.frames.data() + at, run.frameSizes[i],
+            [&](const FLAC__int32 *const planes[], unsigned count) {
+                if (++frames > 1 || count != samples)
+                    return false;
+                writeMd5Bytes(planes, channels, count, width, audio + good * sampleBytes);
+                decoded = count;
+                return true;
+            });
+        if (failure || decoded != samples)
+            break;
+        good += samples;
+        at += run.frameSizes[i];
+    }
+    // Every frame good alone, the run not: the fault lies between them, and
+    // the run is told as a whole.
+    return good == run.samples ? 0 : good;
+}
+
 FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
 {
     std::unique_lock lock(m_mutex);
@@ -187,19 +225,14 @@ FlacCopyHashes::Run *FlacCopyHashes::decodedRun(std::size_t index)
     });
     if (m_aborted || m_failed || index >= m_firstRun + m_runs.size())
         return nullptr;
-    Run *run = m_runs[index - m_firstRun].get();
-    if (!run->ok) {
-        failWith(*run);
-        return nullptr;
-    }
-    return run;
+    return m_runs[index - m_firstRun].get();
 }
 
 void FlacCopyHashes::failWith(const Run &run)
 {
     m_failed = true;
     m_failure = run.failure;
-    m_failedAt = run.first;
+    m_failedAt = run.first + run.good;
     wakeAll();
 }
 
@@ -228,7 +261,7 @@ void FlacCopyHashes::hashAudio()
     std::size_t index = 0;
     while (Run *run = decodedRun(index)) {
         quint64 at = run->first;
-        const quint64 end = run->first + run->samples;
+        const quint64 end = run->first + (run->ok ? run->samples : run->good);
         while (at < end) {
             if (piece < 0)
                 piece = m_plan.pieceAt(at);
@@ -244,6 +277,11 @@ void FlacCopyHashes::hashAudio()
                 piece = -1;
                 m_digestsChanged.notify_all();
             }
+        }
+        if (!run->ok) {
+            std::lock_guard lock(m_mutex);
+            failWith(*run);
+            break;
         }
         consumed();
         ++index;

@@ -49,7 +49,7 @@ public:
     QByteArray input();
 
     Failure failure() const;  // why decoding failed (None while it has not)
-    quint64 failedAt() const; // the first sample of the run that failed
+    quint64 failedAt() const; // the first sample of the frame that failed
 
 private:
     struct Run;
@@ -65,6 +65,7 @@ private:
     void consumed(); // the oldest run is hashed
     void wakeAll();  // on failure or abort: every waiter looks again
     void failWith(const Run &run);
+    quint64 goodFrames(FlacRunDecoder &decoder, const Run &run, uint8_t *audio) const;
     std::vector<uint8_t> spareBuffer();
 
     const FlacStreamInfoBytes m_streamInfo;

@@ -3,6 +3,7 @@
 
 #include "core/files/file_ops.h"
 #include "core/flac/cut/flac_missing_audio.h"
+#include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/reencode/pcm_queue.h"
 #include "core/timing/split_timing.h"
@@ -70,12 +71,16 @@ Failure FlacInputDecoder::open(const QString &path)
         return Failure(
             FailureKind::Unreadable,
             QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(status_)));
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || m_pendingFailure)
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || m_pendingFailure) {
+        // A block length that is wrong is said as the copying cut says it.
+        QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
+        if (reason.isEmpty())
+            reason = m_pendingFailure
+                         ? m_pendingFailure.text
+                         : describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
         return Failure(FailureKind::Unreadable,
-                       QStringLiteral("its metadata cannot be read: %1")
-                           .arg(m_pendingFailure ? m_pendingFailure.text
-                                                 : describeDecoderState(
-                                                       FLAC__stream_decoder_get_state(m_decoder))));
+                       QStringLiteral("its metadata cannot be read: %1").arg(reason));
+    }
     if (!keepReadableTags(m_tags, m_copied))
         return outOfMemory;
     FLAC__uint64 position = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_frame.h"
+#include "core/timing/split_timing.h"
 
 #include "flac_fixtures.h"
 
@@ -626,7 +627,7 @@ private Q_SLOTS:
 
     void damagedFrameFailsTheFile_data()
     {
-        QTest::addColumn<QString>("damage"); // "byte", "header", "junk" or "cut"
+        QTest::addColumn<QString>("damage"); // "byte", "header", "junk", "verbatim" or "cut"
         QTest::addColumn<int>("at");         // per mille of the file, or of the frames
         QTest::addColumn<bool>("md5");
         QTest::addColumn<QString>("reason"); // how the message ends
@@ -643,6 +644,11 @@ private Q_SLOTS:
         // right again: only decoding the frame sees that it ends before them.
         QTest::newRow("bytes after a frame, its CRC-16 right")
             << "junk" << 400 << true << "the frames lose their sync \\(damaged data\\)";
+        // A last frame whose audio would run past the end of the file, its
+        // CRC-16 right: nothing follows it to show where it should end, only
+        // decoding sees it.
+        QTest::newRow("last frame runs past the end, its CRC-16 right")
+            << "verbatim" << 0 << true << "the frames lose their sync \\(damaged data\\)";
         QTest::newRow("last frame cut short, no MD5")
             << "cut" << 0 << false << "the file ends in the middle of a frame \\(cut short\\)";
         QTest::newRow("last frame cut short")
@@ -661,26 +667,50 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(out));
         QVERIFY(makeInput(dir.path(), original, 16, 2, 44100, 4096, 6 * 44100, true));
         QByteArray bytes = fixtures::readAll(original);
+        const Layout layout = layoutOf(original);
+        QVERIFY(layout.ok);
+        // The damaged frame's first sample: where the cut must say it failed.
+        QList<quint64> firstSamples{0};
+        for (const Layout::Frame &frame : layout.frames)
+            firstSamples.append(firstSamples.last() + frame.samples);
+        const qsizetype atFrame = layout.frames.size() * at / 1000;
+        quint64 damagedAt = firstSamples.at(damage == "byte" ? 0 : atFrame);
+        if (damage == "verbatim" || damage == "cut")
+            damagedAt = firstSamples.at(layout.frames.size() - 1);
         if (damage == "byte") {
             const qsizetype flip = bytes.size() * at / 1000;
             bytes[flip] = char(bytes.at(flip) ^ 0x10);
+            for (qsizetype i = 0; i < layout.frames.size(); ++i)
+                if (audioStart(bytes) + qsizetype(layout.frames.at(i).offset) <= flip)
+                    damagedAt = firstSamples.at(i);
         } else if (damage == "header") {
             // The coded number of a frame: its header's CRC-8 no longer matches.
-            const Layout layout = layoutOf(original);
-            QVERIFY(layout.ok);
-            const Layout::Frame &frame = layout.frames.at(layout.frames.size() * at / 1000);
+            const Layout::Frame &frame = layout.frames.at(atFrame);
             const qsizetype flip = audioStart(bytes) + qsizetype(frame.offset) + 4;
             bytes[flip] = char(bytes.at(flip) ^ 0x01);
         } else if (damage == "junk") {
-            const Layout layout = layoutOf(original);
-            QVERIFY(layout.ok);
-            const Layout::Frame &frame = layout.frames.at(layout.frames.size() * at / 1000);
+            const Layout::Frame &frame = layout.frames.at(atFrame);
             QByteArray junk;
             for (int i = 0; i < 300; ++i)
                 junk.append(char((i * 37 + 11) & 0x7F));
             const quint16 crc = fixtures::detail::crc16(junk);
             junk.append(char(crc >> 8)).append(char(crc & 0xFF));
             bytes.insert(audioStart(bytes) + qsizetype(frame.offset + frame.bytes), junk);
+        } else if (damage == "verbatim") {
+            // The last frame kept to its header, a verbatim subframe's header
+            // and 100 bytes of the samples it announces, then a CRC-16.
+            const qsizetype start = audioStart(bytes) + qsizetype(layout.frames.last().offset);
+            QCOMPARE(start + qsizetype(layout.frames.last().bytes), bytes.size());
+            FlacFrameHeader header;
+            QVERIFY(
+                parseFlacFrameHeader(reinterpret_cast<const uint8_t *>(bytes.constData()) + start,
+                                     std::size_t(bytes.size() - start), &header));
+            bytes.truncate(start + qsizetype(header.length) + 1 + 100);
+            bytes[start + qsizetype(header.length)] = 0x02; // verbatim, no wasted bits
+            const uint16_t crc =
+                flacCrc16(reinterpret_cast<const uint8_t *>(bytes.constData()) + start,
+                          std::size_t(bytes.size() - start));
+            bytes.append(char(crc >> 8)).append(char(crc & 0xFF));
         } else {
             bytes.chop(100);
         }
@@ -690,12 +720,15 @@ private Q_SLOTS:
         const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
         const QRegularExpressionMatch match =
             QRegularExpression(
-                "^decoding failed in piece (\\d+) at \\d\\d:\\d\\d:\\d\\d: " + reason + "$")
+                "^decoding failed in piece (\\d+) at (\\d\\d:\\d\\d:\\d\\d): " + reason + "$")
                 .match(result.fileError);
         QVERIFY2(match.hasMatch(), qPrintable(result.fileError));
         QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
         const qint64 failedIn = match.captured(1).toLongLong();
-        QVERIFY(failedIn >= 1);
+        // The damaged frame's own piece and time, not those of the frames
+        // decoded with it (a run of seconds when the MD5s are made).
+        QCOMPARE(failedIn, qint64(damagedAt / 44100) + 1);
+        QCOMPARE(match.captured(2), formatSeconds(qint64(damagedAt / 44100)));
         QCOMPARE(result.piecesWritten(), failedIn - 1);
         // Nothing half-written: only the whole pieces before the damage.
         QStringList kept;

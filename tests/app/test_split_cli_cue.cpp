@@ -128,6 +128,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withSheet"); // album.cue beside the image, else its block only
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QList<quint64>>("starts");
+        QTest::addColumn<bool>("twice"); // the image listed twice: its pieces made again
         const QStringList named{"00 - Track 00.flac", "01 - Café.flac", "02 - AC_DC_.flac",
                                 "03 - Motörhead.flac"};
         const QList<quint64> toTrackBefore{0, 3 * Rate, 7 * Rate + 30 * 588, 10 * Rate};
@@ -136,21 +137,24 @@ private Q_SLOTS:
             const QStringList mode = copy ? QStringList{"--copy"} : QStringList{};
             const char *how = copy ? "copy" : "re-encode";
             QTest::addRow("%s: .cue, gaps end the track before", how)
-                << mode + QStringList{"--cue"} << true << named << toTrackBefore;
+                << mode + QStringList{"--cue"} << true << named << toTrackBefore << false;
             QTest::addRow("%s: .cue, gaps start their own track", how)
-                << mode + QStringList{"--cue", "--pregap=start"} << true << named << toOwnTrack;
+                << mode + QStringList{"--cue", "--pregap=start"} << true << named << toOwnTrack
+                << false;
+            QTest::addRow("%s: .cue, the image listed twice", how)
+                << mode + QStringList{"--cue"} << true << named << toTrackBefore << true;
             QTest::addRow("%s: CUESHEET block alone", how)
                 << mode + QStringList{"--cue"} << false
                 << QStringList{"00 - Track 00.flac", "01 - Track 01.flac", "02 - Track 02.flac",
                                "03 - Track 03.flac"}
-                << toTrackBefore;
+                << toTrackBefore << false;
             QTest::addRow("%s: named by pattern", how)
                 << mode + QStringList{"--cue", "--name", "{artist} - {n} {title} of {name}"} << true
                 << QStringList{"Guest Band - 2 AC_DC_ of album.flac",
                                "Motörhead - 0 Track 00 of album.flac",
                                "Motörhead - 1 Café of album.flac",
                                "Motörhead - 3 Motörhead of album.flac"}
-                << QList<quint64>{};
+                << QList<quint64>{} << false;
         }
     }
     void cutsAtTheTracks()
@@ -159,6 +163,7 @@ private Q_SLOTS:
         QFETCH(bool, withSheet);
         QFETCH(QStringList, names);
         QFETCH(QList<quint64>, starts);
+        QFETCH(bool, twice);
         QTemporaryDir work;
         const QString in = work.filePath("in");
         const QString out = work.filePath("out");
@@ -166,7 +171,8 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(m_album, in + "/album.flac"));
         if (withSheet)
             QVERIFY(QFile::copy(m_dir.filePath("album/album.cue"), in + "/album.cue"));
-        const auto result = run(in, options + QStringList{"--out", out, "album.flac"});
+        const auto result = run(in, options + QStringList{"--out", out, "album.flac"} +
+                                        (twice ? QStringList{"album.flac"} : QStringList{}));
         QVERIFY2(result.code == 0, qPrintable(result.err + result.out));
         if (starts.isEmpty()) { // named by pattern: order by name is not by track
             QCOMPARE(QDir(out).entryList({"*.flac"}, QDir::Files, QDir::Name), names);

@@ -203,31 +203,50 @@ private Q_SLOTS:
         QVERIFY(longest - shortest <= 1);
     }
 
-    // A piece already in the folder fails its file before any audio is read;
-    // the dry run finds it too and ends with the same status.
+    // A piece already in the folder fails its file before any audio is read,
+    // also one named from a cue sheet; the dry run finds it too and ends with
+    // the same status.
     void piecesInTheWay_data()
     {
         QTest::addColumn<QStringList>("mode");
-        QTest::newRow("dry run") << QStringList{"--dry-run"};
-        QTest::newRow("cut") << QStringList{"--jobs", "1"};
-        QTest::newRow("copy") << QStringList{"--copy"};
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<QString>("inTheWay");
+        const QStringList every{"--every", "0:04"};
+        const QStringList cue{"--cue=sheets/talk.cue"};
+        QTest::newRow("dry run") << QStringList{"--dry-run"} << every << "talk-0002.flac";
+        QTest::newRow("cut") << QStringList{"--jobs", "1"} << every << "talk-0002.flac";
+        QTest::newRow("copy") << QStringList{"--copy"} << every << "talk-0002.flac";
+        QTest::newRow("dry run, named from a cue sheet")
+            << QStringList{"--dry-run"} << cue << "02 - World.flac";
+        QTest::newRow("cut, named from a cue sheet")
+            << QStringList{"--jobs", "1"} << cue << "02 - World.flac";
+        QTest::newRow("copy, named from a cue sheet")
+            << QStringList{"--copy"} << cue << "02 - World.flac";
     }
     void piecesInTheWay()
     {
         QFETCH(QStringList, mode);
-        QFile old(m_out + "/talk-0002.flac");
+        QFETCH(QStringList, plan);
+        QFETCH(QString, inTheWay);
+        QVERIFY(QDir(m_dir.path()).mkpath("sheets"));
+        QVERIFY(fixtures::writeAll(m_dir.filePath("sheets/talk.cue"),
+                                   "FILE \"talk.flac\" WAVE\n"
+                                   "TRACK 01 AUDIO\nTITLE \"Hello\"\nINDEX 01 00:00:00\n"
+                                   "TRACK 02 AUDIO\nTITLE \"World\"\nINDEX 01 00:04:00\n"
+                                   "TRACK 03 AUDIO\nTITLE \"Again\"\nINDEX 01 00:08:00\n"));
+        QFile old(m_out + u'/' + inTheWay);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("kept");
         old.close();
-        const Result result =
-            run(mode + QStringList{"--every", "0:04", "--out", "out", "talk.flac"});
+        const Result result = run(mode + plan + QStringList{"--out", "out", "talk.flac"});
         QCOMPARE(result.code, 1);
         QVERIFY2(QString(result.out + result.err)
                      .contains("talk.flac: 1 of its 3 pieces is already in the output folder "
-                               "(the first: talk-0002.flac); none was written and nothing was "
-                               "replaced"),
+                               "(the first: " +
+                               inTheWay + "); none was written and nothing was replaced"),
                  qPrintable(result.out + result.err));
-        QCOMPARE(fixtures::filesIn(m_out), QStringList{"talk-0002.flac"});
+        QCOMPARE(fixtures::filesIn(m_out), QStringList{inTheWay});
+        QCOMPARE(fixtures::readAll(old.fileName()), QByteArray("kept"));
     }
 
     // A dry run shows names as everything else does: no control character
@@ -319,6 +338,11 @@ private Q_SLOTS:
         QTest::newRow("parts not a number") << QStringList{"--parts", "x", "talk.flac"} << "\"x\"";
         QTest::newRow("parts and every")
             << QStringList{"--parts", "2", "--every", "1:00", "talk.flac"} << "not both";
+        QTest::newRow("three ways to cut")
+            << QStringList{"--every", "1:00", "--parts", "2", "--silence", "1", "talk.flac"}
+            << "not --every, --parts, --silence";
+        QTest::newRow("parts past the most")
+            << QStringList{"--parts", "1000001", "talk.flac"} << "from 1 to 1000000";
         QTest::newRow("bad snap") << QStringList{"--snap", "soon", "talk.flac"} << "--snap";
         QTest::newRow("snap as long as a piece")
             << QStringList{"--every", "0:04", "--snap", "4", "talk.flac"}
@@ -326,6 +350,8 @@ private Q_SLOTS:
         QTest::newRow("zero min-last")
             << QStringList{"--min-last", "0", "talk.flac"} << "--min-last";
         QTest::newRow("no jobs") << QStringList{"--jobs", "0", "talk.flac"} << "--jobs";
+        QTest::newRow("jobs past the most")
+            << QStringList{"--jobs", "257", "talk.flac"} << "the number \"257\" of --jobs";
         QTest::newRow("unknown field")
             << QStringList{"--name", "{genre}", "talk.flac"} << "{genre}";
         QTest::newRow("slash in a name") << QStringList{"--name", "x/{n}", "talk.flac"} << "\"/\"";

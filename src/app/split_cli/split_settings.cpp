@@ -129,11 +129,8 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     const QString level = options.isSet(QStringLiteral("compression"))
                               ? options.value(QStringLiteral("compression"))
                               : QStringLiteral("5");
-    bool levelOk = false;
-    settings.level = level.toInt(&levelOk);
-    if (!levelOk || settings.level < 0 || settings.level > 8) {
-        printError(QStringLiteral("the compression level \"") + level +
-                   QStringLiteral("\" cannot be used: give a number from 0 to 8."));
+    if (const QString error = readCompressionLevel(level, settings.level); !error.isEmpty()) {
+        printError(error + u'.');
         return std::nullopt;
     }
     settings.folder = options.isSet(QStringLiteral("out")) ? options.value(QStringLiteral("out"))

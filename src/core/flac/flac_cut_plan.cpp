@@ -235,41 +235,16 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
     return Failure();
 }
 
-FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, const FlacScan *given,
-                     const std::atomic<bool> *stop)
+// A plan of the whole file: its length counted from the frames (the header
+// only claims it), then the starts by the plan's kind, then the names.
+FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &header,
+                          const FoundCueSheet &cue, const FlacScan *given,
+                          const std::atomic<bool> *stop)
 {
     FlacCutPlan result;
     result.info = header.info;
-    const FlacPlanOptions &options = request.options;
-    FoundCueSheet cue;
-    if (options.kind == FlacPlanKind::CueTracks) {
-        cue = findCueSheet(request.inputPath, options.cue.sheetPath, options.cue.charset);
-        if (!cue.found) {
-            // Only where a file has a sheet are its tracks its pieces.
-            FlacCutRequest equal = request;
-            equal.options.kind = FlacPlanKind::Equal;
-            return planFrom(equal, header, given, stop);
-        }
-        if (cue.failure) {
-            result.failure = cue.failure;
-            return result;
-        }
-    }
-    if (options.kind == FlacPlanKind::Equal && options.parts <= 0 && request.intervalSeconds <= 0) {
-        result.failure =
-            Failure(FailureKind::Refused, QStringLiteral("the interval is not a positive time"));
-        return result;
-    }
-    const unsigned rate = header.info.sampleRate;
     result.samples = header.info.totalSamples;
-    if (!options.plansWholeFile()) {
-        result.plan =
-            PiecePlan::every(quint64(std::max<qint64>(request.intervalSeconds, 0)) * rate);
-        return result;
-    }
-
-    // A plan of the whole file needs its length: the frames say it, the
-    // header only claims it.
+    const unsigned rate = header.info.sampleRate;
     const Measure measure = measureLength(request, header, given, stop);
     result.stopped = measure.stopped;
     result.failure = measure.failure;
@@ -285,7 +260,7 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, co
     }
 
     std::vector<NamePattern::Fields> fields;
-    const Result<std::vector<quint64>> starts = options.kind == FlacPlanKind::CueTracks
+    const Result<std::vector<quint64>> starts = request.options.kind == FlacPlanKind::CueTracks
                                                     ? cueStarts(request, cue, rate, result, fields)
                                                     : startsByKind(request, header.info, measure);
     if (!starts) {
@@ -298,6 +273,39 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, co
         result.plan.endAt(result.samples);
 
     result.failure = namePieces(request, rate, result, fields);
+    return result;
+}
+
+FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, const FlacScan *given,
+                     const std::atomic<bool> *stop)
+{
+    const FlacPlanOptions &options = request.options;
+    FoundCueSheet cue;
+    if (options.kind == FlacPlanKind::CueTracks) {
+        cue = findCueSheet(request.inputPath, options.cue.sheetPath, options.cue.charset);
+        if (!cue.found) {
+            // Only where a file has a sheet are its tracks its pieces.
+            FlacCutRequest equal = request;
+            equal.options.kind = FlacPlanKind::Equal;
+            return planFrom(equal, header, given, stop);
+        }
+    }
+    FlacCutPlan result;
+    result.info = header.info;
+    if (cue.failure) {
+        result.failure = cue.failure;
+        return result;
+    }
+    if (options.kind == FlacPlanKind::Equal && options.parts <= 0 && request.intervalSeconds <= 0) {
+        result.failure =
+            Failure(FailureKind::Refused, QStringLiteral("the interval is not a positive time"));
+        return result;
+    }
+    if (options.plansWholeFile())
+        return planWholeFile(request, header, cue, given, stop);
+    result.samples = header.info.totalSamples;
+    result.plan = PiecePlan::every(quint64(std::max<qint64>(request.intervalSeconds, 0)) *
+                                   header.info.sampleRate);
     return result;
 }
 
@@ -325,6 +333,30 @@ qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds,
     const FlacStreamInfo info = readFlacStreamInfo(path);
     const quint64 length = quint64(std::max<qint64>(intervalSeconds, 0)) * info.sampleRate;
     return info.valid && length > 0 ? qint64((info.totalSamples + length - 1) / length) : 0;
+}
+
+std::vector<QString> cuePiecePathsAhead(const FlacCutRequest &request)
+{
+    if (request.options.kind != FlacPlanKind::CueTracks)
+        return {};
+    const FlacHeader header = readFlacHeader(request.inputPath);
+    if (!header.info.valid)
+        return {};
+    const FlacPlanOptions &options = request.options;
+    const FoundCueSheet cue =
+        findCueSheet(request.inputPath, options.cue.sheetPath, options.cue.charset);
+    if (!cue.found || cue.failure)
+        return {};
+    // The names do not depend on where the audio ends: the header's length
+    // stands in for the frames' count, and a header without one for a length
+    // no track lies past.
+    FlacCutPlan plan;
+    plan.samples = header.info.totalSamples > 0 ? header.info.totalSamples : quint64(1) << 40;
+    std::vector<NamePattern::Fields> fields;
+    const unsigned rate = header.info.sampleRate;
+    if (!cueStarts(request, cue, rate, plan, fields) || namePieces(request, rate, plan, fields))
+        return {};
+    return plan.paths;
 }
 
 FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *stop)

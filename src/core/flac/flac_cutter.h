@@ -25,6 +25,10 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const FlacStreamInfo &inf
 // interval (0: unknown, as for pauses). The names of the pieces are padded to it.
 qint64 announcedPieceCount(const QString &path, qint64 intervalSeconds,
                            const FlacPlanOptions &options);
+// The paths of the pieces of a cut at the tracks of a cue sheet, from the
+// sheet and the header alone, before any audio is read. Empty where they are
+// not known so: another kind of plan, no sheet, a sheet the plan refuses.
+std::vector<QString> cuePiecePathsAhead(const FlacCutRequest &request);
 // The samples per level of the scan that moves cuts into pauses.
 unsigned flacPlanBinSamples(unsigned sampleRate);
 

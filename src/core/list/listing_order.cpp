@@ -96,7 +96,18 @@ bool AsciiOrder::ranked(const QCollator &collator)
     return true;
 }
 
-bool AsciiOrder::agrees(const QCollator &collator) const
+// Names whose order turns on numbers: leading zeros, lengths, a number beside
+// letters, a point or a space, and numbers longer than any machine word;
+// '|' between them.
+const char *const NumberSamples = "0|00|000|01|007|7|9|10|010|99|100|1000|"
+                                  "2a|10a|a2|a02|a10|a2b|a10b|1.5|1.10|x 9|x 10|"
+                                  "Track 01.flac|track 1.FLAC|Track 10.flac|"
+                                  "123456789012345678901234567890|"
+                                  "23456789012345678901234567890|12 34|1234";
+
+// Every printable ASCII character alone, every pair of them but capitals
+// (which share their letter's rank), and the names of NumberSamples.
+QStringList agreementSamples()
 {
     QStringList samples;
     QString lower;
@@ -109,38 +120,13 @@ bool AsciiOrder::agrees(const QCollator &collator) const
         for (const QChar second : std::as_const(lower))
             samples.append(QString(first) + second);
     }
-    for (const char *sample : {"0",
-                               "00",
-                               "000",
-                               "01",
-                               "007",
-                               "7",
-                               "9",
-                               "10",
-                               "010",
-                               "99",
-                               "100",
-                               "1000",
-                               "2a",
-                               "10a",
-                               "a2",
-                               "a02",
-                               "a10",
-                               "a2b",
-                               "a10b",
-                               "1.5",
-                               "1.10",
-                               "x 9",
-                               "x 10",
-                               "Track 01.flac",
-                               "track 1.FLAC",
-                               "Track 10.flac",
-                               "123456789012345678901234567890",
-                               "23456789012345678901234567890",
-                               "12 34",
-                               "1234"})
-        samples.append(QLatin1String(sample));
+    samples += QString::fromLatin1(NumberSamples).split(u'|');
+    return samples;
+}
 
+bool AsciiOrder::agrees(const QCollator &collator) const
+{
+    const QStringList samples = agreementSamples();
     std::vector<std::string> ours(samples.size());
     for (qsizetype i = 0; i < samples.size(); ++i) {
         if (!appendKey(samples[i], ours[i]))

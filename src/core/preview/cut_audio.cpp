@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/preview/cut_audio.h"
 
+#include "core/flac/decode/flac_file_pass.h"
+
 #include <FLAC/stream_decoder.h>
 #include <QFile>
 #include <cstring>
@@ -80,32 +82,23 @@ PcmClip decodeClip(const QString &path, quint64 at, quint64 before, quint64 afte
     state.stop = stop;
     clip.first = at > before ? at - before : 0;
     state.wanted = at + after - clip.first;
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder) {
+    FlacFilePass pass;
+    switch (pass.open(QFile::encodeName(path), {write, metadata, error, &state})) {
+    case FlacFilePass::Open::OutOfMemory:
         clip.error = QStringLiteral("out of memory");
         return clip;
-    }
-    FLAC__stream_decoder_set_md5_checking(decoder, false);
-    if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
-                                       metadata, error,
-                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        FLAC__stream_decoder_delete(decoder);
+    case FlacFilePass::Open::NotOpened:
         clip.error = QStringLiteral("cannot be opened");
         return clip;
+    case FlacFilePass::Open::Ready:
+        break;
     }
-    bool ok = FLAC__stream_decoder_process_until_end_of_metadata(decoder);
+    bool ok = pass.readMetadata();
     // The first frame comes from the seek itself, starting at the sample asked.
     if (ok && clip.first > 0)
-        ok = FLAC__stream_decoder_seek_absolute(decoder, clip.first);
-    while (ok && !state.broken && clip.frames < state.wanted) {
-        if (!FLAC__stream_decoder_process_single(decoder))
-            break;
-        const FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(decoder);
-        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED)
-            break;
-    }
-    FLAC__stream_decoder_finish(decoder);
-    FLAC__stream_decoder_delete(decoder);
+        ok = pass.seek(clip.first);
+    pass.decodeWhile([&] { return ok && !state.broken && clip.frames < state.wanted; });
+    pass.close();
     if (!ok && clip.frames == 0)
         clip.error = QStringLiteral("the audio at %1 cannot be read").arg(clip.first);
     else if (state.broken && clip.frames < state.wanted)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/preview/file_levels.h"
 
+#include "core/flac/decode/flac_file_pass.h"
 #include "core/flac/decode/level_counter.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_input_file.h"
+#include "core/flac/format/flac_tag_block.h"
 #include "core/preview/frame_levels.h"
 
 #include <FLAC/metadata.h>
@@ -133,36 +135,32 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
     state.part = &part;
     state.stop = stop;
     state.progress = progress;
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder)
-        return;
-    FLAC__stream_decoder_set_md5_checking(decoder, false);
-    if (part.from == 0)
-        FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
-                                       metadata, error,
-                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        FLAC__stream_decoder_delete(decoder);
-        return;
+    // libFLAC's decoder loses its way in some damaged tag blocks and then
+    // takes the audio for damage: such a block is passed over by its length,
+    // and its tags read as the cut reads them.
+    bool tagsFromDecoder = false;
+    if (part.from == 0) {
+        const FlacTagReading reading = readFlacTags(path);
+        QList<FLAC__StreamMetadata *> readable;
+        if (reading.damage.isEmpty())
+            tagsFromDecoder = true;
+        else if (keepReadableTags(reading, readable) && !readable.isEmpty())
+            part.tags.reset(readable.constFirst(), FLAC__metadata_object_delete);
     }
+    FlacFilePass pass;
+    if (pass.open(QFile::encodeName(path), {write, metadata, error, &state}, tagsFromDecoder) !=
+        FlacFilePass::Open::Ready)
+        return;
     part.opened = true;
     bool going = true;
     if (part.from > 0) {
         // The seek hands over the frame that holds `from`, starting there.
-        going = FLAC__stream_decoder_process_until_end_of_metadata(decoder) &&
-                FLAC__stream_decoder_seek_absolute(decoder, part.from);
+        going = pass.readMetadata() && pass.seek(part.from);
         if (!going && part.samples == 0 && !(stop && stop->load()))
             part.seekFailed = true;
     }
-    while (going && !part.damaged && !state.reachedEnd) {
-        if (!FLAC__stream_decoder_process_single(decoder))
-            break;
-        const FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(decoder);
-        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED)
-            break;
-    }
-    FLAC__stream_decoder_finish(decoder);
-    FLAC__stream_decoder_delete(decoder);
+    pass.decodeWhile([&] { return going && !part.damaged && !state.reachedEnd; });
+    pass.close();
     state.counter.finish([&state](double energy, quint64 values, double peak) {
         state.closed(energy, values, peak);
     });
@@ -215,87 +213,62 @@ FileLevels::Level FileLevels::levelOf(quint64 from, quint64 to) const
     return level;
 }
 
-FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
-                             const std::function<void(double)> &progress)
-{
-    FileLevels levels;
-    const FlacHeader header = readFlacHeader(path);
-    levels.info = header.info;
-    if (!header.info.valid) {
-        levels.error = header.error;
-        return levels;
-    }
-    levels.binSamples = flacPlanBinSamples(header.info.sampleRate);
-    Progress shared;
-    shared.report = &progress;
-    shared.total = header.info.totalSamples;
+namespace {
 
-    // Two halves decoded at once where the header gives the length and there
-    // are two cores; the second half joins the first at a whole peak's edge.
-    const quint64 total = header.info.totalSamples;
-    const quint64 grain = quint64(levels.binSamples) * FileLevels::PeakBins;
-    const bool split =
-        std::thread::hardware_concurrency() > 1 && total > quint64(header.info.sampleRate) * 60;
-    // The quick way first; what it leaves libFLAC decodes whole.
-    switch (computeFrameLevels(
-        path, header, split ? 2 : 1, stop, [&shared](quint64 samples) { shared.add(samples); },
-        &levels)) {
-    case FrameLevelsEnd::Done:
-        levels.scan.ok = true;
-        levels.ok = true;
-        if (progress)
-            progress(1.0);
-        return levels;
-    case FrameLevelsEnd::Stopped:
-        levels.stopped = true;
-        return levels;
-    case FrameLevelsEnd::Left:
-        shared.done = 0;
-        break;
-    }
-    // Room for the levels at once (the first half's for the whole file, so
-    // that the second joins it in place), within reason: a header may claim
-    // more than there is.
-    const auto reserve = [&](Part &part, quint64 samples) {
-        const quint64 bins =
-            std::min<quint64>(samples / levels.binSamples + 1, BinLevels::ReserveLimit);
-        part.energies.reserve(std::size_t(bins));
-        part.peaks.reserve(std::size_t(bins / FileLevels::PeakBins + 1));
-    };
-    Part first, second;
-    reserve(first, total);
+// Room for the levels of `samples` at once, within reason: a header may
+// claim more than there is.
+void reserveLevels(Part &part, quint64 samples, unsigned binSamples)
+{
+    const quint64 bins = std::min<quint64>(samples / binSamples + 1, BinLevels::ReserveLimit);
+    part.energies.reserve(std::size_t(bins));
+    part.peaks.reserve(std::size_t(bins / FileLevels::PeakBins + 1));
+}
+
+enum class PartsEnd { Decoded, Stopped, NotOpened };
+
+// Decodes the file with libFLAC into `first`, or into two halves at once
+// when `split`: the second joins the first at a whole peak's edge, and the
+// first has room for the whole file's levels, so that the second joins it in
+// place.
+PartsEnd decodeParts(const QString &path, const FlacStreamInfo &info, bool split,
+                     unsigned binSamples, const std::atomic<bool> *stop, Progress &shared,
+                     Part &first, Part &second)
+{
+    const quint64 total = info.totalSamples;
+    const quint64 grain = quint64(binSamples) * FileLevels::PeakBins;
+    reserveLevels(first, total, binSamples);
     if (split) {
         first.end = total / 2 / grain * grain;
         second.from = first.end;
-        reserve(second, total - second.from);
-        std::thread other([&] { decodePart(path, second, levels.binSamples, stop, &shared); });
-        decodePart(path, first, levels.binSamples, stop, &shared);
+        reserveLevels(second, total - second.from, binSamples);
+        std::thread other([&] { decodePart(path, second, binSamples, stop, &shared); });
+        decodePart(path, first, binSamples, stop, &shared);
         other.join();
     } else {
-        decodePart(path, first, levels.binSamples, stop, &shared);
+        decodePart(path, first, binSamples, stop, &shared);
     }
-    if (stop && stop->load()) {
-        levels.stopped = true;
-        return levels;
-    }
-    if (!first.opened) {
-        levels.error = QStringLiteral("cannot be opened");
-        return levels;
-    }
+    if (stop && stop->load())
+        return PartsEnd::Stopped;
+    if (!first.opened)
+        return PartsEnd::NotOpened;
     // A first half that ended early (damage, or a header longer than the
     // audio) or a second half that could not seek: one pass, as the cutter's scan.
     if (split &&
         (first.damaged || first.samples < first.end || !second.opened || second.seekFailed)) {
         first = Part();
         second = Part();
-        reserve(first, total);
+        reserveLevels(first, total, binSamples);
         shared.done = 0;
-        decodePart(path, first, levels.binSamples, stop, &shared);
-        if (stop && stop->load()) {
-            levels.stopped = true;
-            return levels;
-        }
+        decodePart(path, first, binSamples, stop, &shared);
+        if (stop && stop->load())
+            return PartsEnd::Stopped;
     }
+    return PartsEnd::Decoded;
+}
+
+// The parts' levels and peaks as the file's, and where decoding met damage.
+void joinParts(FileLevels &levels, Part &first, const Part &second)
+{
     levels.tags = first.tags;
     levels.scan.levels = std::move(first.energies);
     levels.peaks = std::move(first.peaks);
@@ -316,11 +289,63 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
         levels.damaged = QStringLiteral("the audio is damaged after %1 samples (%2)")
                              .arg(levels.scan.samples)
                              .arg(describeDecoderError(damage));
+}
+
+FileLevels completed(FileLevels levels, const std::function<void(double)> &progress)
+{
     levels.scan.ok = true;
     levels.ok = true;
     if (progress)
         progress(1.0);
     return levels;
+}
+
+} // namespace
+
+FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
+                             const std::function<void(double)> &progress)
+{
+    FileLevels levels;
+    const FlacHeader header = readFlacHeader(path);
+    levels.info = header.info;
+    if (!header.info.valid) {
+        levels.error = header.error;
+        return levels;
+    }
+    levels.binSamples = flacPlanBinSamples(header.info.sampleRate);
+    Progress shared;
+    shared.report = &progress;
+    shared.total = header.info.totalSamples;
+    // Two halves decoded at once where the header gives the length and there
+    // are two cores.
+    const bool split = std::thread::hardware_concurrency() > 1 &&
+                       header.info.totalSamples > quint64(header.info.sampleRate) * 60;
+    // The quick way first; what it leaves libFLAC decodes whole.
+    switch (computeFrameLevels(
+        path, header, split ? 2 : 1, stop, [&shared](quint64 samples) { shared.add(samples); },
+        &levels)) {
+    case FrameLevelsEnd::Done:
+        return completed(std::move(levels), progress);
+    case FrameLevelsEnd::Stopped:
+        levels.stopped = true;
+        return levels;
+    case FrameLevelsEnd::Left:
+        shared.done = 0;
+        break;
+    }
+    Part first, second;
+    switch (decodeParts(path, header.info, split, levels.binSamples, stop, shared, first, second)) {
+    case PartsEnd::Stopped:
+        levels.stopped = true;
+        return levels;
+    case PartsEnd::NotOpened:
+        levels.error = QStringLiteral("cannot be opened");
+        return levels;
+    case PartsEnd::Decoded:
+        break;
+    }
+    joinParts(levels, first, second);
+    return completed(std::move(levels), progress);
 }
 
 } // namespace tessaline

@@ -49,9 +49,10 @@ struct FileLevels
     Level levelOf(quint64 from, quint64 to) const;
 };
 
-// Decodes `path` once with libFLAC (no MD5 check). `progress` (may be empty)
-// hears the share done, 0..1, at most about a hundred times; `stop` ends the
-// decode within one frame. Runs on the calling thread.
+// Decodes `path` once (no MD5 check): the quick way (frame_levels.h), or with
+// libFLAC where that leaves the file. `progress` (may be empty) hears the
+// share done, 0..1, at most about a hundred times; `stop` ends the decode
+// within one run of frames. Runs on the calling thread.
 FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
                              const std::function<void(double)> &progress);
 

@@ -2,17 +2,18 @@
 #include "core/preview/frame_levels.h"
 
 #include "core/flac/copy/flac_frame_scanner.h"
+#include "core/flac/decode/flac_file_pass.h"
 #include "core/flac/decode/flac_frame_decoder.h"
 #include "core/flac/decode/flac_run_decoder.h"
 #include "core/flac/decode/level_counter.h"
 #include "core/flac/format/flac_frame.h"
+#include "core/flac/format/flac_input_file.h"
 
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <QFile>
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,7 +37,7 @@ struct Stream
     unsigned minBlockSize = 0;
     unsigned maxBlockSize = 0;
     qint64 audioStart = 0;
-    qint64 fileSize = 0;
+    qint64 streamEnd = 0; // the file's size less an ID3v1 tag
     unsigned binSamples = 0;
 };
 
@@ -93,8 +94,10 @@ public:
 
     void run()
     {
-        m_stretch.read = readFrames() && finish();
-        if (!m_stretch.read)
+        m_stretch.read = readFrames();
+        if (m_stretch.read)
+            finish();
+        else
             m_givenUp = true;
     }
 
@@ -110,7 +113,7 @@ private:
     bool countRun();
     bool countFast(std::size_t skip, std::size_t count);
     bool countWithLibFlac(std::size_t skip, std::size_t count);
-    bool finish();
+    void finish();
     void closed(double energy, quint64 values, double peak);
     void closePeak();
 
@@ -136,10 +139,12 @@ private:
 bool StretchReader::decodesWhole(const uint8_t *frame, std::size_t size, unsigned samples)
 {
     unsigned decoded = 0;
-    return !m_lastFrame.decode(frame, size, [&decoded](const FLAC__int32 *const[], unsigned count) {
-        decoded += count;
-        return true;
-    }) && decoded == samples;
+    const Failure failure =
+        m_lastFrame.decode(frame, size, [&decoded](const FLAC__int32 *const[], unsigned count) {
+            decoded += count;
+            return true;
+        });
+    return !failure && decoded == samples;
 }
 
 bool StretchReader::readFrames()
@@ -150,7 +155,7 @@ bool StretchReader::readFrames()
     // The scanner takes the stream's end for where the audio announced ends.
     FlacStreamInfo fromHere = m_stream.info;
     fromHere.totalSamples -= m_stretch.first;
-    FlacFrameScanner scanner(file.fd, m_stretch.offset, m_stream.fileSize, fromHere,
+    FlacFrameScanner scanner(file.fd, m_stretch.offset, m_stream.streamEnd, fromHere,
                              m_stream.minBlockSize, m_stream.maxBlockSize,
                              [this](const uint8_t *frame, std::size_t size, unsigned samples) {
                                  return decodesWhole(frame, size, samples);
@@ -238,13 +243,13 @@ bool StretchReader::countWithLibFlac(std::size_t skip, std::size_t count)
     return !failure && at == m_runSamples;
 }
 
-bool StretchReader::finish()
+// The last bin begun, and the last peak.
+void StretchReader::finish()
 {
     m_counter.finish(
         [this](double energy, quint64 values, double peak) { closed(energy, values, peak); });
     if (m_peakBins > 0)
         closePeak();
-    return true;
 }
 
 // A bin counted: its level, and the peak of every PeakBins bins.
@@ -293,20 +298,13 @@ void headError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void
 Head readHead(const QByteArray &path)
 {
     Head head;
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder)
-        return head;
-    FLAC__stream_decoder_set_md5_checking(decoder, false);
-    FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    FlacFilePass pass;
     FLAC__uint64 position = 0;
     head.ok =
-        FLAC__stream_decoder_init_file(decoder, path.constData(), noAudio, keepTags, headError,
-                                       &head) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
-        FLAC__stream_decoder_process_until_end_of_metadata(decoder) &&
-        FLAC__stream_decoder_get_decode_position(decoder, &position) && !head.damaged;
+        pass.open(path, {noAudio, keepTags, headError, &head}, true) == FlacFilePass::Open::Ready &&
+        pass.readMetadata() && pass.position(&position) && !head.damaged;
     head.audioStart = qint64(position);
-    FLAC__stream_decoder_finish(decoder);
-    FLAC__stream_decoder_delete(decoder);
+    pass.close();
     return head;
 }
 
@@ -315,16 +313,17 @@ bool readStream(const QString &path, const FlacHeader &header, const Head &head,
     stream->path = QFile::encodeName(path);
     stream->info = header.info;
     stream->audioStart = head.audioStart;
-    const FileDescriptor file(stream->path);
-    struct stat status;
-    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 ||
-        ::pread(file.fd, stream->streamInfo.data(), stream->streamInfo.size(),
-                header.streamInfoOffset) != ssize_t(stream->streamInfo.size()))
-        return false;
-    stream->fileSize = status.st_size;
+    // The stream ends before an ID3v1 tag, as for the cut.
+    const FlacInputFile input = openFlacInput(path, header);
+    const bool read =
+        !input.failure && ::pread(input.fd, stream->streamInfo.data(), stream->streamInfo.size(),
+                                  header.streamInfoOffset) == ssize_t(stream->streamInfo.size());
+    if (input.fd >= 0)
+        ::close(input.fd);
+    stream->streamEnd = input.logicalEnd;
     stream->minBlockSize = (unsigned(stream->streamInfo[0]) << 8) | stream->streamInfo[1];
     stream->maxBlockSize = (unsigned(stream->streamInfo[2]) << 8) | stream->streamInfo[3];
-    return stream->audioStart > 0 && stream->audioStart < stream->fileSize;
+    return read && stream->audioStart > 0 && stream->audioStart < stream->streamEnd;
 }
 
 // The first frame header of the stream at or after `byte`: where it lies and
@@ -369,7 +368,7 @@ bool planStretches(const Stream &stream, unsigned stretches, std::vector<Stretch
         return true;
     qint64 offset = 0;
     quint64 first = 0;
-    if (!findFrameAfter(stream, stream.audioStart + (stream.fileSize - stream.audioStart) / 2,
+    if (!findFrameAfter(stream, stream.audioStart + (stream.streamEnd - stream.audioStart) / 2,
                         &offset, &first))
         return false;
     const quint64 grain = quint64(stream.binSamples) * FileLevels::PeakBins;
@@ -388,7 +387,7 @@ bool planStretches(const Stream &stream, unsigned stretches, std::vector<Stretch
 }
 
 // Every stretch read whole, each joined to the next at the frame it started
-// from, and the last ending with the file on the samples announced.
+// from, and the last ending with the stream on the samples announced.
 bool stretchesJoin(const Stream &stream, const std::vector<Stretch> &plan)
 {
     for (std::size_t i = 0; i < plan.size(); ++i) {
@@ -400,7 +399,7 @@ bool stretchesJoin(const Stream &stream, const std::vector<Stretch> &plan)
             return false;
     }
     const Stretch &last = plan.back();
-    return last.endSample == stream.info.totalSamples && last.endOffset == stream.fileSize;
+    return last.endSample == stream.info.totalSamples && last.endOffset == stream.streamEnd;
 }
 
 } // namespace
@@ -417,9 +416,11 @@ FrameLevelsEnd computeFrameLevels(const QString &path, const FlacHeader &header,
     stream.binSamples = levels->binSamples;
     const Head head = readHead(QFile::encodeName(path));
     std::vector<Stretch> plan;
-    if (!head.ok || !readStream(path, header, head, &stream) ||
-        !planStretches(stream, stretches, &plan))
+    if (!head.ok || !readStream(path, header, head, &stream))
         return FrameLevelsEnd::Left;
+    // No frame found near the middle (frames longer than the search): one stretch.
+    if (!planStretches(stream, stretches, &plan))
+        planStretches(stream, 1, &plan);
     // Room for the levels at once (the first stretch's for the whole file, so
     // that the others join it in place).
     for (Stretch &stretch : plan) {

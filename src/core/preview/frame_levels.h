@@ -24,9 +24,10 @@ enum class FrameLevelsEnd {
 // joining the first at a whole peak's edge, and counts its levels exactly as
 // the libFLAC decode does (`levels->binSamples` set). Taken only for a file
 // read to its end without a fault whose frames hold the samples its header
-// announces, with nothing after them: anything else is left to libFLAC's
-// decode, the judge of what is wrong and where. `decoded` hears the samples
-// counted as they are, from either stretch's thread.
+// announces, with nothing after them but an ID3v1 tag (which the cut leaves
+// out too; libFLAC's decode takes it for lost sync): anything else is left
+// to libFLAC's decode, the judge of what is wrong and where. `decoded` hears
+// the samples counted as they are, from either stretch's thread.
 FrameLevelsEnd computeFrameLevels(const QString &path, const FlacHeader &header, unsigned stretches,
                                   const std::atomic<bool> *stop,
                                   const std::function<void(quint64)> &decoded, FileLevels *levels);

@@ -182,6 +182,18 @@ std::optional<double> thresholdOf(const QString &text)
 
 } // namespace
 
+QString readCompressionLevel(const QString &text, int &level)
+{
+    bool ok = false;
+    const int read = text.toInt(&ok);
+    if (!ok || read < 0 || read > 8)
+        return QStringLiteral("the compression level \"%1\" cannot be used: give a number from 0 "
+                              "to 8")
+            .arg(text);
+    level = read;
+    return QString();
+}
+
 QString readPauseRule(const QString &text, PauseRule &rule)
 {
     const std::optional<qint64> ns = parseTimeNs(text.section(u',', 0, 0));
@@ -237,6 +249,90 @@ bool readPlanKind(const OptionValues &given, FlacPlanOptions &flac, QString &not
     return true;
 }
 
+// Which of the options that place the cuts were given, in the help's order.
+QStringList givenPlanKinds(const OptionValues &given)
+{
+    QStringList kinds;
+    for (const char *name : {"every", "parts", "at", "at-file", "silence"})
+        if (given.isSet(QLatin1String(name)))
+            kinds << QStringLiteral("--") + QLatin1String(name);
+    return kinds;
+}
+
+bool readPlan(const OptionValues &given, CutOptions &options)
+{
+    return readPlanKind(given, options.flac, options.note, options.error);
+}
+
+// --parts, --jobs, --min-last and --snap, which moves equal cuts only.
+bool readLengths(const OptionValues &given, CutOptions &options)
+{
+    qint64 jobs = 0;
+    if (!readCount(given, QStringLiteral("parts"), 1000000, options.flac.parts, options.error) ||
+        !readCount(given, QStringLiteral("jobs"), 256, jobs, options.error) ||
+        !readTime(given, QStringLiteral("min-last"), options.flac.minLastSeconds, options.error) ||
+        !readTime(given, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
+        return false;
+    options.workers = int(jobs);
+    if (options.flac.snapSeconds > 0 && options.flac.kind != FlacPlanKind::Equal) {
+        options.error = QStringLiteral("--snap moves the cuts of pieces of equal length; it "
+                                       "does not go with %1")
+                            .arg(givenPlanKinds(given).join(QString()));
+        return false;
+    }
+    return true;
+}
+
+// --copy and --no-md5.
+bool readCopy(const OptionValues &given, CutOptions &options)
+{
+    options.copyFrames = given.isSet(QStringLiteral("copy"));
+    options.computeMd5 = !given.isSet(QStringLiteral("no-md5"));
+    if (!options.computeMd5 && !options.copyFrames) {
+        options.error = QStringLiteral("--no-md5 goes with --copy only");
+        return false;
+    }
+    return true;
+}
+
+// --name and --number.
+bool readNaming(const OptionValues &given, CutOptions &options)
+{
+    if (given.isSet(QStringLiteral("name"))) {
+        options.flac.namePattern = given.value(QStringLiteral("name"));
+        const NamePattern pattern(options.flac.namePattern);
+        if (!pattern.error().isEmpty()) {
+            options.error = QStringLiteral("the name pattern \"%1\" cannot be used: %2")
+                                .arg(options.flac.namePattern, pattern.error());
+            return false;
+        }
+    }
+    options.flac.number = given.isSet(QStringLiteral("number"));
+    return true;
+}
+
+// --dry-run, --json, --plot and --plot-size: what is printed or drawn.
+bool readListing(const OptionValues &given, CutOptions &options)
+{
+    options.dryRun = given.isSet(QStringLiteral("dry-run"));
+    options.json = given.isSet(QStringLiteral("json"));
+    if (given.isSet(QStringLiteral("plot-size"))) {
+        options.plotSize = plotSizeOf(given.value(QStringLiteral("plot-size")));
+        if (!options.plotSize.isValid()) {
+            options.error = QStringLiteral("the size \"%1\" of --plot-size cannot be used: give "
+                                           "WIDTHxHEIGHT in pixels, each from 64 to 16384")
+                                .arg(given.value(QStringLiteral("plot-size")));
+            return false;
+        }
+    }
+    options.plotPath = given.value(QStringLiteral("plot"));
+    if (given.isSet(QStringLiteral("plot")) && !options.dryRun) {
+        options.error = QStringLiteral("--plot goes with --dry-run only");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
@@ -252,10 +348,7 @@ QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
 CutOptions readCutOptions(const OptionValues &given)
 {
     CutOptions options;
-    QStringList kinds;
-    for (const char *name : {"every", "parts", "at", "at-file", "silence"})
-        if (given.isSet(QLatin1String(name)))
-            kinds << QStringLiteral("--") + QLatin1String(name);
+    const QStringList kinds = givenPlanKinds(given);
     if (kinds.size() > 1) {
         options.error = QStringLiteral("give one of --every, --parts, --at, --at-file and "
                                        "--silence, not %1")
@@ -264,55 +357,11 @@ CutOptions readCutOptions(const OptionValues &given)
                                      : kinds.join(QStringLiteral(", ")));
         return options;
     }
-    if (!readPlanKind(given, options.flac, options.note, options.error))
-        return options;
-    qint64 jobs = 0;
-    if (!readCount(given, QStringLiteral("parts"), 1000000, options.flac.parts, options.error) ||
-        !readCount(given, QStringLiteral("jobs"), 256, jobs, options.error) ||
-        !readTime(given, QStringLiteral("min-last"), options.flac.minLastSeconds, options.error) ||
-        !readTime(given, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
-        return options;
-    if (options.flac.snapSeconds > 0 && options.flac.kind != FlacPlanKind::Equal) {
-        options.error = QStringLiteral("--snap moves the cuts of pieces of equal length; it "
-                                       "does not go with %1")
-                            .arg(kinds.join(QString()));
-        return options;
-    }
-    options.workers = int(jobs);
-    options.copyFrames = given.isSet(QStringLiteral("copy"));
-    options.computeMd5 = !given.isSet(QStringLiteral("no-md5"));
-    if (!options.computeMd5 && !options.copyFrames) {
-        options.error = QStringLiteral("--no-md5 goes with --copy only");
-        return options;
-    }
-    if (given.isSet(QStringLiteral("name"))) {
-        options.flac.namePattern = given.value(QStringLiteral("name"));
-        const NamePattern pattern(options.flac.namePattern);
-        if (!pattern.error().isEmpty()) {
-            options.error = QStringLiteral("the name pattern \"%1\" cannot be used: %2")
-                                .arg(options.flac.namePattern, pattern.error());
-            return options;
-        }
-    }
-    options.flac.number = given.isSet(QStringLiteral("number"));
-    if (!readCue(given, options))
-        return options;
-    options.dryRun = given.isSet(QStringLiteral("dry-run"));
-    options.json = given.isSet(QStringLiteral("json"));
-    if (given.isSet(QStringLiteral("plot-size"))) {
-        options.plotSize = plotSizeOf(given.value(QStringLiteral("plot-size")));
-        if (!options.plotSize.isValid()) {
-            options.error = QStringLiteral("the size \"%1\" of --plot-size cannot be used: give "
-                                           "WIDTHxHEIGHT in pixels, each from 64 to 16384")
-                                .arg(given.value(QStringLiteral("plot-size")));
-            return options;
-        }
-    }
-    options.plotPath = given.value(QStringLiteral("plot"));
-    if (given.isSet(QStringLiteral("plot")) && !options.dryRun) {
-        options.error = QStringLiteral("--plot goes with --dry-run only");
-        return options;
-    }
+    // In this order: the first option that cannot be used is the one named.
+    using Step = bool (*)(const OptionValues &, CutOptions &);
+    for (const Step step : {readPlan, readLengths, readCopy, readNaming, readCue, readListing})
+        if (!step(given, options))
+            break;
     return options;
 }
 
@@ -392,71 +441,97 @@ QByteArray summaryJson(const SplitResult &result)
                  {QStringLiteral("files"), files}});
 }
 
+namespace {
+
+// The plan of one file as the run would make it, its names in `outputFolder`.
+FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOptions &options,
+                       const QString &outputFolder)
+{
+    FlacCutRequest request;
+    request.inputPath = file;
+    request.intervalSeconds = intervalSeconds;
+    request.options = options.flac;
+    request.options.outputFolder = outputFolder;
+    request.options.planAhead = true;
+    const qint64 planned = announcedPieceCount(file, intervalSeconds, options.flac);
+    request.piecePath = [&](qint64 number) {
+        return normalizedPath(outputFolder + u'/' +
+                              fileNamePart(defaultPieceName(file, number, planned)));
+    };
+    return planFlacCut(request, nullptr);
+}
+
+// What the real run would say at its end of a planned file; false when the
+// run would fail it: damage fails the file, a header claiming less does not.
+bool tellPlanProblems(const QString &file, const FlacCutPlan &plan, const PlanOutput &output)
+{
+    bool fine = true;
+    // The run fails a file whose pieces are already there before it starts.
+    QStringList paths;
+    for (const QString &path : plan.paths)
+        paths << path;
+    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
+        output.problem(file, there);
+        fine = false;
+    }
+    if (plan.damage) {
+        output.problem(file, plan.damage.text + QStringLiteral("; planned by the audio before it"));
+        fine = false;
+    } else if (!plan.headerNote.isEmpty()) {
+        output.problem(file, plan.headerNote);
+        if (plan.info.totalSamples > plan.samples)
+            fine = false;
+    }
+    if (const QString tags = readFlacTags(file).damage; !tags.isEmpty()) {
+        output.problem(file, tags);
+        fine = false;
+    }
+    return fine;
+}
+
+// Each piece's line, text or JSON; false at the first line that did not
+// reach its reader.
+bool printPieces(const QString &file, const FlacCutPlan &plan, bool json, const PlanOutput &output)
+{
+    const unsigned rate = plan.info.sampleRate;
+    for (qint64 k = 0; k < plan.count(); ++k) {
+        const QString &path = plan.paths[std::size_t(k)];
+        const quint64 start = plan.plan.pieceStart(k);
+        const quint64 length = plan.plan.length(k, plan.samples);
+        const bool written =
+            json ? output.json(line({{QStringLiteral("input"), file},
+                                     {QStringLiteral("piece"), k + 1},
+                                     {QStringLiteral("path"), path},
+                                     {QStringLiteral("start"), double(start) / rate},
+                                     {QStringLiteral("startSample"), qint64(start)},
+                                     {QStringLiteral("samples"), qint64(length)}}))
+                 : output.text(path + QStringLiteral("  start ") + seconds(start, rate) +
+                               QStringLiteral("  length ") + seconds(length, rate) +
+                               QStringLiteral(" (%1 samples)\n").arg(length));
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOptions &options,
                const QString &outputFolder, const PlanOutput &output)
 {
     int status = 0;
     for (const QString &file : files) {
-        FlacCutRequest request;
-        request.inputPath = file;
-        request.intervalSeconds = intervalSeconds;
-        request.options = options.flac;
-        request.options.outputFolder = outputFolder;
-        request.options.planAhead = true;
-        const qint64 planned = announcedPieceCount(file, intervalSeconds, options.flac);
-        request.piecePath = [&](qint64 number) {
-            return normalizedPath(outputFolder + u'/' +
-                                  fileNamePart(defaultPieceName(file, number, planned)));
-        };
-        const FlacCutPlan plan = planFlacCut(request, nullptr);
+        const FlacCutPlan plan = listedPlan(file, intervalSeconds, options, outputFolder);
         if (plan.failure) {
             output.problem(file, plan.failure.text);
             status = 1;
             continue;
         }
-        // The run fails a file whose pieces are already there before it starts.
-        QStringList paths;
-        for (const QString &path : plan.paths)
-            paths << path;
-        if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-            output.problem(file, there);
+        if (!tellPlanProblems(file, plan, output))
             status = 1;
-        }
-        // What the real run would say at its end, and the status it would
-        // end with: damage fails the file, a header claiming less does not.
-        if (plan.damage) {
-            output.problem(file,
-                           plan.damage.text + QStringLiteral("; planned by the audio before it"));
-            status = 1;
-        } else if (!plan.headerNote.isEmpty()) {
-            output.problem(file, plan.headerNote);
-            if (plan.info.totalSamples > plan.samples)
-                status = 1;
-        }
-        if (const QString tags = readFlacTags(file).damage; !tags.isEmpty()) {
-            output.problem(file, tags);
-            status = 1;
-        }
-        const unsigned rate = plan.info.sampleRate;
-        for (qint64 k = 0; k < plan.count(); ++k) {
-            const QString &path = plan.paths[std::size_t(k)];
-            const quint64 start = plan.plan.pieceStart(k);
-            const quint64 length = plan.plan.length(k, plan.samples);
-            const bool written =
-                options.json
-                    ? output.json(line({{QStringLiteral("input"), file},
-                                        {QStringLiteral("piece"), k + 1},
-                                        {QStringLiteral("path"), path},
-                                        {QStringLiteral("start"), double(start) / rate},
-                                        {QStringLiteral("startSample"), qint64(start)},
-                                        {QStringLiteral("samples"), qint64(length)}}))
-                    : output.text(path + QStringLiteral("  start ") + seconds(start, rate) +
-                                  QStringLiteral("  length ") + seconds(length, rate) +
-                                  QStringLiteral(" (%1 samples)\n").arg(length));
-            // Nobody reads the rest: a full device or a closed pipe.
-            if (!written)
-                return 1;
-        }
+        // Nobody reads the rest: a full device or a closed pipe.
+        if (!printPieces(file, plan, options.json, output))
+            return 1;
     }
     return status;
 }

@@ -49,6 +49,9 @@ struct CutOptions
 // a piece would let a cut move onto its neighbour's place); "" when it can.
 QString snapProblem(const CutOptions &options, qint64 intervalSeconds);
 CutOptions readCutOptions(const OptionValues &options);
+// The value of --compression, 0 to 8, into `level`; the reason when it cannot
+// be used, else "".
+QString readCompressionLevel(const QString &text, int &level);
 // The value of --silence, MIN[,DB], into `rule`; the reason when it cannot be
 // used, else "".
 QString readPauseRule(const QString &text, PauseRule &rule);

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QSet>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -75,9 +76,29 @@ public:
     class CutNews;
     void startToolPieces(qint64 intervalSeconds);
     void nextToolPiece();
+    // Tells that the next piece starts; returns the output folder and sets finalPath.
+    QString announceToolPiece();
+    // Why none of the file's pieces may be made by the tool; "" when they may.
+    QString toolPiecesProblem(const QString &folder) const;
+    // Why this piece may not be made at finalPath; "" when it may.
+    QString toolPieceRefusal();
+    void startTool(bool withPicture);
     void toolPieceEnded(int code);
     void startCut(qint64 intervalSeconds);
+    // The cutter's request for the input, all but the piece names.
+    FlacCutRequest cutRequest(qint64 intervalSeconds) const;
+    // The names of the input's pieces in `folder`, padded to `planned` pieces.
+    std::function<QString(qint64)> cutPiecePaths(const QString &folder, qint64 planned) const;
+    // Keeps the cut off the inputs and other files' pieces, and clears this
+    // file's own pieces of an earlier turn.
+    void protectOtherPieces(FlacCutRequest &request);
+    void runCut(const FlacCutRequest &request);
     void cutEnded(const FlacCutResult &cut);
+    void takeCutPieces(const FlacCutResult &cut);
+    // The file's own failure, or its lack of audio.
+    void addCutFailure(const FlacCutResult &cut);
+    // The header's note, the MD5's verdict and the tags' damage.
+    void addCutChecks(const FlacCutResult &cut);
     // The pieces the file's audio holds, as far as the cut tells.
     qint64 plannedPieces(const FlacCutResult &cut) const;
     void joinCut();

@@ -108,48 +108,20 @@ void SplitJob::Private::nextToolPiece()
         finishRun();
         return;
     }
-    finalPath.clear();
-    QString folder;
-    trap->at(152, [&] {
-        folder = io.outputFolder();
-        finalPath = piecePath(folder, piece + 1);
-        if (io.pieceStarted)
-            io.pieceStarted(piece + 1, pieceCount);
-    });
+    const QString folder = announceToolPiece();
     // A stop that came from the news of this piece starts no tool.
     if (cancelled) {
         finishRun();
         return;
     }
-    // None of a file's pieces may join the set of another file of its name,
-    // nor land on a file already there (found before any audio is read).
     if (piece == 0) {
-        QString problem = sameNameClash(folder);
-        if (problem.isEmpty()) {
-            const QString self = pathKeys(input).constLast();
-            QStringList paths;
-            for (qint64 number = 1; number <= pieceCount; ++number) {
-                const QString path = piecePath(folder, number);
-                const QStringList keys = pathKeys(path);
-                if (keys.isEmpty() || madeFrom.value(keys.constLast()) != self)
-                    paths << path;
-            }
-            problem = existingPiecesProblem(paths);
-        }
-        if (!problem.isEmpty()) {
+        if (const QString problem = toolPiecesProblem(folder); !problem.isEmpty()) {
             failures.addFile(input, problem);
             fileDone();
             return;
         }
     }
-    QString reason = refusal(finalPath);
-    removeOwnPiece(finalPath);
-    // A file already there was not written by this run: it is kept, and the
-    // piece is not made for nothing.
-    if (reason.isEmpty() && fileExists(finalPath))
-        reason = fileNamePart(finalPath) +
-                 QStringLiteral(" already exists in the output folder; it was not replaced");
-    if (!reason.isEmpty()) {
+    if (const QString reason = toolPieceRefusal(); !reason.isEmpty()) {
         failures.addPiece(input, piece + 1, reason, fileNamePart(finalPath));
         toolPieceEnded(EncoderTool::StartFailed - 1);
         return;
@@ -162,10 +134,57 @@ void SplitJob::Private::nextToolPiece()
     // for it. A file named .flac that is no FLAC stream goes to a FLAC piece,
     // and keeps any picture there is.
     pictureDropped = !audio.hasPicture && !EncoderTool::seeksBeforeInput(input);
+    startTool(!pictureDropped);
+}
+
+QString SplitJob::Private::announceToolPiece()
+{
+    finalPath.clear();
+    QString folder;
+    trap->at(152, [&] {
+        folder = io.outputFolder();
+        finalPath = piecePath(folder, piece + 1);
+        if (io.pieceStarted)
+            io.pieceStarted(piece + 1, pieceCount);
+    });
+    return folder;
+}
+
+QString SplitJob::Private::toolPiecesProblem(const QString &folder) const
+{
+    // None of a file's pieces may join the set of another file of its name,
+    // nor land on a file already there (found before any audio is read).
+    if (QString clash = sameNameClash(folder); !clash.isEmpty())
+        return clash;
+    const QString self = pathKeys(input).constLast();
+    QStringList paths;
+    for (qint64 number = 1; number <= pieceCount; ++number) {
+        const QString path = piecePath(folder, number);
+        const QStringList keys = pathKeys(path);
+        if (keys.isEmpty() || madeFrom.value(keys.constLast()) != self)
+            paths << path;
+    }
+    return existingPiecesProblem(paths);
+}
+
+QString SplitJob::Private::toolPieceRefusal()
+{
+    const QString reason = refusal(finalPath);
+    removeOwnPiece(finalPath);
+    // A file already there was not written by this run: it is kept, and the
+    // piece is not made for nothing.
+    if (reason.isEmpty() && fileExists(finalPath))
+        return fileNamePart(finalPath) +
+               QStringLiteral(" already exists in the output folder; it was not replaced");
+    return reason;
+}
+
+void SplitJob::Private::startTool(bool withPicture)
+{
     encoder.start(tool,
                   EncoderTool::pieceArguments(input, formatSeconds(interval),
                                               formatSeconds(piece * interval), partialPath,
-                                              !pictureDropped, audioCodec),
+                                              withPicture, audioCodec),
                   bar, barText, barValue, count);
 }
 
@@ -184,11 +203,7 @@ void SplitJob::Private::toolPieceEnded(int code)
             // depends on them.
             QFile::remove(partialPath);
             pictureDropped = true;
-            encoder.start(tool,
-                          EncoderTool::pieceArguments(input, formatSeconds(interval),
-                                                      formatSeconds(piece * interval), partialPath,
-                                                      false, audioCodec),
-                          bar, barText, barValue, count);
+            startTool(false);
             return;
         }
         QString error;
@@ -227,6 +242,39 @@ void SplitJob::Private::toolPieceEnded(int code)
 
 void SplitJob::Private::startCut(qint64 intervalSeconds)
 {
+    FlacCutRequest request = cutRequest(intervalSeconds);
+    const QString &folder = request.options.outputFolder;
+    // The count the names are padded to, known before any piece is written.
+    pieceCount = announcedPieceCount(input, intervalSeconds, request.options);
+    request.piecePath = cutPiecePaths(folder, pieceCount);
+    // None of a file's pieces may join the set of another file of its name.
+    if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
+        failures.addFile(input, clash);
+        fileDone();
+        return;
+    }
+    protectOtherPieces(request);
+    // Pieces already in the folder are found before any audio is read, also
+    // those named from a cue sheet.
+    QStringList paths;
+    for (const QString &path : cuePiecePathsAhead(request))
+        paths << path;
+    if (paths.isEmpty() && request.options.namePattern.isEmpty())
+        for (qint64 number = 1; number <= pieceCount; ++number)
+            paths << request.piecePath(number);
+    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
+        failures.addFile(input, there);
+        fileDone();
+        return;
+    }
+    interval = intervalSeconds;
+    cutRate = 0;
+    stopCut = cancelled;
+    runCut(request);
+}
+
+FlacCutRequest SplitJob::Private::cutRequest(qint64 intervalSeconds) const
+{
     FlacCutRequest request;
     request.inputPath = input;
     request.intervalSeconds = intervalSeconds;
@@ -238,46 +286,41 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     QString folder;
     trap->at(152, [&] { folder = io.outputFolder(); });
     request.options.outputFolder = folder;
+    return request;
+}
+
+std::function<QString(qint64)> SplitJob::Private::cutPiecePaths(const QString &folder,
+                                                                qint64 planned) const
+{
     // Called on the cutter's threads: it holds copies, not the run's state.
-    // The count the names are padded to, known before any piece is written.
-    const qint64 planned = announcedPieceCount(input, intervalSeconds, request.options);
-    pieceCount = planned;
     const QString named =
         fileNamePart(input).contains(u'.') ? input : input + u'.' + pieceExtension;
-    request.piecePath = [folder, named, planned](qint64 number) {
+    return [folder, named, planned](qint64 number) {
         return normalizedPath(folder + u'/' +
                               fileNamePart(defaultPieceName(named, number, planned)));
     };
-    // None of a file's pieces may join the set of another file of its name.
-    if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
-        failures.addFile(input, clash);
-        fileDone();
-        return;
-    }
+}
+
+void SplitJob::Private::protectOtherPieces(FlacCutRequest &request)
+{
     request.protectedPaths = inputKeys;
     // Pieces another file of the same name made in this run are refused as well.
-    for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
-        if (*it != pathKeys(input).constLast())
-            request.protectedPaths.insert(it.key());
-    // The pieces this run made from the same file before are made again.
     const QString self = pathKeys(input).constLast();
-    const qint64 own = std::count(madeFrom.cbegin(), madeFrom.cend(), self);
-    for (qint64 number = 1; number <= own; ++number)
-        removeOwnPiece(request.piecePath(number));
-    // Pieces already in the folder are found before any audio is read.
-    if (request.options.namePattern.isEmpty()) {
-        QStringList paths;
-        for (qint64 number = 1; number <= planned; ++number)
-            paths << request.piecePath(number);
-        if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-            failures.addFile(input, there);
-            fileDone();
-            return;
-        }
-    }
-    interval = intervalSeconds;
-    cutRate = 0;
-    stopCut = cancelled;
+    for (auto it = madeFrom.constBegin(); it != madeFrom.constEnd(); ++it)
+        if (*it != self)
+            request.protectedPaths.insert(it.key());
+    // The pieces this run made from the same file before are made again,
+    // whatever named them (a cue sheet, a pattern).
+    QStringList own;
+    for (auto it = madeFrom.cbegin(); it != madeFrom.cend(); ++it)
+        if (*it == self)
+            own << it.key();
+    for (const QString &path : std::as_const(own))
+        removeOwnPiece(path);
+}
+
+void SplitJob::Private::runCut(const FlacCutRequest &request)
+{
     cutThread = std::thread([this, request] {
         CutNews news(q, this);
         FlacCutTee observer(&news, [this, input = request.inputPath](
@@ -324,6 +367,19 @@ void SplitJob::Private::joinCut()
 void SplitJob::Private::cutEnded(const FlacCutResult &cut)
 {
     joinCut();
+    takeCutPieces(cut);
+    if (cut.stopped || cancelled) {
+        finishRun();
+        return;
+    }
+    failures.setPlanned(plannedPieces(cut));
+    addCutFailure(cut);
+    addCutChecks(cut);
+    fileDone();
+}
+
+void SplitJob::Private::takeCutPieces(const FlacCutResult &cut)
+{
     for (const FlacCutResult::Piece &made : cut.pieces) {
         if (made.reason.isEmpty()) {
             remember(made.path, made.number);
@@ -338,11 +394,10 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
         }
         failures.addPiece(input, made.number, reason, fileNamePart(made.path));
     }
-    if (cut.stopped || cancelled) {
-        finishRun();
-        return;
-    }
-    failures.setPlanned(plannedPieces(cut));
+}
+
+void SplitJob::Private::addCutFailure(const FlacCutResult &cut)
+{
     if (!cut.fileError.isEmpty()) {
         if (cut.fileErrorKind == FailureKind::Damaged && !cut.pieces.isEmpty())
             failures.addDamaged(input, cut.fileError);
@@ -355,6 +410,10 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
                                                      "holds no audio")
                                     : QStringLiteral("it holds no audio"));
     }
+}
+
+void SplitJob::Private::addCutChecks(const FlacCutResult &cut)
+{
     if (!cut.headerNote.isEmpty())
         addCheck(cut.headerNote);
     switch (cut.check) {
@@ -381,7 +440,6 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
     if (io.copyFrames && io.copyFrames() && !io.computeMd5 && cut.piecesWritten() > 0)
         addCheck(QStringLiteral("its pieces were copied without an MD5 of their audio "
                                 "(--no-md5); their headers leave it unset"));
-    fileDone();
 }
 
 } // namespace tessaline

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/run/split_option_list.h"
 
-#include "core/cue/cue_text.h"
+#include "core/run/command_options.h"
 #include "core/settings/settings_store.h"
 #include "core/timing/name_pattern.h"
-#include "core/timing/split_interval.h"
 
 namespace tessaline {
 
 namespace {
 
 using Kind = SplitOption::Kind;
-
-constexpr qint64 MostParts = 1000000;
 
 bool isOn(const SplitOptionValues &values, const char *key)
 {
@@ -31,6 +28,40 @@ bool applies(const SplitOptionValues &values, const SplitOption &option)
     if (*option.follows)
         return isOn(values, option.follows);
     return !*option.switchKey || isOn(values, option.switchKey);
+}
+
+// Whether the choice's option needs a value, as its row in the command
+// line's table says; one whose value may be left out (--cue) is given none.
+bool takesValue(const SplitOption &option)
+{
+    const CommandOption *row = commandOption(QLatin1String(option.flag));
+    return row && row->valueName && !row->optionalValue;
+}
+
+// A choice that takes part in a run, with its value as the command line
+// takes it (none for a switch).
+struct Choice
+{
+    const SplitOption *option;
+    QString value;
+};
+
+std::vector<Choice> choices(const SplitOptionValues &values)
+{
+    std::vector<Choice> chosen;
+    for (const SplitOption &option : splitOptionList()) {
+        if (!applies(values, option))
+            continue;
+        QString text = takesValue(option) ? valueOf(values, option) : QString();
+        // A blank character set is none: found from the sheet's bytes.
+        if (option.kind == Kind::Charset)
+            text = text.trimmed();
+        // A companion at its default is what the command line does unasked.
+        if (*option.follows && text == QLatin1String(option.defaultValue))
+            continue;
+        chosen.push_back({&option, text});
+    }
+    return chosen;
 }
 
 } // namespace
@@ -117,131 +148,30 @@ Failure saveSplitOptionValues(SettingsStore &settings, const SplitOptionValues &
 
 SplitRunOptions splitRunOptions(const SplitOptionValues &values)
 {
+    // The choices read as the command line reads them: the same checks, the
+    // same words when one cannot be used.
+    OptionValues given;
+    for (const Choice &choice : choices(values))
+        given.set(QLatin1String(choice.option->flag), choice.value);
     SplitRunOptions run;
-    CutOptions &cut = run.cut;
-    for (const SplitOption &option : splitOptionList()) {
-        if (!applies(values, option))
-            continue;
-        const QString text = valueOf(values, option);
-        const QString flag = QLatin1String(option.flag);
-        switch (option.kind) {
-        case Kind::Switch:
-            if (flag == QLatin1String("copy"))
-                cut.copyFrames = true;
-            else if (flag == QLatin1String("number"))
-                cut.flac.number = true;
-            else if (flag == QLatin1String("cue")) {
-                // As the command line says it: the sheet's tracks or the pauses.
-                if (cut.flac.kind != FlacPlanKind::Equal) {
-                    cut.error = QStringLiteral("--cue places the cuts at a cue sheet's tracks; "
-                                               "it does not go with --at, --at-file or --silence");
-                    return run;
-                }
-                cut.flac.kind = FlacPlanKind::CueTracks;
-            }
-            break;
-        case Kind::Level: {
-            bool ok = false;
-            const int level = text.toInt(&ok);
-            if (!ok || level < 0 || level > 8) {
-                cut.error = QStringLiteral("the compression level \"%1\" cannot be used: give a "
-                                           "number from 0 to 8")
-                                .arg(text);
-                return run;
-            }
-            run.compressionLevel = level;
-            break;
-        }
-        case Kind::Count: {
-            bool ok = false;
-            const qint64 count = text.toLongLong(&ok);
-            if (!ok || count < 1 || count > MostParts) {
-                cut.error = QStringLiteral("the number \"%1\" of --%2 cannot be used: give a whole "
-                                           "number from 1 to %3")
-                                .arg(text, flag)
-                                .arg(MostParts);
-                return run;
-            }
-            cut.flac.parts = count;
-            break;
-        }
-        case Kind::Time: {
-            const std::optional<SplitInterval> time = SplitInterval::parse(text);
-            if (!time) {
-                cut.error = QStringLiteral("the time \"%1\" of --%2 cannot be used: give "
-                                           "minutes:seconds (0:05), hours:minutes:seconds "
-                                           "(1:30:00) or seconds (5), above zero")
-                                .arg(text, flag);
-                return run;
-            }
-            (flag == QLatin1String("snap") ? cut.flac.snapSeconds : cut.flac.minLastSeconds) =
-                time->seconds();
-            break;
-        }
-        case Kind::Pause:
-            cut.error = readPauseRule(text, cut.flac.pause);
-            if (!cut.error.isEmpty())
-                return run;
-            cut.flac.kind = FlacPlanKind::AtPauses;
-            break;
-        case Kind::Pregap:
-            if (text != QLatin1String("start") && text != QLatin1String("end")) {
-                cut.error = QStringLiteral("the value \"%1\" of --pregap cannot be used: give "
-                                           "\"start\" or \"end\"")
-                                .arg(text);
-                return run;
-            }
-            cut.flac.cue.gapsToOwnTrack = text == QLatin1String("start");
-            break;
-        case Kind::Charset:
-            if (!text.trimmed().isEmpty() && !isKnownCharset(text)) {
-                cut.error = QStringLiteral("the character set \"%1\" of --cue-charset is not known")
-                                .arg(text);
-                return run;
-            }
-            cut.flac.cue.charset = text.trimmed();
-            break;
-        case Kind::Pattern: {
-            const NamePattern pattern(text);
-            if (!pattern.error().isEmpty()) {
-                cut.error = QStringLiteral("the name pattern \"%1\" cannot be used: %2")
-                                .arg(text, pattern.error());
-                return run;
-            }
-            cut.flac.namePattern = text;
-            break;
-        }
-        }
-    }
-    // As the command line reads the same choices.
-    if (cut.flac.kind == FlacPlanKind::AtPauses && cut.flac.parts > 0)
-        cut.error = QStringLiteral("give one of --every, --parts, --at, --at-file and --silence, "
-                                   "not both --parts and --silence");
-    else if (cut.flac.kind == FlacPlanKind::AtPauses && cut.flac.snapSeconds > 0)
-        cut.error = QStringLiteral("--snap moves the cuts of pieces of equal length; it does not "
-                                   "go with --silence");
+    run.cut.error =
+        readCompressionLevel(given.value(QStringLiteral("compression")), run.compressionLevel);
+    if (run.cut.error.isEmpty())
+        run.cut = readCutOptions(given);
     return run;
 }
 
 QStringList splitOptionArguments(const SplitOptionValues &values)
 {
     QStringList arguments;
-    for (const SplitOption &option : splitOptionList()) {
-        if (!applies(values, option))
-            continue;
-        const QString flag = QStringLiteral("--") + QLatin1String(option.flag);
-        if (option.kind == Kind::Switch) {
-            arguments << flag;
-            continue;
-        }
-        const QString text = valueOf(values, option);
+    for (const Choice &choice : choices(values)) {
+        const SplitOption &option = *choice.option;
         if (option.kind == Kind::Level &&
-            (text == QLatin1String(option.defaultValue) || isOn(values, "LosslessCopy")))
+            (choice.value == QLatin1String(option.defaultValue) || isOn(values, "LosslessCopy")))
             continue;
-        // A companion at its default is what the command line does unasked.
-        if (*option.follows && text.trimmed() == QLatin1String(option.defaultValue))
-            continue;
-        arguments << flag << text;
+        arguments << QStringLiteral("--") + QLatin1String(option.flag);
+        if (takesValue(option))
+            arguments << choice.value;
     }
     return arguments;
 }

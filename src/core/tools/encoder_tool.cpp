@@ -151,6 +151,17 @@ void EncoderTool::start(const QString &program, const QStringList &arguments, Pr
     m_fileCount = fileCount;
     m_ticks = 0;
 
+    QProcess *process = newProcess(program, arguments);
+    prepareTimers();
+    watch(process);
+    m_process = process;
+    m_ticker->start();
+    m_watchdog->start();
+    process->start();
+}
+
+QProcess *EncoderTool::newProcess(const QString &program, const QStringList &arguments)
+{
     auto *process = new QProcess(this);
     process->setProgram(program);
     process->setArguments(arguments);
@@ -159,6 +170,11 @@ void EncoderTool::start(const QString &program, const QStringList &arguments, Pr
     process->setStandardOutputFile(QProcess::nullDevice());
     // The tool dies with us, so that no piece goes on being written by an orphan.
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    return process;
+}
+
+void EncoderTool::prepareTimers()
+{
     if (!m_watchdog) {
         m_watchdog = new QTimer(this);
         m_watchdog->setSingleShot(true);
@@ -172,6 +188,15 @@ void EncoderTool::start(const QString &program, const QStringList &arguments, Pr
         });
     }
     m_watchdog->setInterval(m_stallSeconds * 1000);
+    if (!m_ticker) {
+        m_ticker = new QTimer(this);
+        m_ticker->setInterval(100);
+        connect(m_ticker, &QTimer::timeout, this, &EncoderTool::tick);
+    }
+}
+
+void EncoderTool::watch(QProcess *process)
+{
     connect(process, &QProcess::readyReadStandardError, this, [this, process] {
         m_watchdog->start();
         collectErrors(process->readAllStandardError(), false);
@@ -191,15 +216,6 @@ void EncoderTool::start(const QString &program, const QStringList &arguments, Pr
         m_errorLines << process->errorString();
         end(StartFailed + int(error));
     });
-    m_process = process;
-    if (!m_ticker) {
-        m_ticker = new QTimer(this);
-        m_ticker->setInterval(100);
-        connect(m_ticker, &QTimer::timeout, this, &EncoderTool::tick);
-    }
-    m_ticker->start();
-    m_watchdog->start();
-    process->start();
 }
 
 void EncoderTool::tick()

@@ -89,6 +89,12 @@ Q_SIGNALS:
     void finished(int code);
 
 private:
+    // The tool's process, its input and output nowhere, dying with the program.
+    QProcess *newProcess(const QString &program, const QStringList &arguments);
+    // The stall watchdog and the bar's ticker, made once and kept.
+    void prepareTimers();
+    // What the process says on stderr, how it ends and whether it started.
+    void watch(QProcess *process);
     void collectErrors(const QByteArray &bytes, bool flush);
     void tick();
     void end(int code);

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
@@ -79,8 +81,20 @@ SplitOptionsDialog::SplitOptionsDialog(const SplitOptionValues &values, const QS
                                this);
     heading->setWordWrap(true);
     layout->addWidget(heading);
+    // The choices scroll where the screen is too low for all of them, rather
+    // than squeeze their explanations into half lines.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("Choices"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_choiceBox = new QWidget(scroll);
+    m_choices = new QVBoxLayout(m_choiceBox);
+    m_choices->setContentsMargins(0, 0, 0, 0);
     for (const SplitOption &option : splitOptionList())
         addChoice(option);
+    scroll->setWidget(m_choiceBox);
+    layout->addWidget(scroll, 1);
 
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("Problem"));
@@ -97,6 +111,19 @@ SplitOptionsDialog::SplitOptionsDialog(const SplitOptionValues &values, const QS
     layout->addWidget(buttons);
     setMinimumWidth(520);
     refresh();
+    fitToScreen(scroll);
+}
+
+// All the choices where the screen has room for them, else as many as fit.
+void SplitOptionsDialog::fitToScreen(const QScrollArea *scroll)
+{
+    const int width = 560;
+    const QMargins margins = layout()->contentsMargins();
+    const int choices = m_choiceBox->heightForWidth(width - margins.left() - margins.right());
+    const int rest = layout()->totalSizeHint().height() - scroll->sizeHint().height();
+    const QScreen *shown = parentWidget() ? parentWidget()->screen() : screen();
+    const int room = shown ? shown->availableGeometry().height() * 85 / 100 : 600;
+    resize(width, qMin(rest + choices + 8, room));
 }
 
 void SplitOptionsDialog::addChoice(const SplitOption &option)
@@ -107,7 +134,7 @@ void SplitOptionsDialog::addChoice(const SplitOption &option)
     if (*option.follows) {
         // A companion sits under the switch it goes with, named by a caption.
         row->setContentsMargins(24, 0, 0, 0);
-        caption = new QLabel(label + u':', this);
+        caption = new QLabel(label + u':', m_choiceBox);
         row->addWidget(caption);
     } else {
         row->addWidget(addToggle(option));
@@ -119,14 +146,13 @@ void SplitOptionsDialog::addChoice(const SplitOption &option)
     } else {
         row->addStretch(1);
     }
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->addLayout(row);
-    layout->addWidget(explanation(option.explanation, this));
+    m_choices->addLayout(row);
+    m_choices->addWidget(explanation(option.explanation, m_choiceBox));
     if (option.kind == Kind::Pattern) {
-        m_example = new QLabel(this);
+        m_example = new QLabel(m_choiceBox);
         m_example->setObjectName(QStringLiteral("Example"));
         m_example->setContentsMargins(24, 0, 0, 6);
-        layout->addWidget(m_example);
+        m_choices->addWidget(m_example);
     }
 }
 
@@ -137,7 +163,7 @@ QAbstractButton *SplitOptionsDialog::addToggle(const SplitOption &option)
     QAbstractButton *toggle = nullptr;
     if (option.kind == Kind::Level) {
         // Encoding or copying: one of two, the copy's switch is the other's "off".
-        auto *encode = new QRadioButton(label, this);
+        auto *encode = new QRadioButton(label, m_choiceBox);
         encode->setObjectName(QStringLiteral("Encode"));
         auto *group = new QButtonGroup(this);
         group->addButton(encode);
@@ -145,12 +171,12 @@ QAbstractButton *SplitOptionsDialog::addToggle(const SplitOption &option)
         toggle = encode;
         m_switches.insert(QStringLiteral("Encode"), encode);
     } else if (switchKey == QLatin1String("LosslessCopy")) {
-        auto *copy = new QRadioButton(label, this);
+        auto *copy = new QRadioButton(label, m_choiceBox);
         if (auto *group = findChild<QButtonGroup *>(QStringLiteral("PieceMaking")))
             group->addButton(copy);
         toggle = copy;
     } else {
-        toggle = new QCheckBox(label, this);
+        toggle = new QCheckBox(label, m_choiceBox);
     }
     if (!switchKey.isEmpty()) {
         toggle->setObjectName(switchKey);
@@ -171,7 +197,7 @@ QWidget *SplitOptionsDialog::addEditor(const SplitOption &option)
     switch (option.kind) {
     case Kind::Level:
     case Kind::Count: {
-        auto *spin = new QSpinBox(this);
+        auto *spin = new QSpinBox(m_choiceBox);
         spin->setRange(option.kind == Kind::Level ? 0 : 1,
                        option.kind == Kind::Level ? 8 : 1000000);
         spin->setValue(value.toInt());
@@ -182,18 +208,18 @@ QWidget *SplitOptionsDialog::addEditor(const SplitOption &option)
     case Kind::Time:
     case Kind::Pause:
     case Kind::Pattern: {
-        auto *edit = new QLineEdit(value, this);
+        auto *edit = new QLineEdit(value, m_choiceBox);
         connect(edit, &QLineEdit::textChanged, this, [this] { refresh(); });
         editor = edit;
         break;
     }
     case Kind::Pregap:
-        editor = pregapChoice(value, this);
+        editor = pregapChoice(value, m_choiceBox);
         connect(static_cast<QComboBox *>(editor), &QComboBox::currentIndexChanged, this,
                 [this] { refresh(); });
         break;
     case Kind::Charset:
-        editor = charsetChoice(value, this);
+        editor = charsetChoice(value, m_choiceBox);
         connect(static_cast<QComboBox *>(editor), &QComboBox::currentTextChanged, this,
                 [this] { refresh(); });
         break;

@@ -8,6 +8,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace tessaline {
 
@@ -40,10 +42,13 @@ private:
     // nullptr for a plain switch.
     QWidget *addEditor(const SplitOption &option);
     void refresh();
+    void fitToScreen(const QScrollArea *scroll);
 
     SplitOptionValues m_values;
     QString m_exampleInput;
     qint64 m_intervalSeconds;
+    QWidget *m_choiceBox = nullptr; // the scrolled choices
+    QVBoxLayout *m_choices = nullptr;
     QHash<QString, QAbstractButton *> m_switches; // by settings key
     QHash<QString, QWidget *> m_editors;          // by settings key
     QLabel *m_example = nullptr;

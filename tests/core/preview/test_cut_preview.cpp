@@ -12,6 +12,7 @@
 
 #include "flac_fixtures.h"
 
+#include <FLAC/metadata.h>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -168,6 +169,69 @@ private Q_SLOTS:
         const float loudest = levels.levelOf(0, samples).peak;
         QVERIFY(loudest > 0.4f);
         QCOMPARE(levels.levelOf(middle - 22050, middle + 22050).peak, loudest);
+    }
+
+    // A damaged tag block is no damage of the audio: the levels come out
+    // whole and the same as with a sound block, in one pass and in halves.
+    void levelsPastADamagedTagBlock_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QByteArray>("title"); // the TITLE read from it; empty: none
+        const QList<QByteArray> two{"TITLE=Two tags", "ARTIST=Someone"};
+        const QByteArray claims16 = fixtures::tagBlockData("fixture", 16, {"TITLE=Damaged"});
+        const QByteArray vendorPastEnd = fixtures::tagBlockData("fixture", 1, {"X=y"}).left(10);
+        QTest::newRow("claims 16, holds 1") << claims16 << 12.0 << QByteArray("TITLE=Damaged");
+        QTest::newRow("claims 3, holds 2")
+            << fixtures::tagBlockData("fixture", 3, two) << 12.0 << QByteArray("TITLE=Two tags");
+        QTest::newRow("the second tag cut short by the block's end")
+            << fixtures::tagBlockData("fixture", 2, two).chopped(3) << 12.0
+            << QByteArray("TITLE=Two tags");
+        QTest::newRow("a tag that is no NAME=value")
+            << fixtures::tagBlockData("fixture", 3, {"TITLE=Kept", "garbage"}) << 12.0
+            << QByteArray("TITLE=Kept");
+        QTest::newRow("the encoder's name runs past the block")
+            << vendorPastEnd << 12.0 << QByteArray();
+        QTest::newRow("claims 16, holds 1, in halves")
+            << claims16 << 75.0 << QByteArray("TITLE=Damaged");
+        QTest::newRow("the encoder's name runs past the block, in halves")
+            << vendorPastEnd << 75.0 << QByteArray();
+    }
+    void levelsPastADamagedTagBlock()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(double, seconds);
+        QFETCH(QByteArray, title);
+        QTemporaryDir dir;
+        const QString sound = dir.filePath("Sound.flac");
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i",
+                                  QString("aevalsrc=0.5*sin(2*PI*440*t)*gt(mod(t\\,1.3)\\,0.4):"
+                                          "s=44100:d=%1")
+                                      .arg(seconds),
+                                  "-ac", "2", "-sample_fmt", "s16", "-metadata", "title=Sound",
+                                  sound}));
+        const QString damaged = dir.filePath("Damaged.flac");
+        QVERIFY(QFile::copy(sound, damaged));
+        QVERIFY(fixtures::replaceBlock(damaged, 4, block));
+        const FileLevels expected = computeFileLevels(sound, nullptr, {});
+        QVERIFY(expected.ok);
+        const FileLevels levels = computeFileLevels(damaged, nullptr, {});
+        QVERIFY2(levels.ok, qPrintable(levels.error));
+        QVERIFY2(levels.damaged.isEmpty(), qPrintable(levels.damaged));
+        QCOMPARE(levels.samples(), quint64(seconds * 44100));
+        QVERIFY(levels.scan.levels == expected.scan.levels);
+        QVERIFY(levels.peaks == expected.peaks);
+        // The titles of numbered pieces come from the tags that can be read.
+        QByteArray found;
+        if (levels.tags) {
+            const int at =
+                FLAC__metadata_object_vorbiscomment_find_entry_from(levels.tags.get(), 0, "TITLE");
+            if (at >= 0) {
+                const auto &entry = levels.tags->data.vorbis_comment.comments[at];
+                found = QByteArray(reinterpret_cast<const char *>(entry.entry), int(entry.length));
+            }
+        }
+        QCOMPARE(found, title);
     }
 
     void levelsOfWhatIsNotFlac()

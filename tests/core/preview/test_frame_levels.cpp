@@ -135,7 +135,7 @@ private Q_SLOTS:
         row("header claims less: left", "header claims less", 2, left);
         row("header claims less, one stretch: left", "header claims less", 1, left);
         row("bytes after the audio: left", "bytes after the audio", 2, left);
-        row("an ID3v1 tag after the audio: left", "ID3v1 at the end", 2, left);
+        row("an ID3v1 tag after the audio", "ID3v1 at the end", 2, done);
         row("damaged in the first stretch: left", "damaged in the first half", 2, left);
         row("damaged in the second stretch: left", "damaged in the second half", 2, left);
         row("damaged, one stretch: left", "damaged in the second half", 1, left);
@@ -164,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(scan.ok);
         if (end == FrameLevelsEnd::Done) {
             const fixtures::Decoded decoded = fixtures::decodeFlac(input);
-            QVERIFY(decoded.ok);
+            // libFLAC reads an ID3v1 tag as lost sync, after all the audio.
+            QVERIFY(decoded.ok || kind == "ID3v1 at the end");
             QCOMPARE(quick.samples(), decoded.length());
             QCOMPARE(heard, decoded.length());
             QCOMPARE(quick.scan.levels.size(), scan.levels.size());
@@ -177,6 +178,8 @@ private Q_SLOTS:
         QVERIFY2(levels.ok, qPrintable(levels.error));
         QCOMPARE(levels.scan.samples, scan.samples);
         QVERIFY(levels.scan.levels == scan.levels);
+        if (end == FrameLevelsEnd::Done)
+            QCOMPARE(levels.damaged, QString());
         QCOMPARE(fixtures::readAll(input), before);
     }
 

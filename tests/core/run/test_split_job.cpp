@@ -277,16 +277,29 @@ private Q_SLOTS:
     }
 
     // The same file listed twice gives its pieces again, in place of the ones
-    // the run made from it a moment before.
+    // the run made from it a moment before, whatever names them.
+    void aFileListedTwiceIsSplitTwice_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("numbered") << QString() << QStringList{"exact-0001.flac", "exact-0002.flac"};
+        QTest::newRow("named by a pattern")
+            << "{name} {n} of {count}" << QStringList{"exact 1 of 2.flac", "exact 2 of 2.flac"};
+    }
     void aFileListedTwiceIsSplitTwice()
     {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, pieces);
         Run run;
         run.files.paths() << m_exact << m_exact;
         run.folder = m_out;
-        const SplitResult result = run.run();
-        QCOMPARE(int(result.outcome), int(SplitResult::Outcome::Done));
+        SplitJobIo io = run.io();
+        io.flacOptions.namePattern = pattern;
+        SplitJob job(io);
+        const SplitResult result = job.run();
+        QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
         QCOMPARE(result.piecesWritten, 4);
-        QCOMPARE(fixtures::filesIn(m_out), (QStringList{"exact-0001.flac", "exact-0002.flac"}));
+        QCOMPARE(fixtures::filesIn(m_out), pieces);
     }
 
     // The run's typed news, as the command line shows it: where the run

@@ -5,6 +5,7 @@
 #include "settings_file.h"
 
 #include "core/help/program_info.h"
+#include "core/run/command_options.h"
 #include "core/run/cut_options.h"
 #include "core/run/split_option_list.h"
 #include "core/settings/settings_store.h"
@@ -66,6 +67,11 @@ private Q_SLOTS:
             QVERIFY(QByteArray(option.explanation).size() > 20);
             QVERIFY(!QByteArray(option.explanation).contains('\n'));
             QCOMPARE(splitOptionByFlag(QLatin1String(option.flag)), &option);
+            // The window hands a value on exactly where the command line needs one.
+            const CommandOption *row = commandOption(QLatin1String(option.flag));
+            QVERIFY2(row && row->help, option.flag);
+            QCOMPARE(row->valueName && !row->optionalValue,
+                     option.kind != SplitOption::Kind::Switch);
             QStringList arguments{QStringLiteral("--") + QLatin1String(option.flag)};
             if (option.kind != SplitOption::Kind::Switch)
                 arguments << (*option.defaultValue ? QLatin1String(option.defaultValue)
@@ -142,6 +148,13 @@ private Q_SLOTS:
         QTest::newRow("cue sheet tracks in a character set")
             << QStringList{"CueTracks=1", "CueCharset=SHIFT_JIS"}
             << QStringList{"--cue", "--cue-charset", "SHIFT_JIS"};
+        // Blanks the window leaves out of a character set are left out of the
+        // command it shows too.
+        QTest::newRow("character set with blanks around it")
+            << QStringList{"CueTracks=1", "CueCharset= CP1252 "}
+            << QStringList{"--cue", "--cue-charset", "CP1252"};
+        QTest::newRow("blank character set")
+            << QStringList{"CueTracks=1", "CueCharset=  "} << QStringList{"--cue"};
         QTest::newRow("pregap and character set, cue sheets off")
             << QStringList{"CueTracks=0", "CuePregap=start", "CueCharset=SHIFT_JIS"}
             << QStringList();
@@ -198,7 +211,10 @@ private Q_SLOTS:
         QTest::newRow("level 9") << QStringList{"Compression=9"} << "compression level";
         QTest::newRow("level 9 is refused also beside a copy")
             << QStringList{"Compression=9", "LosslessCopy=1"} << "compression level";
+        QTest::newRow("level left empty") << QStringList{"Compression="} << "compression level";
         QTest::newRow("0 parts") << QStringList{"EqualPartsOn=1", "EqualParts=0"} << "--parts";
+        QTest::newRow("parts past the most")
+            << QStringList{"EqualPartsOn=1", "EqualParts=1000001"} << "from 1 to 1000000";
         QTest::newRow("cue sheet tracks and pauses")
             << QStringList{"CueTracks=1", "SilenceOn=1"} << "does not go with";
         QTest::newRow("cue sheet tracks, pauses off")

@@ -33,6 +33,7 @@ class TestSplitOutcomes : public QObject
     QString m_truncated; // 15 s, the last 40 % of its bytes gone
     QString m_junk;      // "fLaC" and nothing readable after it
     QString m_tagged;    // 12 s, its tag block claims 16 tags and holds 1
+    int m_tagLength = 0; // the length of whole.flac's tag block, the second block
     QString m_out;
 
     // The inputs cut every 5 s into a fresh output folder, encoded again or copied.
@@ -73,10 +74,23 @@ private Q_SLOTS:
         QCOMPARE(badBlock.at(42) & 0x7f, 4);
         const int length = (quint8(badBlock.at(43)) << 16) | (quint8(badBlock.at(44)) << 8) |
                            quint8(badBlock.at(45));
+        QVERIFY(length > 16 && length < 256);
+        m_tagLength = length;
         badBlock[44] = char(((length + 1000) >> 8) & 0xff);
         badBlock[45] = char((length + 1000) & 0xff);
         badBlock[43] = char(((length + 1000) >> 16) & 0xff);
         QVERIFY(fixtures::writeAll(m_dir.filePath("badblock.flac"), badBlock));
+        // The same block 16 bytes short of its data; the padding after it (the
+        // last block) past the end of the file.
+        QByteArray shortBlock = fixtures::readAll(m_whole);
+        shortBlock[45] = char(length - 16);
+        QVERIFY(fixtures::writeAll(m_dir.filePath("shortblock.flac"), shortBlock));
+        QByteArray longPadding = fixtures::readAll(m_whole);
+        const int padding = 46 + length;
+        QCOMPARE(longPadding.at(padding), char(0x81));
+        for (int i = 1; i <= 3; ++i)
+            longPadding[padding + i] = char(0xff);
+        QVERIFY(fixtures::writeAll(m_dir.filePath("longpadding.flac"), longPadding));
         m_junk = m_dir.filePath("junk.flac");
         QVERIFY(fixtures::writeAll(m_junk, QByteArray("fLaC") + QByteArray(64, '\x07')));
         m_tagged = m_dir.filePath("tagged.flac");
@@ -116,6 +130,11 @@ private Q_SLOTS:
             "damaged; 1 of 1 file not split completely.";
         const QString skippedHeadline = "Not every piece was written: 0 pieces failed, 1 file "
                                         "was skipped; 1 of 1 file not split completely.";
+        // A wrong block length is said in the same words both ways: which
+        // block, where, and what is wrong with it.
+        const QString tagLengthWrong =
+            "%1.flac: its metadata cannot be read: the length of its tag block (metadata block "
+            "2, at byte 42), %2 bytes, is wrong: no metadata block starts after it";
         for (const bool copy : {false, true}) {
             const char *mode = copy ? "copy" : "re-encode";
             QTest::addRow("whole, %s", mode) << "whole" << copy << qint64(0) << false << "Done."
@@ -136,7 +155,16 @@ private Q_SLOTS:
                 << "skipped" << 0 << 0;
             QTest::addRow("a block length that is wrong, %s", mode)
                 << "badblock" << copy << qint64(0) << false << skippedHeadline
-                << "badblock.flac: its metadata cannot be read: "
+                << tagLengthWrong.arg("badblock").arg(m_tagLength + 1000) << "skipped" << 0 << 0;
+            QTest::addRow("a block length too short, %s", mode)
+                << "shortblock" << copy << qint64(0) << false << skippedHeadline
+                << tagLengthWrong.arg("shortblock").arg(m_tagLength - 16) << "skipped" << 0 << 0;
+            QTest::addRow("the last block past the end of the file, %s", mode)
+                << "longpadding" << copy << qint64(0) << false << skippedHeadline
+                << QString("longpadding.flac: its metadata cannot be read: its padding (metadata "
+                           "block 3, at byte %1) claims 16777215 bytes, more than the file "
+                           "holds: the length is wrong or the file is cut short")
+                       .arg(46 + m_tagLength)
                 << "skipped" << 0 << 0;
             QTest::addRow("a tag block that claims more tags than it holds, %s", mode)
                 << "tagged" << copy << qint64(0) << false

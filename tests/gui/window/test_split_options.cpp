@@ -325,6 +325,27 @@ private Q_SLOTS:
         QCOMPARE(storedValue("CueCharset").toString(), QString("cp1252"));
     }
 
+    // Every explanation is shown whole, also on a screen too low for all of
+    // them: the choices scroll instead.
+    void explanationsAreNotSqueezed()
+    {
+        Window window;
+        SplitOptionsDialog *dialog = openOptions(window.form);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->height() <= dialog->screen()->availableGeometry().height());
+        const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        int explanations = 0;
+        for (const QLabel *label : labels) {
+            if (!label->wordWrap() || !label->isVisibleTo(dialog) || label->text().isEmpty())
+                continue;
+            ++explanations;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(label->text()));
+        }
+        QVERIFY(explanations > int(splitOptionList().size()));
+        dialog->reject();
+    }
+
     // Equal parts leave the interval unused: its menu says so and is off,
     // also after a run, and on again when the parts are.
     void equalPartsDisableTheIntervalMenu()

@@ -263,6 +263,98 @@ private:
     quint64 m_failedAt = 0;
 };
 
+// The pieces are the input's format, in blocks no longer than its own.
+FlacCopyFormat copyFormat(const FlacStreamInfo &info, unsigned maxBlockSize, quint64 plannedSamples)
+{
+    FlacCopyFormat format;
+    format.sampleRate = info.sampleRate;
+    format.channels = info.channels;
+    format.bitsPerSample = info.bitsPerSample;
+    format.blockSize = maxBlockSize == 0 ? 4096 : std::clamp(maxBlockSize, 16u, 65535u);
+    format.plannedSamples = plannedSamples;
+    return format;
+}
+
+// How a copy cut's reading ended: stopped, failed (why, and at which
+// sample), or read to the end.
+struct CopyEnd
+{
+    bool complete = false;
+    bool stopped = false;
+    Failure failure;
+    quint64 failedAt = 0;
+    QByteArray inputMd5; // the audio's, when it was hashed to the end
+};
+
+// Why the reading ended early, and where: damage in the stream, a frame at a
+// cut that does not decode, or a run the hashes could not decode.
+CopyEnd endOfReading(const FlacCopyReader::Reading &reading, quint64 samplesRead,
+                     const CopyPieces &pieces, const FlacCopyHashes *hashes,
+                     const std::atomic<bool> *stop)
+{
+    CopyEnd ended;
+    ended.failedAt = samplesRead;
+    if (reading.end == FlacCopyReader::End::Failed) {
+        ended.failure = reading.failure;
+    } else if (reading.end == FlacCopyReader::End::Halted) {
+        ended.failure = pieces.failure();
+        ended.failedAt = pieces.failedAt();
+        if (!ended.failure && hashes) {
+            ended.failure = hashes->failure();
+            ended.failedAt = hashes->failedAt();
+        }
+    }
+    ended.stopped = reading.end == FlacCopyReader::End::Stopped || (stop && stop->load());
+    ended.complete = reading.end == FlacCopyReader::End::Complete;
+    return ended;
+}
+
+// Ends the piece in progress and commits those waiting for their MD5; the
+// input's MD5 once all of it is hashed, or why a run failed to decode.
+void finishPieces(CopyEnd &ended, CopyPieces &pieces, FlacCopyHashes *hashes)
+{
+    // A stop drops the piece in progress; a failure keeps it if all its samples were in.
+    pieces.end(!ended.stopped &&
+               (ended.complete || (ended.failure && pieces.completeAt(ended.failedAt))));
+    if (!hashes)
+        return;
+    hashes->finish();
+    pieces.commitWaiting(true);
+    if (!ended.complete || ended.stopped)
+        return;
+    ended.inputMd5 = hashes->input();
+    if (const Failure hashing = hashes->failure()) {
+        ended.failure = hashing;
+        ended.failedAt = hashes->failedAt();
+    }
+}
+
+// The file's part of the result: stopped, failed where, or whole, its audio
+// checked against the header's MD5 and length.
+void tellEnd(FlacCutResult &result, const CopyEnd &ended, const FlacCopyReader::Reading &reading,
+             const FlacStreamInfoBytes &stored, const FlacCutRequest &request,
+             const FlacCutPlan &planned)
+{
+    const FlacStreamInfo &info = result.info;
+    if (ended.stopped) {
+        result.stopped = true;
+    } else if (ended.failure) {
+        result.fileError =
+            QStringLiteral("decoding failed in piece %1 at %2: %3")
+                .arg(planned.plan.pieceAt(ended.failedAt) + 1)
+                .arg(formatSeconds(qint64(ended.failedAt / info.sampleRate)), ended.failure.text);
+        result.fileErrorKind = ended.failure.kind;
+    } else {
+        const QByteArray announced(reinterpret_cast<const char *>(stored.data()) + 18, 16);
+        result.check = !info.md5Set                  ? FlacCutResult::Check::NotSet
+                       : !request.computeMd5         ? FlacCutResult::Check::FramesOnly
+                       : ended.inputMd5 == announced ? FlacCutResult::Check::Verified
+                                                     : FlacCutResult::Check::Mismatch;
+        result.fileError = reading.shortfall.text;
+        result.fileErrorKind = reading.shortfall.kind;
+    }
+}
+
 } // namespace
 
 FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &planned,
@@ -282,15 +374,6 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
     result.metadataDamage = reader.metadataDamage();
     reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, planned.count()); });
 
-    FlacCopyFormat format;
-    format.sampleRate = info.sampleRate;
-    format.channels = info.channels;
-    format.bitsPerSample = info.bitsPerSample;
-    format.blockSize = std::clamp(reader.maxBlockSize(), 16u, 65535u);
-    if (reader.maxBlockSize() == 0)
-        format.blockSize = 4096;
-    format.plannedSamples = planned.samples;
-
     // The frames at the cuts are decoded here; with MD5s, every frame is
     // decoded again on the workers, one per core.
     FlacRunDecoder edges(reader.streamInfo());
@@ -299,63 +382,18 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
         hashes = std::make_unique<FlacCopyHashes>(reader.streamInfo(), info.channels,
                                                   info.bitsPerSample, planned.plan,
                                                   QThread::idealThreadCount(), info.md5Set);
-    CopyPieces pieces(request, planned, format, reader.copiedBlocks(), reporter, edges,
-                      hashes.get());
+    CopyPieces pieces(request, planned, copyFormat(info, reader.maxBlockSize(), planned.samples),
+                      reader.copiedBlocks(), reporter, edges, hashes.get());
     const FlacCopyReader::Reading reading =
         reader.readAll([&](const uint8_t *bytes, std::size_t size, quint64 first,
                            unsigned samples) { return pieces.take(bytes, size, first, samples); });
-    const FlacCopyReader::End end = reading.end;
 
-    // Where the cut failed, if it did.
-    quint64 failedAt = reader.samplesRead();
-    Failure failure;
-    if (end == FlacCopyReader::End::Failed) {
-        failure = reading.failure;
-    } else if (end == FlacCopyReader::End::Halted) {
-        failure = pieces.failure();
-        failedAt = pieces.failedAt();
-        if (!failure && hashes) {
-            failure = hashes->failure();
-            failedAt = hashes->failedAt();
-        }
-    }
-    // A stop drops the piece in progress; a failure keeps it if all its samples were in.
-    const bool stopped = end == FlacCopyReader::End::Stopped || (stop && stop->load());
-    pieces.end(!stopped &&
-               (end == FlacCopyReader::End::Complete || (failure && pieces.completeAt(failedAt))));
-    QByteArray inputMd5;
-    if (hashes) {
-        hashes->finish();
-        pieces.commitWaiting(true);
-        if (end == FlacCopyReader::End::Complete && !stopped) {
-            inputMd5 = hashes->input();
-            if (const Failure hashing = hashes->failure()) {
-                failure = hashing;
-                failedAt = hashes->failedAt();
-            }
-        }
-        hashes.reset();
-    }
+    CopyEnd ended = endOfReading(reading, reader.samplesRead(), pieces, hashes.get(), stop);
+    finishPieces(ended, pieces, hashes.get());
+    hashes.reset();
     result.samplesDecoded = reader.samplesRead();
     result.pieces = pieces.pieces();
-    if (stopped) {
-        result.stopped = true;
-    } else if (failure) {
-        result.fileError =
-            QStringLiteral("decoding failed in piece %1 at %2: %3")
-                .arg(planned.plan.pieceAt(failedAt) + 1)
-                .arg(formatSeconds(qint64(failedAt / info.sampleRate)), failure.text);
-        result.fileErrorKind = failure.kind;
-    } else {
-        const FlacStreamInfoBytes &stored = reader.streamInfo();
-        const QByteArray announced(reinterpret_cast<const char *>(stored.data()) + 18, 16);
-        result.check = !info.md5Set            ? FlacCutResult::Check::NotSet
-                       : !request.computeMd5   ? FlacCutResult::Check::FramesOnly
-                       : inputMd5 == announced ? FlacCutResult::Check::Verified
-                                               : FlacCutResult::Check::Mismatch;
-        result.fileError = reading.shortfall.text;
-        result.fileErrorKind = reading.shortfall.kind;
-    }
+    tellEnd(result, ended, reading, reader.streamInfo(), request, planned);
     reporter.finalDone();
     return result;
 }

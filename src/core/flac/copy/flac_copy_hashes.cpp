@@ -127,43 +127,9 @@ void FlacCopyHashes::decodeRuns()
     setpriority(PRIO_PROCESS, id_t(gettid()), DecoderNiceness);
     FlacRunDecoder decoder(m_streamInfo);
     FlacFrameDecoder fast(m_channels, m_bitsPerSample);
-    for (;;) {
-        Run *run = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            m_runQueued.wait(lock, [this] {
-                return m_aborted || m_failed || m_nextToDecode < m_firstRun + m_runs.size() ||
-                       m_finished;
-            });
-            if (m_aborted || m_failed || m_nextToDecode >= m_firstRun + m_runs.size())
-                return;
-            run = m_runs[m_nextToDecode++ - m_firstRun].get();
-        }
+    while (Run *run = runToDecode()) {
         std::vector<uint8_t> audio = spareBuffer();
-        // Sized, not cleared: a fresh size would be filled with zeros first.
-        audio.resize(std::size_t(run->samples) * m_channels * m_width);
-        bool ok = fast.decodeFrames(run->frames.data(), run->frameSizes.data(),
-                                    run->frameSizes.size(), audio.data(), audio.size());
-        quint64 decoded = run->samples;
-        Failure failure;
-        if (!ok) {
-            // libFLAC decides what is wrong with a run the fast way does not take.
-            const unsigned channels = m_channels, width = m_width;
-            decoded = 0;
-            failure =
-                decoder.decode(run->frames.data(), run->frames.size(),
-                               [&](const FLAC__int32 *const planes[], unsigned samples) {
-                                   if ((decoded + samples) * channels * width <= audio.size())
-                                       writeMd5Bytes(planes, channels, samples, width,
-                                                     audio.data() + decoded * channels * width);
-                                   decoded += samples;
-                                   return true;
-                               });
-        }
-        if (!failure && decoded != run->samples)
-            failure = Failure(FailureKind::Damaged,
-                              QStringLiteral("a frame decodes to fewer or more samples than it "
-                                             "holds"));
+        const Failure failure = decodeRun(*run, fast, decoder, audio);
         if (failure)
             run->good = goodFrames(decoder, *run, audio.data());
         std::lock_guard lock(m_mutex);
@@ -176,6 +142,44 @@ void FlacCopyHashes::decodeRuns()
         if (!run->ok)
             return;
     }
+}
+
+FlacCopyHashes::Run *FlacCopyHashes::runToDecode()
+{
+    std::unique_lock lock(m_mutex);
+    m_runQueued.wait(lock, [this] {
+        return m_aborted || m_failed || m_nextToDecode < m_firstRun + m_runs.size() || m_finished;
+    });
+    if (m_aborted || m_failed || m_nextToDecode >= m_firstRun + m_runs.size())
+        return nullptr;
+    return m_runs[m_nextToDecode++ - m_firstRun].get();
+}
+
+// The run's audio as MD5 bytes, decoded the fast way, else by libFLAC.
+Failure FlacCopyHashes::decodeRun(const Run &run, FlacFrameDecoder &fast, FlacRunDecoder &decoder,
+                                  std::vector<uint8_t> &audio) const
+{
+    // Sized, not cleared: a fresh size would be filled with zeros first.
+    audio.resize(std::size_t(run.samples) * m_channels * m_width);
+    if (fast.decodeFrames(run.frames.data(), run.frameSizes.data(), run.frameSizes.size(),
+                          audio.data(), audio.size()))
+        return Failure();
+    // libFLAC decides what is wrong with a run the fast way does not take.
+    const unsigned channels = m_channels, width = m_width;
+    quint64 decoded = 0;
+    const Failure failure =
+        decoder.decode(run.frames.data(), run.frames.size(),
+                       [&](const FLAC__int32 *const planes[], unsigned samples) {
+                           if ((decoded + samples) * channels * width <= audio.size())
+                               writeMd5Bytes(planes, channels, samples, width,
+                                             audio.data() + decoded * channels * width);
+                           decoded += samples;
+                           return true;
+                       });
+    if (failure || decoded == run.samples)
+        return failure;
+    return Failure(FailureKind::Damaged,
+                   QStringLiteral("a frame decodes to fewer or more samples than it holds"));
 }
 
 // A run that failed, decoded again a frame at a time up to the frame that

@@ -17,6 +17,8 @@
 
 namespace tessaline {
 
+class FlacFrameDecoder;
+
 // The MD5 of each piece's audio and of the whole input's, for a cut that
 // copies frames: the input's frames are handed over in order, gathered into
 // runs that worker threads decode side by side, and one thread hashes the
@@ -52,6 +54,10 @@ public:
 private:
     struct Run;
     void decodeRuns();
+    // The next run to decode; null once there is none (ended, failed or aborted).
+    Run *runToDecode();
+    Failure decodeRun(const Run &run, FlacFrameDecoder &fast, FlacRunDecoder &decoder,
+                      std::vector<uint8_t> &audio) const;
     void hashAudio();
     void queue(std::unique_ptr<Run> run);
     // Waits for run `index` decoded; null when there is none (ended or failed).

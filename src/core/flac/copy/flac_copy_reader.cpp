@@ -2,6 +2,7 @@
 #include "core/flac/copy/flac_copy_reader.h"
 
 #include "core/files/file_ops.h"
+#include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/format/flac_tag_block.h"
 #include "core/timing/split_timing.h"
@@ -29,6 +30,21 @@ bool FlacCopyReader::stopRequested() const
 {
     return m_stop && m_stop->load(std::memory_order_relaxed);
 }
+
+namespace {
+
+// The metadata cannot be read: a block length that is wrong is said as the
+// re-encoding cut says it, anything else `otherwise`.
+Failure metadataFailure(int fd, qint64 streamStart, qint64 end, const QString &otherwise)
+{
+    QString reason = blockLengthDamage(fd, streamStart, end);
+    if (reason.isEmpty())
+        reason = otherwise;
+    return Failure(FailureKind::Unreadable,
+                   QStringLiteral("its metadata cannot be read: %1").arg(reason));
+}
+
+} // namespace
 
 Failure FlacCopyReader::open(const QString &path)
 {
@@ -60,14 +76,17 @@ Failure FlacCopyReader::findAudio(qint64 streamStart)
     for (bool last = false; !last;) {
         uint8_t block[4];
         if (at + 4 > m_logicalEnd || ::pread(m_fd, block, 4, at) != 4)
-            return Failure(
-                FailureKind::Unreadable,
-                QStringLiteral("its metadata cannot be read: %1")
-                    .arg(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC)));
+            return metadataFailure(
+                m_fd, streamStart, m_logicalEnd,
+                describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
         last = block[0] & 0x80;
         at += 4 + ((qint64(block[1]) << 16) | (qint64(block[2]) << 8) | block[3]);
     }
-    m_audioStart = std::min(at, m_logicalEnd);
+    // The last block runs past the end of the file: its length is wrong.
+    if (at > m_logicalEnd)
+        return metadataFailure(m_fd, streamStart, m_logicalEnd,
+                               describeChainStatus(FLAC__METADATA_CHAIN_STATUS_SEEK_ERROR));
+    m_audioStart = at;
     if (::lseek(m_fd, m_audioStart, SEEK_SET) < 0)
         return Failure(FailureKind::Unreadable,
                        QStringLiteral("cannot be read: ") + systemErrorText(errno));
@@ -131,9 +150,8 @@ Failure FlacCopyReader::readMetadata(qint64 streamStart)
     if (!chain || !blocks) {
         failure = outOfMemory;
     } else if (!FLAC__metadata_chain_read_with_callbacks(chain, &stream, callbacks)) {
-        failure = Failure(FailureKind::Unreadable,
-                          QStringLiteral("its metadata cannot be read: %1")
-                              .arg(describeChainStatus(FLAC__metadata_chain_status(chain))));
+        failure = metadataFailure(m_fd, streamStart, m_logicalEnd,
+                                  describeChainStatus(FLAC__metadata_chain_status(chain)));
     } else {
         FLAC__metadata_iterator_init(blocks, chain);
         do {

@@ -182,38 +182,53 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
         return Next::Failed;
     if (available() == 0)
         return Next::End;
-    const uint8_t *start = m_buffer.data() + m_at;
     FlacFrameInfo header;
-    if (!readFlacFrameHeader(start, available(), &header) || (m_started && !fits(header))) {
-        // Bytes after all the audio the header announces (an unknown tag,
-        // zeros) end the stream; anywhere else the frames are damaged.
-        if (m_info.totalSamples > 0 && m_samples >= m_info.totalSamples) {
-            if (!framesFollow())
-                return m_failure ? Next::Failed : Next::End;
-            // Audio after them: the sync was lost on damaged data, not on junk.
-            return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
-        }
-        const bool sync = available() >= 2 && start[0] == 0xFF && (start[1] & 0xFE) == 0xF8;
-        return fail(describeDecoderError(sync ? FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER
-                                              : FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
-    }
+    if (!readFlacFrameHeader(m_buffer.data() + m_at, available(), &header) ||
+        (m_started && !fits(header)))
+        return notAFrame();
     if (!m_started) {
         m_numberedBySample = header.sampleNumbered;
         m_started = true;
         if (!fits(header))
             return fail(QStringLiteral("a frame's format differs from the stream's"));
     }
-    const std::size_t longest = longestFrame(header);
-    if (!fill(longest + MaxFlacFrameHeader))
+    if (!fill(longestFrame(header) + MaxFlacFrameHeader))
         return Next::Failed;
-    start = m_buffer.data() + m_at;
-    const quint64 expected = header.number + (header.sampleNumbered ? header.blockSize : 1);
+    const FrameEnd end = frameEnd(header);
+    if (end.size == 0)
+        return noFrameEnd(end);
+    // A whole frame after a gap: libFLAC fills the gap with silence and, as
+    // Debian ships it, zeroes the start of this frame; the audio there is lost.
+    if (const quint64 gap = gapBefore(header))
+        return fail(missingAudioText(gap, m_info.sampleRate));
+    return handOut(header, end.size, frame);
+}
 
-    // The frame ends just before a valid header of the stream where the
-    // CRC-16 of the bytes up to it comes out right.
-    const std::size_t limit = std::min(longest, available());
-    std::size_t size = 0;
-    bool expectedSeen = false, otherSeen = false;
+// No frame of the stream starts where the next one should.
+FlacFrameScanner::Next FlacFrameScanner::notAFrame()
+{
+    const uint8_t *start = m_buffer.data() + m_at;
+    // Bytes after all the audio the header announces (an unknown tag,
+    // zeros) end the stream; anywhere else the frames are damaged.
+    if (m_info.totalSamples > 0 && m_samples >= m_info.totalSamples) {
+        if (!framesFollow())
+            return m_failure ? Next::Failed : Next::End;
+        // Audio after them: the sync was lost on damaged data, not on junk.
+        return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+    }
+    const bool sync = available() >= 2 && start[0] == 0xFF && (start[1] & 0xFE) == 0xF8;
+    return fail(describeDecoderError(sync ? FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER
+                                          : FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+}
+
+// The frame ends just before a valid header of the stream where the CRC-16
+// of the bytes up to it comes out right, or where the stream ends.
+FlacFrameScanner::FrameEnd FlacFrameScanner::frameEnd(const FlacFrameInfo &header) const
+{
+    const uint8_t *start = m_buffer.data() + m_at;
+    const quint64 expected = header.number + (header.sampleNumbered ? header.blockSize : 1);
+    const std::size_t limit = std::min(longestFrame(header), available());
+    FrameEnd end;
     uint16_t crc = 0;
     std::size_t crcTo = 0;
     for (std::size_t at = header.length + 2; at + 1 < limit;) {
@@ -227,31 +242,39 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
             crc = flacCrc16(start + crcTo, at - crcTo, crc);
             crcTo = at;
             if (crc == 0) {
-                size = at;
+                end.size = at;
                 break;
             }
-            (candidate.number == expected ? expectedSeen : otherSeen) = true;
+            (candidate.number == expected ? end.expectedSeen : end.otherSeen) = true;
         }
         ++at;
     }
-    if (size == 0 && limit == available() && m_readTo >= m_end)
-        size = endOfLastFrame(header);
-    if (size > 0)
-        size = withoutTrailingZeros(header, size);
-    if (size == 0) {
-        if (expectedSeen)
-            return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH));
-        if (otherSeen)
-            return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER));
-        if (limit == available() && m_readTo >= m_end)
-            return fail(cutShort());
-        return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
-    }
-    // A whole frame after a gap: libFLAC fills the gap with silence and, as
-    // Debian ships it, zeroes the start of this frame; the audio there is lost.
-    if (const quint64 gap = gapBefore(header))
-        return fail(missingAudioText(gap, m_info.sampleRate));
-    frame->bytes = start;
+    end.toStreamEnd = limit == available() && m_readTo >= m_end;
+    if (end.size == 0 && end.toStreamEnd)
+        end.size = endOfLastFrame(header);
+    if (end.size > 0)
+        end.size = withoutTrailingZeros(header, end.size);
+    return end;
+}
+
+// Why a frame has no end: the next frame's header follows a wrong CRC-16,
+// another header of the stream does, the stream ends first, or nothing
+// that looks like a frame follows.
+FlacFrameScanner::Next FlacFrameScanner::noFrameEnd(const FrameEnd &end)
+{
+    if (end.expectedSeen)
+        return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH));
+    if (end.otherSeen)
+        return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER));
+    if (end.toStreamEnd)
+        return fail(cutShort());
+    return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
+}
+
+FlacFrameScanner::Next FlacFrameScanner::handOut(const FlacFrameInfo &header, std::size_t size,
+                                                 Frame *frame)
+{
+    frame->bytes = m_buffer.data() + m_at;
     frame->size = size;
     frame->first = m_samples;
     frame->samples = header.blockSize;

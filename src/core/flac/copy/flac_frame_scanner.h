@@ -60,6 +60,19 @@ private:
     // lies in the bytes left.
     bool framesFollow();
     Next fail(const QString &reason);
+    // Where the frame starting at m_at ends (size 0: nowhere), and what the
+    // search met on the way.
+    struct FrameEnd
+    {
+        std::size_t size = 0;
+        bool expectedSeen = false; // a header of the next frame, its CRC-16 wrong
+        bool otherSeen = false;    // a header of the stream, not the next frame's
+        bool toStreamEnd = false;  // the search reached the end of the stream
+    };
+    FrameEnd frameEnd(const FlacFrameInfo &header) const;
+    Next notAFrame();
+    Next noFrameEnd(const FrameEnd &end);
+    Next handOut(const FlacFrameInfo &header, std::size_t size, Frame *frame);
 
     int m_fd;
     qint64 m_end;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/decode/flac_scan.h"
 
+#include "core/flac/decode/flac_file_pass.h"
 #include "core/flac/decode/level_counter.h"
 
 #include <FLAC/stream_decoder.h>
@@ -66,28 +67,19 @@ FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bo
     ScanState state(binSamples);
     state.scan = &scan;
     state.stop = stop;
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder) {
+    FlacFilePass pass;
+    switch (pass.open(QFile::encodeName(path), {write, metadata, error, &state})) {
+    case FlacFilePass::Open::OutOfMemory:
         scan.error = QStringLiteral("out of memory");
         return scan;
-    }
-    FLAC__stream_decoder_set_md5_checking(decoder, false);
-    if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), write,
-                                       metadata, error,
-                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+    case FlacFilePass::Open::NotOpened:
         scan.error = QStringLiteral("cannot be opened");
-        FLAC__stream_decoder_delete(decoder);
         return scan;
+    case FlacFilePass::Open::Ready:
+        break;
     }
-    while (!state.damaged) {
-        if (!FLAC__stream_decoder_process_single(decoder))
-            break;
-        const FLAC__StreamDecoderState s = FLAC__stream_decoder_get_state(decoder);
-        if (s == FLAC__STREAM_DECODER_END_OF_STREAM || s == FLAC__STREAM_DECODER_ABORTED)
-            break;
-    }
-    FLAC__stream_decoder_finish(decoder);
-    FLAC__stream_decoder_delete(decoder);
+    pass.decodeWhile([&state] { return !state.damaged; });
+    pass.close();
     if (stop && stop->load()) {
         scan.stopped = true;
         return scan;

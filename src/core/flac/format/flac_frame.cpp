@@ -159,6 +159,76 @@ bool parseFlacFrameHeader(const uint8_t *frame, std::size_t size, FlacFrameHeade
     return header->length + 2 <= size && flacCrc8(frame, at) == frame[at];
 }
 
+namespace {
+
+// The frame's number at `at`, up to 36 bits coded like UTF-8; `at` moves past
+// it. False when its coding is broken or runs past `size`.
+bool readCodedNumber(const uint8_t *frame, std::size_t size, std::size_t &at, uint64_t &number)
+{
+    const uint8_t lead = frame[at++];
+    number = lead;
+    if (!(lead & 0x80))
+        return true;
+    std::size_t more = 0;
+    for (uint8_t mask = 0x40; lead & mask; mask >>= 1)
+        ++more;
+    if (more == 0 || more > 6)
+        return false;
+    number = lead & (0x3F >> more);
+    if (at + more > size)
+        return false;
+    for (std::size_t i = 0; i < more; ++i, ++at) {
+        if ((frame[at] & 0xC0) != 0x80)
+            return false;
+        number = (number << 6) | (frame[at] & 0x3F);
+    }
+    return true;
+}
+
+// The bytes that the block size and the sample rate take after the number.
+std::size_t sizeAndRateBytes(unsigned blockCode, unsigned rateCode)
+{
+    return (blockCode == 6   ? 1
+            : blockCode == 7 ? 2
+                             : 0) +
+           (rateCode == 12  ? 1
+            : rateCode > 12 ? 2
+                            : 0);
+}
+
+// The block size its code gives, read at `at` where it follows the number.
+unsigned readBlockSize(unsigned blockCode, const uint8_t *frame, std::size_t &at)
+{
+    if (blockCode == 1)
+        return 192;
+    if (blockCode <= 5)
+        return 576u << (blockCode - 2);
+    if (blockCode == 6)
+        return frame[at++] + 1u;
+    if (blockCode == 7) {
+        const unsigned blockSize = ((unsigned(frame[at]) << 8) | frame[at + 1]) + 1u;
+        at += 2;
+        return blockSize;
+    }
+    return 256u << (blockCode - 8);
+}
+
+// The sample rate its code gives, read at `at` where it follows the block size.
+unsigned readSampleRate(unsigned rateCode, const uint8_t *frame, std::size_t &at)
+{
+    if (rateCode == 12)
+        return frame[at++] * 1000u;
+    if (rateCode == 13 || rateCode == 14) {
+        const unsigned rate =
+            ((unsigned(frame[at]) << 8) | frame[at + 1]) * (rateCode == 13 ? 1u : 10u);
+        at += 2;
+        return rate;
+    }
+    return FixedRates[rateCode < 12 ? rateCode : 0];
+}
+
+} // namespace
+
 bool readFlacFrameHeader(const uint8_t *frame, std::size_t size, FlacFrameInfo *info)
 {
     if (size < 6 || frame[0] != 0xFF || (frame[1] & 0xFE) != 0xF8 || (frame[3] & 0x01))
@@ -167,52 +237,14 @@ bool readFlacFrameHeader(const uint8_t *frame, std::size_t size, FlacFrameInfo *
     const unsigned channelCode = frame[3] >> 4, sizeCode = (frame[3] >> 1) & 0x07;
     if (blockCode == 0 || rateCode == 15 || channelCode > 10 || sizeCode == 3)
         return false;
-    // The number: up to 36 bits coded like UTF-8.
     std::size_t at = 4;
-    const uint8_t lead = frame[at++];
-    uint64_t number = lead;
-    if (lead & 0x80) {
-        std::size_t more = 0;
-        for (uint8_t mask = 0x40; lead & mask; mask >>= 1)
-            ++more;
-        if (more == 0 || more > 6)
-            return false;
-        number = lead & (0x3F >> more);
-        if (at + more > size)
-            return false;
-        for (std::size_t i = 0; i < more; ++i, ++at) {
-            if ((frame[at] & 0xC0) != 0x80)
-                return false;
-            number = (number << 6) | (frame[at] & 0x3F);
-        }
-    }
-    const std::size_t extra = (blockCode == 6   ? 1
-                               : blockCode == 7 ? 2
-                                                : 0) +
-                              (rateCode == 12  ? 1
-                               : rateCode > 12 ? 2
-                                               : 0);
-    if (at + extra + 1 > size)
+    uint64_t number = 0;
+    if (!readCodedNumber(frame, size, at, number))
         return false;
-    unsigned blockSize = 0;
-    if (blockCode == 1)
-        blockSize = 192;
-    else if (blockCode <= 5)
-        blockSize = 576u << (blockCode - 2);
-    else if (blockCode == 6)
-        blockSize = frame[at++] + 1u;
-    else if (blockCode == 7) {
-        blockSize = ((unsigned(frame[at]) << 8) | frame[at + 1]) + 1u;
-        at += 2;
-    } else
-        blockSize = 256u << (blockCode - 8);
-    unsigned rate = FixedRates[rateCode < 12 ? rateCode : 0];
-    if (rateCode == 12)
-        rate = frame[at++] * 1000u;
-    else if (rateCode == 13 || rateCode == 14) {
-        rate = ((unsigned(frame[at]) << 8) | frame[at + 1]) * (rateCode == 13 ? 1u : 10u);
-        at += 2;
-    }
+    if (at + sizeAndRateBytes(blockCode, rateCode) + 1 > size)
+        return false;
+    const unsigned blockSize = readBlockSize(blockCode, frame, at);
+    const unsigned rate = readSampleRate(rateCode, frame, at);
     if (flacCrc8(frame, at) != frame[at])
         return false;
     info->length = at + 1;

@@ -3,6 +3,7 @@
 
 #include "core/files/file_ops.h"
 #include "core/flac/cut/flac_missing_audio.h"
+#include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/reencode/pcm_queue.h"
 #include "core/timing/split_timing.h"
@@ -70,12 +71,16 @@ Failure FlacInputDecoder::open(const QString &path)
         return Failure(
             FailureKind::Unreadable,
             QStringLiteral("cannot be decoded: %1").arg(describeDecoderInitStatus(status_)));
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || m_pendingFailure)
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder) || m_pendingFailure) {
+        // A block length that is wrong is said as the copying cut says it.
+        QString reason = blockLengthDamage(m_fd, input.position, m_logicalEnd);
+        if (reason.isEmpty())
+            reason = m_pendingFailure
+                         ? m_pendingFailure.text
+                         : describeDecoderState(FLAC__stream_decoder_get_state(m_decoder));
         return Failure(FailureKind::Unreadable,
-                       QStringLiteral("its metadata cannot be read: %1")
-                           .arg(m_pendingFailure ? m_pendingFailure.text
-                                                 : describeDecoderState(
-                                                       FLAC__stream_decoder_get_state(m_decoder))));
+                       QStringLiteral("its metadata cannot be read: %1").arg(reason));
+    }
     if (!keepReadableTags(m_tags, m_copied))
         return outOfMemory;
     FLAC__uint64 position = 0;
@@ -222,33 +227,52 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
         m_gap = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
-    const quint64 number = frame->header.number.sample_number;
+    if (!isNextAudio(*frame) ||
+        !queueSamples(buffer, frame->header.channels, frame->header.blocksize))
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    FLAC__uint64 position = 0;
+    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
+        m_lastFrameEnd = qint64(position);
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+// Whether a decoded frame carries the stream's next audio: not after a gap,
+// nor after the sync was lost past the header's length, and in the stream's
+// format. Else why not waits for the decoder to return.
+bool FlacInputDecoder::isNextAudio(const FLAC__Frame &frame)
+{
+    const quint64 number = frame.header.number.sample_number;
     if (m_gap) {
         failLater(missingAudioText(number > m_decodedEnd ? number - m_decodedEnd : 0,
                                    m_header.info.sampleRate));
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        return false;
     }
-    m_decodedEnd = number + frame->header.blocksize;
+    m_decodedEnd = number + frame.header.blocksize;
     if (m_pastAnnouncedEnd) {
         // Audio after the lost sync: the sync was lost on damaged data, not on junk.
         failLater(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        return false;
     }
-    const unsigned channels = frame->header.channels;
-    if (channels != m_header.info.channels ||
-        frame->header.bits_per_sample != m_header.info.bitsPerSample) {
+    if (frame.header.channels != m_header.info.channels ||
+        frame.header.bits_per_sample != m_header.info.bitsPerSample) {
         failLater(QStringLiteral("a frame's format differs from the stream's"));
-        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        return false;
     }
-    // Frames are gathered into chunks of a few blocks: fewer hand-overs
-    // between the threads, and a chunk never spans two pieces.
-    const unsigned samples = frame->header.blocksize;
+    return true;
+}
+
+// Frames are gathered into chunks of a few blocks: fewer hand-overs between
+// the threads, and a chunk never spans two pieces. False when the queue
+// takes no more.
+bool FlacInputDecoder::queueSamples(const FLAC__int32 *const buffer[], unsigned channels,
+                                    unsigned samples)
+{
     unsigned done = 0;
     while (done < samples) {
         const qint64 piece = m_plan.pieceAt(m_decoded);
         if (piece != m_currentPiece) {
             if (!endCurrentPiece(true))
-                return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+                return false;
             m_currentPiece = piece;
         }
         if (m_pending.isEmpty())
@@ -263,12 +287,9 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
         m_decoded += count;
         done += count;
         if (m_pending.length == m_pending.capacity && !flushPending())
-            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+            return false;
     }
-    FLAC__uint64 position = 0;
-    if (FLAC__stream_decoder_get_decode_position(m_decoder, &position))
-        m_lastFrameEnd = qint64(position);
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    return true;
 }
 
 FLAC__StreamDecoderWriteStatus FlacInputDecoder::writeCallback(const FLAC__StreamDecoder *,

@@ -74,6 +74,8 @@ private:
     bool isSilenceForMissingFrame(const FLAC__Frame *frame) const;
     FLAC__StreamDecoderWriteStatus takeFrame(const FLAC__Frame *frame,
                                              const FLAC__int32 *const buffer[]);
+    bool isNextAudio(const FLAC__Frame &frame);
+    bool queueSamples(const FLAC__int32 *const buffer[], unsigned channels, unsigned samples);
     Decoding failAt(const QString &what);
     Failure shortfall() const;
     void failLater(const QString &reason);

@@ -122,18 +122,24 @@ private:
             numbered.reset(numberBlocks(blocks, piece, path));
         FlacPieceWriter writer(path, format, blocks);
 
-        bool failed = true;
+        Failure opened;
         // Checked again when the piece is given its name, which never replaces.
         if (refusal)
-            record(number, path, refusal);
+            opened = refusal;
         else if (retags() && !numbered)
-            record(number, path, Failure(FailureKind::Writing, QStringLiteral("out of memory")));
-        else if (const Failure opened = writer.open())
-            record(number, path, opened);
+            opened = Failure(FailureKind::Writing, QStringLiteral("out of memory"));
         else
-            failed = false;
+            opened = writer.open();
+        if (opened)
+            record(number, path, opened);
+        encode(piece, path, writer, bool(opened));
+    }
 
-        // A failed piece still takes its samples, so that the decoder goes on.
+    // Takes the piece's samples from the queue into `writer` until the piece
+    // ends. A failed piece still takes them, so that the decoder goes on.
+    void encode(qint64 piece, const QString &path, FlacPieceWriter &writer, bool failed)
+    {
+        const qint64 number = piece + 1;
         PcmChunk chunk;
         for (;;) {
             switch (m_queue.pop(piece, chunk)) {
@@ -203,56 +209,40 @@ private:
     std::map<qint64, FlacCutResult::Piece> m_pieces;
 };
 
-} // namespace
-
-FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPlan &planned,
-                                  const FlacHeader &header, FlacCutObserver *observer,
-                                  const std::atomic<bool> *stop)
+// One encoder thread per core, or as asked, and never more than pieces.
+int workerCount(const FlacCutRequest &request, qint64 expectedPieces)
 {
-    FlacCutResult result;
-    result.info = planned.info;
-    const FlacStreamInfo &info = header.info;
-    const qint64 expected = planned.count();
-
-    keepFreedMemoryForReuse();
-    FlacCutReporter reporter(observer);
     int workers = request.workers > 0 ? request.workers : QThread::idealThreadCount();
-    if (expected > 0)
-        workers = int(std::min<qint64>(workers, expected));
-    workers = std::max(workers, 1);
-    PcmQueue queue(pcmBudget(info, planned.plan.typicalLength(planned.samples), workers), stop);
-    FlacInputDecoder decoder(header, planned.plan, queue, stop);
-    if (const Failure opened = decoder.open(request.inputPath)) {
-        result.fileError = opened.text;
-        result.fileErrorKind = opened.kind;
-        return result;
-    }
-    result.metadataDamage = decoder.metadataDamage();
-    reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, expected); });
+    if (expectedPieces > 0)
+        workers = int(std::min<qint64>(workers, expectedPieces));
+    return std::max(workers, 1);
+}
 
+// The pieces are the input's format at the level asked.
+FlacPieceFormat pieceFormat(const FlacStreamInfo &info, int compressionLevel,
+                            quint64 plannedSamples)
+{
     FlacPieceFormat format;
     format.sampleRate = info.sampleRate;
     format.channels = info.channels;
     format.bitsPerSample = info.bitsPerSample;
-    format.compressionLevel = std::clamp(request.compressionLevel, 0, 8);
-    format.plannedSamples = planned.samples;
+    format.compressionLevel = std::clamp(compressionLevel, 0, 8);
+    format.plannedSamples = plannedSamples;
+    return format;
+}
 
-    PieceWorkers pieceWorkers(request, format, planned, decoder.copiedBlocks(), queue, reporter);
-    pieceWorkers.start(workers);
-    const FlacInputDecoder::Decoding decoding = decoder.decodeAll();
-    const FlacInputDecoder::End end = decoding.end;
-    pieceWorkers.join();
+// The file's part of the result once the decoder and the workers are done:
+// stopped, failed, or whole with its audio checked against the header's MD5
+// and length.
+void tellEnd(FlacCutResult &result, const FlacInputDecoder::Decoding &decoding,
+             FlacInputDecoder &decoder, const FlacStreamInfo &info, bool stopped)
+{
     // A stop after the last frame still drops the pieces being encoded.
-    const bool stopped = stop && stop->load();
-
-    result.samplesDecoded = decoder.samplesDecoded();
-    result.pieces = pieceWorkers.pieces();
-    if (stopped && end != FlacInputDecoder::End::Failed) {
+    if (stopped && decoding.end != FlacInputDecoder::End::Failed) {
         result.stopped = true;
-        reporter.finalDone();
-        return result;
+        return;
     }
-    switch (end) {
+    switch (decoding.end) {
     case FlacInputDecoder::End::Stopped:
         result.stopped = true;
         break;
@@ -270,6 +260,41 @@ FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPl
         break;
     }
     }
+}
+
+} // namespace
+
+FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPlan &planned,
+                                  const FlacHeader &header, FlacCutObserver *observer,
+                                  const std::atomic<bool> *stop)
+{
+    FlacCutResult result;
+    result.info = planned.info;
+    const FlacStreamInfo &info = header.info;
+    const qint64 expected = planned.count();
+
+    keepFreedMemoryForReuse();
+    FlacCutReporter reporter(observer);
+    const int workers = workerCount(request, expected);
+    PcmQueue queue(pcmBudget(info, planned.plan.typicalLength(planned.samples), workers), stop);
+    FlacInputDecoder decoder(header, planned.plan, queue, stop);
+    if (const Failure opened = decoder.open(request.inputPath)) {
+        result.fileError = opened.text;
+        result.fileErrorKind = opened.kind;
+        return result;
+    }
+    result.metadataDamage = decoder.metadataDamage();
+    reporter.tell([&](FlacCutObserver &o) { o.cutStarted(info, expected); });
+
+    PieceWorkers pieceWorkers(request, pieceFormat(info, request.compressionLevel, planned.samples),
+                              planned, decoder.copiedBlocks(), queue, reporter);
+    pieceWorkers.start(workers);
+    const FlacInputDecoder::Decoding decoding = decoder.decodeAll();
+    pieceWorkers.join();
+
+    result.samplesDecoded = decoder.samplesDecoded();
+    result.pieces = pieceWorkers.pieces();
+    tellEnd(result, decoding, decoder, info, stop && stop->load());
     reporter.finalDone();
     return result;
 }

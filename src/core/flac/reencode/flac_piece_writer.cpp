@@ -55,7 +55,9 @@ bool FlacPieceWriter::createTemporary()
     return true;
 }
 
-bool FlacPieceWriter::initEncoder()
+// The blocks the piece starts with: its own copies of the input's, a seek
+// table with a point every SeekPointSeconds of the planned length, padding.
+bool FlacPieceWriter::prepareBlocks()
 {
     for (const FLAC__StreamMetadata *block : m_copied) {
         FLAC__StreamMetadata *clone = FLAC__metadata_object_clone(block);
@@ -77,7 +79,13 @@ bool FlacPieceWriter::initEncoder()
              m_seekTable, SeekPointSeconds * m_format.sampleRate, m_format.plannedSamples) ||
          !FLAC__metadata_object_seektable_template_sort(m_seekTable, true)))
         return fail(QStringLiteral("out of memory"));
+    return true;
+}
 
+bool FlacPieceWriter::initEncoder()
+{
+    if (!prepareBlocks())
+        return false;
     // Odd rates and 32-bit samples are outside the streamable subset: such
     // pieces are written without it.
     for (const bool subset : {true, false}) {

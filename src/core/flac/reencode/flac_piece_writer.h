@@ -54,6 +54,7 @@ private:
     static FLAC__StreamEncoderTellStatus tellCallback(const FLAC__StreamEncoder *,
                                                       FLAC__uint64 *offset, void *data);
     bool createTemporary();
+    bool prepareBlocks();
     bool initEncoder();
     bool fail(const QString &reason);
     bool fail(const Failure &failure);

@@ -25,6 +25,22 @@ QString alreadyThere(const QString &path)
 
 } // namespace
 
+bool readFullyAt(int fd, void *to, qint64 size, qint64 at)
+{
+    auto *bytes = static_cast<char *>(to);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, bytes, std::size_t(size), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= got;
+        at += got;
+    }
+    return true;
+}
+
 QString systemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -12,6 +12,10 @@ namespace tessaline {
 // The system's own words for the errno value `error`, in the user's locale.
 QString systemErrorText(int error);
 
+// Reads `size` bytes at `at` of the open file `fd`, however many reads the
+// system takes; false at the file's end or an error.
+bool readFullyAt(int fd, void *to, qint64 size, qint64 at);
+
 // True for an existing file or folder.
 bool fileExists(const QString &path);
 // True only for an existing folder (links followed).

@@ -5,7 +5,6 @@
 #include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/format/flac_tag_block.h"
-#include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
 #include <QFile>
@@ -214,21 +213,7 @@ FlacCopyReader::Reading FlacCopyReader::readAll(const FrameSink &sink)
         if (!sink(frame.bytes, frame.size, frame.first, frame.samples))
             return Reading{stopRequested() ? End::Stopped : End::Halted, {}, {}};
     }
-    return Reading{End::Complete, {}, shortfall()};
-}
-
-// Audio that ends before the length its header announces.
-Failure FlacCopyReader::shortfall() const
-{
-    const quint64 announced = m_header.info.totalSamples;
-    if (announced == 0 || m_read >= announced)
-        return Failure();
-    const unsigned rate = m_header.info.sampleRate;
-    return Failure(FailureKind::Damaged,
-                   QStringLiteral("the audio ends at %1, before the %2 its header announces; "
-                                  "the file may be cut short")
-                       .arg(formatSeconds(qint64(m_read / rate)),
-                            formatSeconds(qint64((announced + rate - 1) / rate))));
+    return Reading{End::Complete, {}, audioShortfall(m_header, m_read)};
 }
 
 } // namespace tessaline

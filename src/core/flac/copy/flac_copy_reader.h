@@ -59,7 +59,6 @@ private:
     Failure findAudio(qint64 streamStart);
     Failure readMetadata(qint64 streamStart);
     Failure keepBlock(const FLAC__StreamMetadata *block);
-    Failure shortfall() const;
     bool stopRequested() const;
 
     FlacHeader m_header;

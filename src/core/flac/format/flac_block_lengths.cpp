@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/format/flac_block_lengths.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "core/files/file_ops.h"
 
 namespace tessaline {
 
@@ -11,21 +10,6 @@ namespace {
 constexpr unsigned StreamInfoType = 0;
 constexpr unsigned LastKnownType = 6; // PICTURE
 constexpr qint64 StreamInfoLength = 34;
-
-bool readAt(int fd, unsigned char *to, qint64 size, qint64 at)
-{
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, to, std::size_t(size), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        to += got;
-        size -= got;
-        at += got;
-    }
-    return true;
-}
 
 QString blockName(unsigned type)
 {
@@ -82,7 +66,7 @@ QString blockLengthDamage(int fd, qint64 streamStart, qint64 end)
         // What lies where a block should start is no block header: the length
         // of the one before led there. (Block types past PICTURE are reserved;
         // a real file has none.)
-        const bool read = at + 4 <= end && readAt(fd, header, 4, at);
+        const bool read = at + 4 <= end && readFullyAt(fd, header, 4, at);
         block.type = header[0] & 0x7f;
         if (!read || block.type > LastKnownType ||
             (block.type == StreamInfoType) != (block.number == 1)) {
@@ -106,7 +90,7 @@ QString blockLengthDamage(int fd, qint64 streamStart, qint64 end)
             // A frame starts with its sync code: 0xFFF8 or 0xFFF9.
             unsigned char sync[2];
             if (next == end ||
-                (readAt(fd, sync, 2, next) && sync[0] == 0xff && (sync[1] & 0xfe) == 0xf8))
+                (readFullyAt(fd, sync, 2, next) && sync[0] == 0xff && (sync[1] & 0xfe) == 0xf8))
                 return QString();
             return block.lengthIsWrong("no audio frame starts after it");
         }

@@ -3,6 +3,7 @@
 
 #include "core/files/file_ops.h"
 #include "core/flac/format/flac_header.h"
+#include "core/timing/split_timing.h"
 
 #include <FLAC/metadata.h>
 #include <QFile>
@@ -24,6 +25,19 @@ constexpr qint64 TotalFieldStart = 13;
 constexpr qint64 TotalFieldEnd = 18;
 
 } // namespace
+
+Failure audioShortfall(const FlacHeader &header, quint64 samplesRead)
+{
+    const quint64 announced = header.info.totalSamples;
+    if (announced == 0 || samplesRead >= announced)
+        return Failure();
+    const unsigned rate = header.info.sampleRate;
+    return Failure(FailureKind::Damaged,
+                   QStringLiteral("the audio ends at %1, before the %2 its header announces; "
+                                  "the file may be cut short")
+                       .arg(formatSeconds(qint64(samplesRead / rate)),
+                            formatSeconds(qint64((announced + rate - 1) / rate))));
+}
 
 FlacInputFile openFlacInput(const QString &path, const FlacHeader &header)
 {

@@ -27,6 +27,10 @@ struct FlacInputFile
 
 FlacInputFile openFlacInput(const QString &path, const FlacHeader &header);
 
+// Audio that ends after `samplesRead` samples, before the length the header
+// announces: Damaged, with both times; none when nothing is missing.
+Failure audioShortfall(const FlacHeader &header, quint64 samplesRead);
+
 // What a decoder's error says, in the user's words.
 QString describeDecoderError(FLAC__StreamDecoderErrorStatus status);
 

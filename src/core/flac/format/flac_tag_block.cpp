@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/format/flac_tag_block.h"
 
+#include "core/files/file_ops.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_input_file.h"
 
 #include <FLAC/metadata.h>
 #include <QtEndian>
 #include <algorithm>
-#include <cerrno>
 #include <unistd.h>
 
 namespace tessaline {
@@ -30,21 +30,6 @@ QString carried(qsizetype held)
     if (held == 1)
         return QStringLiteral("the pieces carry the one that can be read");
     return QStringLiteral("the pieces carry the %1 that can be read").arg(held);
-}
-
-bool readAt(int fd, char *to, qint64 size, qint64 at)
-{
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, to, std::size_t(size), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        to += got;
-        size -= got;
-        at += got;
-    }
-    return true;
 }
 
 bool append(FLAC__StreamMetadata *block, const QByteArray &comment)
@@ -109,7 +94,7 @@ FlacTagReading readFlacTags(int fd, qint64 streamStart, qint64 end)
     qint64 at = streamStart + 4;
     for (bool last = false; !last && at + 4 <= end;) {
         unsigned char header[4];
-        if (!readAt(fd, reinterpret_cast<char *>(header), 4, at))
+        if (!readFullyAt(fd, reinterpret_cast<char *>(header), 4, at))
             break;
         last = header[0] & 0x80;
         const qint64 length = (qint64(header[1]) << 16) | (qint64(header[2]) << 8) | header[3];
@@ -118,7 +103,7 @@ FlacTagReading readFlacTags(int fd, qint64 streamStart, qint64 end)
             // A block that runs past the stream is read as far as it goes.
             QByteArray data(int(std::clamp<qint64>(end - at, 0, std::min(length, LargestBlock))),
                             Qt::Uninitialized);
-            if (!readAt(fd, data.data(), data.size(), at))
+            if (!readFullyAt(fd, data.data(), data.size(), at))
                 break;
             FlacTagReading reading = readTagBlock(data);
             reading.offset = at;

@@ -172,21 +172,7 @@ FlacInputDecoder::Decoding FlacInputDecoder::decodeAll()
         return failAt(QStringLiteral("the file ends in the middle of a frame (cut short)"));
     endCurrentPiece(true);
     m_queue.finish();
-    return Decoding{End::Complete, {}, shortfall()};
-}
-
-// Audio that ends before the length its header announces.
-Failure FlacInputDecoder::shortfall() const
-{
-    const quint64 announced = m_header.info.totalSamples;
-    if (announced == 0 || m_decoded >= announced)
-        return Failure();
-    const unsigned rate = m_header.info.sampleRate;
-    return Failure(FailureKind::Damaged,
-                   QStringLiteral("the audio ends at %1, before the %2 its header announces; "
-                                  "the file may be cut short")
-                       .arg(formatSeconds(qint64(m_decoded / rate)),
-                            formatSeconds(qint64((announced + rate - 1) / rate))));
+    return Decoding{End::Complete, {}, audioShortfall(m_header, m_decoded)};
 }
 
 bool FlacInputDecoder::finishAndCheckMd5()

@@ -77,7 +77,6 @@ private:
     bool isNextAudio(const FLAC__Frame &frame);
     bool queueSamples(const FLAC__int32 *const buffer[], unsigned channels, unsigned samples);
     Decoding failAt(const QString &what);
-    Failure shortfall() const;
     void failLater(const QString &reason);
     bool endCurrentPiece(bool complete);
     bool flushPending();

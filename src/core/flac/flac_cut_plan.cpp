@@ -64,16 +64,14 @@ Measure measureLength(const FlacCutRequest &request, const FlacHeader &header,
 {
     Measure measure;
     if (given) {
-        if (!given->ok)
-            measure.failure = Failure(FailureKind::Damaged, given->error);
+        measure.failure = given->failure;
         measure.samples = given->samples;
         measure.given = &given->levels;
     } else if (request.options.needsLevels()) {
         FlacScan scan =
             scanFlac(request.inputPath, flacPlanBinSamples(header.info.sampleRate), stop);
         measure.stopped = scan.stopped;
-        if (!scan.ok && !scan.stopped)
-            measure.failure = Failure(FailureKind::Damaged, scan.error);
+        measure.failure = scan.failure;
         measure.samples = scan.samples;
         measure.scanned = std::move(scan.levels);
     } else {

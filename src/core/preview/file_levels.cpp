@@ -293,7 +293,6 @@ void joinParts(FileLevels &levels, Part &first, const Part &second)
 
 FileLevels completed(FileLevels levels, const std::function<void(double)> &progress)
 {
-    levels.scan.ok = true;
     levels.ok = true;
     if (progress)
         progress(1.0);

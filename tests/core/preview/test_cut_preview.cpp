@@ -415,7 +415,7 @@ private Q_SLOTS:
             samples[i] = 100 * step;
         QVERIFY(writeMono(input, samples, bits));
         const FlacScan scan = scanFlac(input, flacPlanBinSamples(8000), nullptr);
-        QVERIFY(scan.ok);
+        QVERIFY(!scan.failure && !scan.stopped);
         QCOMPARE(scan.levels.size(), std::size_t(600));
         const double half = 20 * std::log10(0.5), hundred = 20 * std::log10(100 / 32768.0);
         for (std::size_t bin = 0; bin < scan.levels.size(); ++bin) {

@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(got, end);
         // libFLAC's one pass: the cutter's scan and the samples themselves.
         const FlacScan scan = scanFlac(input, binSamples, nullptr);
-        QVERIFY(scan.ok);
+        QVERIFY(!scan.failure && !scan.stopped);
         if (end == FrameLevelsEnd::Done) {
             const fixtures::Decoded decoded = fixtures::decodeFlac(input);
             // libFLAC reads an ID3v1 tag as lost sync, after all the audio.

@@ -70,10 +70,10 @@ FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bo
     FlacFilePass pass;
     switch (pass.open(QFile::encodeName(path), {write, metadata, error, &state})) {
     case FlacFilePass::Open::OutOfMemory:
-        scan.error = QStringLiteral("out of memory");
+        scan.failure = Failure(FailureKind::Unreadable, QStringLiteral("out of memory"));
         return scan;
     case FlacFilePass::Open::NotOpened:
-        scan.error = QStringLiteral("cannot be opened");
+        scan.failure = Failure(FailureKind::Unreadable, QStringLiteral("cannot be opened"));
         return scan;
     case FlacFilePass::Open::Ready:
         break;
@@ -89,7 +89,6 @@ FlacScan scanFlac(const QString &path, unsigned binSamples, const std::atomic<bo
             scan.levels.appendEnergy(energy, values);
         });
     scan.levels.shrink_to_fit();
-    scan.ok = true;
     return scan;
 }
 

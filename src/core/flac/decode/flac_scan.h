@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/timing/bin_levels.h"
 
 #include <QString>
@@ -14,9 +15,8 @@ namespace tessaline {
 // and the short-term level of its audio for moving cuts into pauses.
 struct FlacScan
 {
-    bool ok = false;
+    Failure failure; // the file could not be read (Unreadable)
     bool stopped = false;
-    QString error;
     quint64 samples = 0; // per channel
     BinLevels levels;    // level per bin (all channels), when asked for
 };

@@ -28,8 +28,7 @@ struct Part
 {
     quint64 from = 0;
     quint64 end = 0;
-    BinLevels energies;
-    std::vector<quint8> peaks;
+    LevelsTally tally;
     std::shared_ptr<const FLAC__StreamMetadata> tags;
     quint64 samples = 0; // decoded from `from` on
     bool opened = false;
@@ -69,23 +68,11 @@ struct LevelsState
     const std::atomic<bool> *stop = nullptr;
     Progress *progress = nullptr;
     LevelCounter counter;
-    double peak = 0; // 0..1
-    unsigned peakBins = 0;
     bool reachedEnd = false;
 
-    // A bin counted: its level, and the peak of every PeakBins bins.
     void closed(double energy, quint64 values, double binPeak)
     {
-        part->energies.appendEnergy(energy, values);
-        peak = std::max(peak, binPeak);
-        if (++peakBins == FileLevels::PeakBins)
-            closePeak();
-    }
-    void closePeak()
-    {
-        part->peaks.push_back(FileLevels::peakCode(peak));
-        peak = 0;
-        peakBins = 0;
+        part->tally.add(energy, values, binPeak);
     }
 };
 
@@ -164,11 +151,27 @@ void decodePart(const QString &path, Part &part, unsigned binSamples, const std:
     state.counter.finish([&state](double energy, quint64 values, double peak) {
         state.closed(energy, values, peak);
     });
-    if (state.peakBins > 0)
-        state.closePeak();
+    part.tally.finish();
 }
 
 } // namespace
+
+void LevelsTally::add(double energy, quint64 values, double binPeak)
+{
+    energies.appendEnergy(energy, values);
+    m_peak = std::max(m_peak, binPeak);
+    if (++m_peakBins == FileLevels::PeakBins)
+        finish();
+}
+
+void LevelsTally::finish()
+{
+    if (m_peakBins == 0)
+        return;
+    peaks.push_back(FileLevels::peakCode(m_peak));
+    m_peak = 0;
+    m_peakBins = 0;
+}
 
 qint64 FileLevels::byteSize() const
 {
@@ -220,8 +223,8 @@ namespace {
 void reserveLevels(Part &part, quint64 samples, unsigned binSamples)
 {
     const quint64 bins = std::min<quint64>(samples / binSamples + 1, BinLevels::ReserveLimit);
-    part.energies.reserve(std::size_t(bins));
-    part.peaks.reserve(std::size_t(bins / FileLevels::PeakBins + 1));
+    part.tally.energies.reserve(std::size_t(bins));
+    part.tally.peaks.reserve(std::size_t(bins / FileLevels::PeakBins + 1));
 }
 
 enum class PartsEnd { Decoded, Stopped, NotOpened };
@@ -270,15 +273,16 @@ PartsEnd decodeParts(const QString &path, const FlacStreamInfo &info, bool split
 void joinParts(FileLevels &levels, Part &first, const Part &second)
 {
     levels.tags = first.tags;
-    levels.scan.levels = std::move(first.energies);
-    levels.peaks = std::move(first.peaks);
+    levels.scan.levels = std::move(first.tally.energies);
+    levels.peaks = std::move(first.tally.peaks);
     levels.scan.samples = first.samples;
-    first.energies.clear();
+    first.tally.energies.clear();
     bool damaged = first.damaged;
     FLAC__StreamDecoderErrorStatus damage = first.damage;
-    if (!second.energies.empty() || second.samples > 0) {
-        levels.scan.levels.append(second.energies);
-        levels.peaks.insert(levels.peaks.end(), second.peaks.begin(), second.peaks.end());
+    if (!second.tally.energies.empty() || second.samples > 0) {
+        levels.scan.levels.append(second.tally.energies);
+        levels.peaks.insert(levels.peaks.end(), second.tally.peaks.begin(),
+                            second.tally.peaks.end());
         levels.scan.samples += second.samples;
         damaged = second.damaged;
         damage = second.damage;

@@ -49,6 +49,23 @@ struct FileLevels
     Level levelOf(quint64 from, quint64 to) const;
 };
 
+// The levels of a stretch of audio as its bins are counted: a level per bin,
+// and the peak of every FileLevels::PeakBins bins.
+class LevelsTally
+{
+public:
+    BinLevels energies;
+    std::vector<quint8> peaks;
+
+    void add(double energy, quint64 values, double binPeak);
+    // The peak of a last group shorter than PeakBins bins.
+    void finish();
+
+private:
+    double m_peak = 0; // 0..1
+    unsigned m_peakBins = 0;
+};
+
 // Decodes `path` once (no MD5 check): the quick way (frame_levels.h), or with
 // libFLAC where that leaves the file. `progress` (may be empty) hears the
 // share done, 0..1, at most about a hundred times; `stop` ends the decode

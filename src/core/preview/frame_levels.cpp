@@ -54,8 +54,7 @@ struct Stretch
     quint64 joinSample = 0;
     qint64 joinOffset = -1;
 
-    BinLevels energies;
-    std::vector<quint8> peaks;
+    LevelsTally tally;
     quint64 counted = 0;
     quint64 endSample = 0; // after the last frame read
     qint64 endOffset = 0;
@@ -113,7 +112,6 @@ private:
     bool countRun();
     void finish();
     void closed(double energy, quint64 values, double peak);
-    void closePeak();
 
     const Stream &m_stream;
     Stretch &m_stretch;
@@ -121,8 +119,6 @@ private:
     std::atomic<bool> &m_givenUp;
     const std::function<void(quint64)> &m_decoded;
     LevelCounter m_counter;
-    double m_peak = 0;
-    unsigned m_peakBins = 0;
     FlacFrameDecoder m_fast;
     FlacRunDecoder m_libFlac;
     FlacRunDecoder m_lastFrame; // the scanner's check of a last frame
@@ -237,24 +233,12 @@ void StretchReader::finish()
 {
     m_counter.finish(
         [this](double energy, quint64 values, double peak) { closed(energy, values, peak); });
-    if (m_peakBins > 0)
-        closePeak();
+    m_stretch.tally.finish();
 }
 
-// A bin counted: its level, and the peak of every PeakBins bins.
 void StretchReader::closed(double energy, quint64 values, double peak)
 {
-    m_stretch.energies.appendEnergy(energy, values);
-    m_peak = std::max(m_peak, peak);
-    if (++m_peakBins == FileLevels::PeakBins)
-        closePeak();
-}
-
-void StretchReader::closePeak()
-{
-    m_stretch.peaks.push_back(FileLevels::peakCode(m_peak));
-    m_peak = 0;
-    m_peakBins = 0;
+    m_stretch.tally.add(energy, values, peak);
 }
 
 // The tags and where the first frame starts, as libFLAC reads the metadata.
@@ -417,8 +401,8 @@ FrameLevelsEnd computeFrameLevels(const QString &path, const FlacHeader &header,
             &stretch == &plan.front() ? stream.info.totalSamples : stretch.end - stretch.from;
         const quint64 bins =
             std::min<quint64>(samples / stream.binSamples + 1, BinLevels::ReserveLimit);
-        stretch.energies.reserve(std::size_t(bins));
-        stretch.peaks.reserve(std::size_t(bins / FileLevels::PeakBins + 1));
+        stretch.tally.energies.reserve(std::size_t(bins));
+        stretch.tally.peaks.reserve(std::size_t(bins / FileLevels::PeakBins + 1));
     }
     std::atomic<bool> givenUp{false};
     std::vector<std::thread> others;
@@ -433,11 +417,12 @@ FrameLevelsEnd computeFrameLevels(const QString &path, const FlacHeader &header,
     if (!stretchesJoin(stream, plan))
         return FrameLevelsEnd::Left;
     levels->tags = head.tags;
-    levels->scan.levels = std::move(plan[0].energies);
-    levels->peaks = std::move(plan[0].peaks);
+    levels->scan.levels = std::move(plan[0].tally.energies);
+    levels->peaks = std::move(plan[0].tally.peaks);
     for (std::size_t i = 1; i < plan.size(); ++i) {
-        levels->scan.levels.append(plan[i].energies);
-        levels->peaks.insert(levels->peaks.end(), plan[i].peaks.begin(), plan[i].peaks.end());
+        levels->scan.levels.append(plan[i].tally.energies);
+        levels->peaks.insert(levels->peaks.end(), plan[i].tally.peaks.begin(),
+                             plan[i].tally.peaks.end());
     }
     levels->scan.levels.shrink_to_fit();
     levels->peaks.shrink_to_fit();

@@ -1,24 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/plot_file.h"
 
+#include "core/files/display_text.h"
+#include "core/files/partial_file.h"
 #include "core/flac/flac_cutter.h"
 #include "core/preview/cut_preview.h"
 #include "core/preview/file_levels.h"
 #include "core/timing/split_timing.h"
 #include "render/waveform_painter.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace tessaline {
 
-QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
-                      const QString &outputFolder, const QString &png, const QSize &size)
+Failure plotPathRefusal(const QString &png)
 {
-    const QFileInfo target(png);
-    if (target.exists() && target.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
-        return QStringLiteral("the picture %1 would replace the file it draws").arg(png);
-    const FileLevels levels = computeFileLevels(input, nullptr, {});
+    struct stat status;
+    if (::lstat(QFile::encodeName(png).constData(), &status) != 0)
+        return Failure();
+    return Failure(FailureKind::Exists,
+                   oneLine(png) + QStringLiteral(" already exists; --plot never replaces a file, "
+                                                 "name a new one for the picture"));
+}
+
+QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
+                      const QString &outputFolder, const QString &png, const QSize &size,
+                      const std::atomic<bool> *stop)
+{
+    if (const Failure refused = plotPathRefusal(png))
+        return refused.text;
+    const FileLevels levels = computeFileLevels(input, stop, {});
     if (!levels.ok)
         return levels.error;
     FlacPlanOptions planned = options;
@@ -32,9 +47,19 @@ QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPl
     if (!preview.error.isEmpty())
         return preview.error;
     const QImage image = plotImage(levels, preview, size);
-    QSaveFile file(png);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        return QStringLiteral("the picture %1 cannot be written: %2").arg(png, file.errorString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return QStringLiteral("the picture %1 cannot be drawn").arg(oneLine(png));
+    // Written under a hidden name and named without replacing: a file that
+    // took the name meanwhile stays as it is.
+    PartialFile file(png);
+    if (const Failure created = file.create())
+        return created.text;
+    if (!file.writeAll(bytes.constData(), std::size_t(bytes.size())))
+        return file.failure("write", errno).text;
+    if (const Failure published = file.publish())
+        return published.kind == FailureKind::Exists ? plotPathRefusal(png).text : published.text;
     return QString();
 }
 

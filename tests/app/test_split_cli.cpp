@@ -8,6 +8,9 @@
 
 #include "core/run/split_option_list.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -377,8 +380,9 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(fixtures::loggedCalls(log),
-                 (QList<QStringList>{{"-i", m_wav, "-t", "00:10:00", "-ss", "00:00:00", "-c:a",
-                                      "pcm_s16le", "-vn", m_out + "/.tone-0001.partial.wav"}}));
+                 (QList<QStringList>{{"-y", "-i", m_wav, "-t", "00:10:00", "-ss", "00:00:00",
+                                      "-c:a", "pcm_s16le", "-vn",
+                                      fixtures::partialName(m_out + '/', "tone-0001.wav")}}));
         QCOMPARE(fixtures::filesIn(m_out), QStringList{"tone-0001.wav"});
     }
 
@@ -731,15 +735,24 @@ private Q_SLOTS:
 
     // A signal in the middle of a FLAC cut: the program ends with 130, the
     // pieces already complete stay whole, nothing partial is left behind.
+    // With --json the summary still comes, saying "stopped".
+    void signalStopsACut_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("text") << QStringList();
+        QTest::newRow("--json") << QStringList{"--json"};
+    }
     void signalStopsACut()
     {
+        QFETCH(QStringList, options);
         const QString noise = m_dir.filePath("noise.flac");
         if (!QFile::exists(noise))
             QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=1200:c=pink:a=0.3", "-ac",
                                       "2", "-compression_level", "0", noise}));
         QProcess process;
         process.setProcessEnvironment(headless());
-        process.start(program(), {"--every", "0:10", "--compression", "8", "--out", m_out, noise});
+        process.start(program(), options + QStringList{"--every", "0:10", "--compression", "8",
+                                                       "--out", m_out, noise});
         QTRY_VERIFY_WITH_TIMEOUT(fixtures::filesIn(m_out).size() >= 3, 30000);
         ::kill(pid_t(process.processId()), SIGINT);
         QVERIFY(process.waitForFinished(30000));
@@ -747,6 +760,14 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 130);
         const QStringList left = fixtures::filesIn(m_out);
         QVERIFY2(left.size() < 120, "the run ended before the signal");
+        const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+        if (!options.isEmpty()) {
+            const QJsonObject summary = QJsonDocument::fromJson(lines.last()).object();
+            QCOMPARE(summary.value("outcome").toString(), QString("stopped"));
+            const QJsonArray files = summary.value("files").toArray();
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(files.at(0).toObject().value("outcome").toString(), QString("stopped"));
+        }
         for (const QString &name : left) {
             QVERIFY2(!name.startsWith('.'), qPrintable(name));
             QVERIFY2(fixtures::runTool(QStandardPaths::findExecutable("flac"),

@@ -285,8 +285,8 @@ private Q_SLOTS:
             options.prepend("--copy");
         const auto result = run(work.path(), options);
         QCOMPARE(result.code, 1);
-        QVERIFY2(result.err.contains("track 3 INDEX 01 at 00:14:20 is past the end of the audio "
-                                     "(00:13:00)"),
+        QVERIFY2(result.err.contains("track 3 INDEX 01 at 00:00:14.267 is past the end of the "
+                                     "audio (00:00:13)"),
                  qPrintable(result.err));
         QCOMPARE(QDir(work.path()).entryList({"*.flac"}, QDir::Files), QStringList{"short.flac"});
     }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tessaline-split ended abruptly: killed outright, or signalled twice while it
-// cannot stop. Neither may leave a tool running, nor keep the program alive.
+// tessaline-split ended abruptly: killed outright, or signalled while it
+// waits on a tool. Neither may leave a tool running, nor keep the program alive.
 
 #include "audio_fixtures.h"
 #include "fake_tool.h"
@@ -111,9 +111,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(processEnded(tool.pid), 2000);
     }
 
-    // The first signal asks for a stop that cannot happen while the program
-    // waits for a tool that does not answer; the second ends it at once.
-    void secondSignalEndsTheProgram_data()
+    // The program waits on its main thread for a probe that does not answer:
+    // the first signal still stops the run there (130), the probe with it.
+    void firstSignalStopsAWaitingRun_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGINT") << int(SIGINT);
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
-    void secondSignalEndsTheProgram()
+    void firstSignalStopsAWaitingRun()
     {
         QFETCH(int, signal);
         QTemporaryDir tools;
@@ -140,10 +140,10 @@ private Q_SLOTS:
         QVERIFY2(probe.pid > 0, "the probe never started");
 
         ::kill(pid_t(process.processId()), signal);
-        QVERIFY2(!process.waitForFinished(500), "the first signal ended the program");
-        ::kill(pid_t(process.processId()), signal);
-        QVERIFY2(process.waitForFinished(3000), "the second signal did not end the program");
-        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(process.waitForFinished(10000), "the first signal did not stop the run");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QTRY_VERIFY_WITH_TIMEOUT(processEnded(probe.pid), 2000);
         QVERIFY(fixtures::filesIn(m_out).isEmpty());
     }
 };

@@ -85,7 +85,7 @@ private Q_SLOTS:
             << "--plot draws one file";
         QTest::newRow("the picture over its own input")
             << QStringList{"--dry-run", "--plot", "talk.flac", "talk.flac"}
-            << "would replace the file it draws";
+            << "talk.flac already exists; --plot never replaces a file";
     }
     void refuses()
     {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -39,9 +40,12 @@ inline QString passToFfmpeg()
     return QStringLiteral("exec '") + ffmpeg + QStringLiteral("' -nostdin -v error \"$@\"");
 }
 
-// The argument lists of every call, in order.
+// The argument lists of every call, in order. A piece's partial file has a
+// random part in its name (".tone-0001.wav.Ab12Cd.partial.wav"): it is given
+// as XXXXXX, so that a test can name the path it expects (see partialName).
 inline QList<QStringList> loggedCalls(const QString &log)
 {
+    static const QRegularExpression random(QStringLiteral("\\.[A-Za-z0-9]{6}\\.partial\\."));
     QFile file(log);
     QList<QStringList> calls;
     if (!file.open(QIODevice::ReadOnly))
@@ -52,10 +56,18 @@ inline QList<QStringList> loggedCalls(const QString &log)
             calls << current;
             current.clear();
         } else if (!line.isEmpty()) {
-            current << line;
+            current << QString(line).replace(random, QStringLiteral(".XXXXXX.partial."));
         }
     }
     return calls;
+}
+
+// The partial file of the piece `name` in `folder` (ending in "/") as
+// loggedCalls gives it.
+inline QString partialName(const QString &folder, const QString &name)
+{
+    return folder + u'.' + name + QStringLiteral(".XXXXXX.partial.") +
+           name.mid(name.lastIndexOf(u'.') + 1);
 }
 
 } // namespace fixtures

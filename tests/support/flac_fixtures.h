@@ -83,6 +83,39 @@ inline Decoded decodeFlac(const QString &path)
     return context.d;
 }
 
+// Where each frame of a file starts, as libFLAC reads it, and where the last
+// one ends (the last entry).
+inline QList<qint64> frameOffsets(const QString &path)
+{
+    struct Context
+    {
+        FLAC__StreamDecoder *decoder = nullptr;
+        QList<qint64> offsets;
+    } context;
+    context.decoder = FLAC__stream_decoder_new();
+    auto write = [](const FLAC__StreamDecoder *, const FLAC__Frame *, const FLAC__int32 *const[],
+                    void *data) {
+        auto *c = static_cast<Context *>(data);
+        FLAC__uint64 position = 0;
+        if (FLAC__stream_decoder_get_decode_position(c->decoder, &position))
+            c->offsets.append(qint64(position));
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    auto error = [](const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *) {};
+    if (FLAC__stream_decoder_init_file(context.decoder, QFile::encodeName(path).constData(), write,
+                                       nullptr, error,
+                                       &context) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        FLAC__uint64 position = 0;
+        if (FLAC__stream_decoder_process_until_end_of_metadata(context.decoder) &&
+            FLAC__stream_decoder_get_decode_position(context.decoder, &position))
+            context.offsets.append(qint64(position));
+        FLAC__stream_decoder_process_until_end_of_stream(context.decoder);
+        FLAC__stream_decoder_finish(context.decoder);
+    }
+    FLAC__stream_decoder_delete(context.decoder);
+    return context.offsets;
+}
+
 // The metadata blocks (type, data) in the file's order; after an ID3v2 tag too.
 inline QList<QPair<int, QByteArray>> metadataBlocks(const QString &path)
 {
@@ -210,6 +243,21 @@ inline bool setHeaderTotal(const QString &path, quint64 total)
     data[at] = char((quint8(data.at(at)) & 0xf0) | ((total >> 32) & 0x0f));
     for (int i = 0; i < 4; ++i)
         data[at + 1 + i] = char(total >> (24 - 8 * i));
+    return writeAll(path, data);
+}
+
+// Puts another sample rate or channel count into STREAMINFO only, as a tool
+// that writes a wrong header does; the frames keep their own.
+inline bool setHeaderFormat(const QString &path, unsigned rate, unsigned channels)
+{
+    QByteArray data = readAll(path);
+    if (!data.startsWith("fLaC"))
+        return false;
+    const int at = 8 + 10;
+    data[at] = char(rate >> 12);
+    data[at + 1] = char(rate >> 4);
+    data[at + 2] =
+        char(((rate & 0x0f) << 4) | ((channels - 1) << 1) | (quint8(data.at(at + 2)) & 1));
     return writeAll(path, data);
 }
 

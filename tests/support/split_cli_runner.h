@@ -12,12 +12,13 @@ namespace tessaline::test {
 
 struct CliResult
 {
-    int code = -1; // -1: it did not end within two minutes
+    int code = -1; // -1: it did not end in time (it is killed then)
     QString out;
     QString err;
 };
 
-inline CliResult runSplitCli(const QString &workingDirectory, const QStringList &arguments)
+inline CliResult runSplitCli(const QString &workingDirectory, const QStringList &arguments,
+                             int timeoutMs = 120000)
 {
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
@@ -27,8 +28,11 @@ inline CliResult runSplitCli(const QString &workingDirectory, const QStringList 
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(TESSALINE_BIN_DIR "/tessaline-split"), arguments);
     CliResult result;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
         return result;
+    }
     result.code = process.exitCode();
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());

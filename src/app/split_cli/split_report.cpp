@@ -23,6 +23,9 @@ int report(const SplitResult &result, const SplitSettings &settings)
         return done && written ? ExitDone : ExitFailed;
     }
     case SplitResult::Outcome::Cancelled:
+        // A script reads how the run ended from the summary: "stopped".
+        if (settings.cut.json)
+            printJson(summaryJson(result));
         if (!result.summary.isEmpty())
             printError(result.summary);
         return ExitStopped;

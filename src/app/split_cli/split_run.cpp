@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -18,6 +19,8 @@ namespace tessaline::cli {
 namespace {
 
 volatile std::sig_atomic_t g_stopSignal = 0;
+std::atomic<bool> g_stopFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 int g_stopPipe[2] = {-1, -1};
 
 // Only sets a flag and wakes the event loop through a pipe: the run stops
@@ -25,6 +28,7 @@ int g_stopPipe[2] = {-1, -1};
 extern "C" void onStopSignal(int signal)
 {
     g_stopSignal = signal;
+    g_stopFlag.store(true);
     if (g_stopPipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
@@ -47,6 +51,7 @@ SplitJobIo runIo(const SplitSettings &settings, const InputList &files, Progress
     io.computeMd5 = settings.cut.computeMd5;
     io.flacOptions = settings.cut.flac;
     io.filesLeftOut = settings.filesLeftOut;
+    io.stopRequested = &g_stopFlag;
     io.progressed = [&progress](const SplitProgress &now) { progress.progressed(now); };
     io.pieceStarted = [&progress](qint64 number, qint64 count) {
         progress.pieceStarted(number, count);
@@ -93,6 +98,11 @@ void catchStopSignals()
 bool stopSignalCame()
 {
     return g_stopSignal != 0;
+}
+
+const std::atomic<bool> *stopFlag()
+{
+    return &g_stopFlag;
 }
 
 SplitResult runSplit(const SplitSettings &settings)

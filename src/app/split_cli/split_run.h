@@ -10,6 +10,9 @@ namespace tessaline::cli {
 // the half-made piece removed, the pieces already complete kept.
 void catchStopSignals();
 bool stopSignalCame();
+// Set by the first stop signal: for the work done before the run's event
+// loop, which looks at it as it reads.
+const std::atomic<bool> *stopFlag();
 
 // Runs the split with progress and failures on stderr as they happen (and
 // each JSON piece line on stdout); returns how it ended. Needs the

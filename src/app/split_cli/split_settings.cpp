@@ -2,9 +2,11 @@
 #include "app/split_cli/split_settings.h"
 
 #include "app/split_cli/split_output.h"
+#include "app/split_cli/split_run.h"
 #include "core/cue/cue_source.h"
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
+#include "core/files/special_file.h"
 #include "core/list/folder_scan.h"
 #include "render/plot_file.h"
 
@@ -70,13 +72,18 @@ int printDryRun(const SplitSettings &settings)
     output.problem = [](const QString &file, const QString &problem) {
         printError(oneLine(file) + QStringLiteral(": ") + oneLine(problem));
     };
+    output.stop = stopFlag();
     const int status = printPlans(settings.inputs, settings.interval.seconds(), settings.cut,
                                   settings.folder, output);
+    if (stopSignalCame())
+        return ExitStopped;
     if (status != 0 || settings.cut.plotPath.isEmpty())
         return status == 0 ? ExitDone : ExitFailed;
     const QString error =
         writePlotFile(settings.inputs.first(), settings.interval.seconds(), settings.cut.flac,
-                      settings.folder, settings.cut.plotPath, settings.cut.plotSize);
+                      settings.folder, settings.cut.plotPath, settings.cut.plotSize, stopFlag());
+    if (stopSignalCame())
+        return ExitStopped;
     if (!error.isEmpty())
         printError(error);
     return error.isEmpty() ? ExitDone : ExitFailed;
@@ -98,7 +105,9 @@ bool namesCollide(const SplitSettings &settings)
         request.options.snapSeconds = 0;
         if (request.options.kind == FlacPlanKind::AtPauses)
             continue;
-        const FlacCutPlan plan = planFlacCut(request, nullptr);
+        const FlacCutPlan plan = planFlacCut(request, stopFlag());
+        if (stopSignalCame())
+            return false;
         if (plan.failure.kind == FailureKind::Naming) {
             printError(oneLine(input) + QStringLiteral(": ") + plan.failure.text +
                        QStringLiteral("; nothing was written."));
@@ -160,6 +169,15 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
         printError(QStringLiteral("No files added. Name the files or folders to split."));
         return ExitNotStarted;
     }
+    // Before any input is opened: a FIFO or a device would make the run wait
+    // for ever on it.
+    for (const QString &input : settings.inputs) {
+        if (const Failure special = specialFileRefusal(input)) {
+            printError(oneLine(input) + QStringLiteral(": ") + special.text +
+                       QStringLiteral("; nothing was read."));
+            return ExitNotStarted;
+        }
+    }
     if (settings.cut.flacOnly()) {
         const QString other = firstNonFlac(settings.inputs);
         if (!other.isEmpty()) {
@@ -173,6 +191,13 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
     if (!settings.cut.plotPath.isEmpty() && settings.inputs.size() != 1) {
         printError(QStringLiteral("--plot draws one file; give one FLAC file."));
         return ExitNotStarted;
+    }
+    // Refused before any audio is read: the picture never replaces a file.
+    if (!settings.cut.plotPath.isEmpty()) {
+        if (const Failure refused = plotPathRefusal(settings.cut.plotPath)) {
+            printError(refused.text + u'.');
+            return ExitNotStarted;
+        }
     }
     // A dry run writes nothing, so its folder need not exist yet.
     if (settings.cut.dryRun)

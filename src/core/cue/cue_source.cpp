@@ -3,6 +3,7 @@
 
 #include "core/cue/cue_flac.h"
 #include "core/cue/cue_text.h"
+#include "core/files/special_file.h"
 
 #include <FLAC/metadata.h>
 #include <QDir>
@@ -79,6 +80,8 @@ FoundCueSheet readCueFile(const QString &cuePath, const QString &charset)
             QStringLiteral("its cue sheet %1: %2").arg(QDir::toNativeSeparators(cuePath), text));
         return result;
     };
+    if (const Failure special = specialFileRefusal(cuePath))
+        return fail(special.text);
     QFile file(cuePath);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());

@@ -1,16 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/cue/cue_tracks.h"
 
+#include "core/timing/cut_times.h"
+
 namespace tessaline {
 
 namespace {
 
-// A position as the sheet would write it, for messages.
+// A place in the audio as every other message gives a time: HH:MM:SS, with
+// milliseconds where it falls between seconds (not the sheet's mm:ss:ff,
+// which reads as hours).
 QString positionText(const CueIndex &index, unsigned rate)
 {
-    if (index.samples < 0)
-        return cueTimeText(index.frames);
-    return cueTimeText(qint64(quint64(index.samples) * CueFramesPerSecond / rate));
+    constexpr qint64 Ms = 1000000;
+    qint64 ns = 0;
+    if (index.samples < 0) {
+        ns = index.frames / CueFramesPerSecond * 1000000000 +
+             index.frames % CueFramesPerSecond * 1000000000 / CueFramesPerSecond;
+    } else {
+        const quint64 samples = quint64(index.samples);
+        ns = qint64(samples / rate) * 1000000000 + qint64(samples % rate * 1000000000 / rate);
+    }
+    return cutTimeText((ns + Ms / 2) / Ms * Ms);
 }
 
 QString remark(const CueSheet &sheet, const CueTrack *track, const char *key)

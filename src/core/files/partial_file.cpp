@@ -16,21 +16,27 @@
 
 namespace tessaline {
 
-int createPartialFile(const QString &finalPath, QByteArray *path)
+int createPartialFile(const QString &finalPath, QByteArray *path, const QString &extension)
 {
     const QFileInfo info(finalPath);
-    const QByteArray pattern =
-        QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                          QStringLiteral(".XXXXXX.partial"));
+    const QByteArray suffix = QFile::encodeName(
+        QStringLiteral(".partial") + (extension.isEmpty() ? QString() : u'.' + extension));
+    const QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") +
+                                                 info.fileName() + QStringLiteral(".XXXXXX")) +
+                               suffix;
     for (;;) {
         QByteArray name = pattern;
-        const int fd = mkostemps(name.data(), int(qstrlen(".partial")), O_CLOEXEC);
+        const int fd = mkostemps(name.data(), int(suffix.size()), O_CLOEXEC);
         if (fd < 0)
             return fd;
         // Held while the file is written, so that a later run knows it from
         // one left behind by a killed run. Taken already: another run is
-        // about to remove the name, which is left to it.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // about to remove the name, which is left to it. Another run may also
+        // have taken the lock, removed the name and let go between the
+        // creation and this lock: a file without a name is given up too.
+        struct stat status;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 &&
+            status.st_nlink > 0) {
             if (path)
                 *path = name;
             return fd;
@@ -41,7 +47,8 @@ int createPartialFile(const QString &finalPath, QByteArray *path)
 
 bool isPartialFileName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.partial$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.partial(\\.[A-Za-z0-9]{1,8})?$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -49,7 +56,7 @@ int removeStalePartialFiles(const QString &folder)
 {
     int removed = 0;
     const QStringList names =
-        QDir(folder).entryList({QStringLiteral(".*.partial")},
+        QDir(folder).entryList({QStringLiteral(".*.partial"), QStringLiteral(".*.partial.*")},
                                QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
         if (!isPartialFileName(name))

@@ -11,11 +11,15 @@
 namespace tessaline {
 
 // Creates the hidden, plainly partial file a piece is written to before it
-// gets its name: ".NAME.XXXXXX.partial" beside `finalPath`, opened O_EXCL so
-// that the name is ours alone, and locked (flock) for as long as the
-// descriptor stays open. Returns the descriptor (and the path in `path`),
-// or -1 with errno set.
-int createPartialFile(const QString &finalPath, QByteArray *path);
+// gets its name: ".NAME.XXXXXX.partial" beside `finalPath`, or with
+// `extension` after it (".NAME.XXXXXX.partial.wav", for a tool that chooses
+// the format by the name), opened O_EXCL so that the name is ours alone, and
+// locked (flock) for as long as the descriptor stays open. A name that
+// another run's clean-up removed between its creation and the lock is given
+// up for a new one. Returns the descriptor (and the path in `path`), or -1
+// with errno set.
+int createPartialFile(const QString &finalPath, QByteArray *path,
+                      const QString &extension = QString());
 
 // Whether `name` is one createPartialFile makes.
 bool isPartialFileName(const QString &name);

@@ -8,6 +8,7 @@
 #include "core/flac/decode/flac_scan.h"
 #include "core/flac/flac_cutter.h"
 #include "core/flac/format/flac_header.h"
+#include "core/timing/count_text.h"
 #include "core/timing/cut_times.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_timing.h"
@@ -26,8 +27,8 @@ constexpr unsigned WindowBins = 10;
 
 QString lengthText(quint64 samples, unsigned rate)
 {
-    return formatSeconds(qint64(samples / rate)) + QStringLiteral(" (") + QString::number(samples) +
-           QStringLiteral(" samples)");
+    return formatSeconds(qint64(samples / rate)) + QStringLiteral(" (") + samplesText(samples) +
+           u')';
 }
 
 } // namespace
@@ -51,7 +52,8 @@ struct Measure
     bool stopped = false;
     Failure failure; // nothing to plan by
     quint64 samples = 0;
-    Failure damage; // the frames end in damage after `samples`
+    Failure damage;       // the frames end in damage after `samples`
+    qint64 junkBytes = 0; // after the last frame, no audio
     const BinLevels *given = nullptr;
     BinLevels scanned;
     const BinLevels &levels() const { return given ? *given : scanned; }
@@ -81,6 +83,7 @@ Measure measureLength(const FlacCutRequest &request, const FlacHeader &header,
             measure.failure = count.failure;
         measure.samples = count.samples;
         measure.damage = count.failure;
+        measure.junkBytes = count.junkBytes;
     }
     return measure;
 }
@@ -97,8 +100,8 @@ Result<std::vector<quint64>> equalStarts(const FlacCutRequest &request, unsigned
     std::vector<quint64> starts = planStarts(settings, samples);
     if (starts.empty())
         return Failure(FailureKind::Refused,
-                       QStringLiteral("it holds %1 samples, fewer than the %2 pieces asked for")
-                           .arg(samples)
+                       QStringLiteral("it holds %1, fewer than the %2 pieces asked for")
+                           .arg(samplesText(samples))
                            .arg(options.parts));
     return starts;
 }
@@ -252,8 +255,16 @@ FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &heade
     result.damage = measure.damage;
     result.counted = true;
     result.headerNote = headerClaimNote(header.info.totalSamples, result.samples, rate);
+    if (measure.junkBytes > 0)
+        result.junkNote = countText(quint64(measure.junkBytes), "byte", "bytes") +
+                          QStringLiteral(" after its last frame are no audio (a false sync or "
+                                         "junk); the audio ends before them");
     if (result.samples == 0) {
-        result.failure = Failure(FailureKind::Refused, QStringLiteral("it holds no audio"));
+        result.failure = Failure(FailureKind::Refused,
+                                 header.info.totalSamples == 0
+                                     ? QStringLiteral("its FLAC header gives 0 samples and it "
+                                                      "holds no audio")
+                                     : QStringLiteral("it holds no audio"));
         return result;
     }
 
@@ -299,12 +310,10 @@ FlacCutPlan planFrom(const FlacCutRequest &request, const FlacHeader &header, co
             Failure(FailureKind::Refused, QStringLiteral("the interval is not a positive time"));
         return result;
     }
-    if (options.plansWholeFile())
-        return planWholeFile(request, header, cue, given, stop);
-    result.samples = header.info.totalSamples;
-    result.plan = PiecePlan::every(quint64(std::max<qint64>(request.intervalSeconds, 0)) *
-                                   header.info.sampleRate);
-    return result;
+    // Pieces of one length too are planned from the frames (one read of
+    // their headers): the header only claims a length, and a file cut short
+    // keeps its last piece of whole frames, counted as the audio holds them.
+    return planWholeFile(request, header, cue, given, stop);
 }
 
 } // namespace

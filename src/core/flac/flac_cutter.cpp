@@ -37,6 +37,8 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
     // Both ways of cutting read to the end of the frames: what they found is
     // weighed against the header's claim (a header claiming more is a file
     // cut short, which the cut's error says).
+    if (!result.stopped)
+        result.junkNote = planned.junkNote;
     if (!result.stopped && result.fileError.isEmpty())
         result.headerNote = headerClaimNote(header.info.totalSamples, result.samplesDecoded,
                                             header.info.sampleRate);

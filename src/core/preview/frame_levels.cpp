@@ -65,7 +65,8 @@ class FileDescriptor
 {
 public:
     explicit FileDescriptor(const QByteArray &path)
-        : fd(::open(path.constData(), O_RDONLY | O_CLOEXEC))
+        // Without waiting, should a FIFO have taken the file's place.
+        : fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {}
     ~FileDescriptor()
     {

@@ -3,8 +3,11 @@
 
 #include "core/cue/cue_text.h"
 #include "core/files/file_ops.h"
+#include "core/files/special_file.h"
+#include "core/flac/format/flac_marker.h"
 #include "core/flac/format/flac_tag_block.h"
 #include "core/run/split_job.h"
+#include "core/timing/count_text.h"
 #include "core/timing/cut_times.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
@@ -144,6 +147,11 @@ bool readTimesText(const OptionValues &given, QString &text, QString &error)
         return true;
     }
     const QString path = given.value(QStringLiteral("at-file"));
+    if (const Failure special = specialFileRefusal(path)) {
+        error = QStringLiteral("the file \"%1\" of --at-file cannot be read: %2")
+                    .arg(path, special.text);
+        return false;
+    }
     QFile file(path);
     // A list of times is small: anything larger is not one.
     constexpr qint64 MostBytes = 1 << 20;
@@ -379,7 +387,7 @@ FlacPlanOptions withCutTimes(FlacPlanOptions options, const std::vector<qint64> 
 QString firstNonFlac(const QStringList &files)
 {
     for (const QString &file : files)
-        if (QFileInfo::exists(file) && !isFlacStream(file))
+        if (QFileInfo::exists(file) && !hasFlacMarker(file))
             return file;
     return QString();
 }
@@ -445,7 +453,7 @@ namespace {
 
 // The plan of one file as the run would make it, its names in `outputFolder`.
 FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOptions &options,
-                       const QString &outputFolder)
+                       const QString &outputFolder, const std::atomic<bool> *stop)
 {
     FlacCutRequest request;
     request.inputPath = file;
@@ -458,7 +466,7 @@ FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOpt
         return normalizedPath(outputFolder + u'/' +
                               fileNamePart(defaultPieceName(file, number, planned)));
     };
-    return planFlacCut(request, nullptr);
+    return planFlacCut(request, stop);
 }
 
 // What the real run would say at its end of a planned file; false when the
@@ -482,6 +490,9 @@ bool tellPlanProblems(const QString &file, const FlacCutPlan &plan, const PlanOu
         if (plan.info.totalSamples > plan.samples)
             fine = false;
     }
+    // Said as the run says it; the audio before the junk is whole.
+    if (!plan.junkNote.isEmpty())
+        output.problem(file, plan.junkNote);
     if (const QString tags = readFlacTags(file).damage; !tags.isEmpty()) {
         output.problem(file, tags);
         fine = false;
@@ -507,7 +518,7 @@ bool printPieces(const QString &file, const FlacCutPlan &plan, bool json, const 
                                      {QStringLiteral("samples"), qint64(length)}}))
                  : output.text(path + QStringLiteral("  start ") + seconds(start, rate) +
                                QStringLiteral("  length ") + seconds(length, rate) +
-                               QStringLiteral(" (%1 samples)\n").arg(length));
+                               QStringLiteral(" (%1)\n").arg(samplesText(length)));
         if (!written)
             return false;
     }
@@ -521,7 +532,10 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
 {
     int status = 0;
     for (const QString &file : files) {
-        const FlacCutPlan plan = listedPlan(file, intervalSeconds, options, outputFolder);
+        const FlacCutPlan plan =
+            listedPlan(file, intervalSeconds, options, outputFolder, output.stop);
+        if (output.stop && output.stop->load())
+            return 1;
         if (plan.failure) {
             output.problem(file, plan.failure.text);
             status = 1;

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 namespace tessaline {
@@ -79,6 +80,8 @@ struct PlanOutput
     std::function<bool(const QString &line)> text;
     std::function<bool(const QByteArray &line)> json;
     std::function<void(const QString &file, const QString &problem)> problem;
+    // Once set, the reading of the files ends (status 1).
+    const std::atomic<bool> *stop = nullptr;
 };
 
 // Gives each FLAC file's pieces (name, start and length), as text or JSON,

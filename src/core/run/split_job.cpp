@@ -4,6 +4,9 @@
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
 #include "core/files/partial_file.h"
+#include "core/files/special_file.h"
+#include "core/flac/format/flac_header.h"
+#include "core/flac/format/flac_marker.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job_p.h"
 #include "core/timing/split_timing.h"
@@ -44,6 +47,11 @@ QString openProblem(const QString &path)
     }
     if (isDirectory(path))
         return QStringLiteral("it is a folder, not a file");
+    if (const QFileInfo link(path); link.isSymLink() && !link.exists())
+        return QStringLiteral("it is a link to %1, which does not exist")
+            .arg(oneLine(link.symLinkTarget()));
+    if (const Failure special = specialFileRefusal(path))
+        return special.text;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("the file exists but cannot be opened (") + file.errorString() + u')';
@@ -394,6 +402,12 @@ void SplitJob::Private::nextFile()
         startCut(chosen.seconds());
         return;
     }
+    // A FLAC stream whose header is damaged is said to be so, not handed to
+    // ffmpeg, whose words would only confuse.
+    if (hasFlacMarker(input)) {
+        skipFile(readFlacHeader(input).error);
+        return;
+    }
     startToolFile(chosen.seconds());
 }
 
@@ -453,6 +467,11 @@ void SplitJob::Private::startToolFile(qint64 intervalSeconds)
         tool = *found;
     }
     if (const Failure failure = probeInput()) {
+        // A signal came while the probe ran: the run ends here, as stopped.
+        if (failure.kind == FailureKind::Stopped) {
+            q->cancel();
+            return;
+        }
         skipFile(failure.text);
         return;
     }
@@ -471,7 +490,7 @@ Failure SplitJob::Private::probeInput()
     trap->at(148, [&] {
         if (probeTool.isEmpty())
             probeTool = findProbeTool(tool);
-        const Result<AudioProbe> probed = probeAudio(probeTool, input);
+        const Result<AudioProbe> probed = probeAudio(probeTool, input, io.stopRequested);
         audio = probed.valueOr(AudioProbe());
         failure = probed.failure();
     });

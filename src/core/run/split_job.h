@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -74,6 +75,10 @@ struct SplitJobIo
     // FLAC files the folders' scan had to leave out (names that are not
     // valid UTF-8): not split, so the run cannot end as done.
     int filesLeftOut = 0;
+    // A stop asked from outside the event loop (a signal's handler sets it):
+    // looked at where the run waits on its own thread, so that the stop is
+    // not held up there; the run then ends as by cancel().
+    const std::atomic<bool> *stopRequested = nullptr;
     // Told as the run moves on (see SplitProgress).
     std::function<void(const SplitProgress &progress)> progressed;
     // Told of each failure as it happens: a piece (`piece` from 1) or the

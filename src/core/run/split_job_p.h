@@ -83,6 +83,10 @@ public:
     // Why this piece may not be made at finalPath; "" when it may.
     QString toolPieceRefusal();
     void startTool(bool withPicture);
+    // The piece's partial file: made and locked before the tool runs, let go
+    // (and removed unless it was named) after.
+    Failure createToolPartial();
+    void releaseToolPartial(bool remove);
     void toolPieceEnded(int code);
     void startCut(qint64 intervalSeconds);
     // The cutter's request for the input, all but the piece names.
@@ -157,7 +161,10 @@ public:
     double duration = 0;
     qint64 pieceCount = 0;
     qint64 piece = 0;
+    // The hidden file the tool writes the piece to, created and locked here
+    // (the lock held by partialFd while the tool writes it).
     QString partialPath;
+    int partialFd = -1;
     QString finalPath;
     QString barText;
     int barValue = 0;

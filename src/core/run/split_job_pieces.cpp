@@ -4,6 +4,7 @@
 
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
+#include "core/files/partial_file.h"
 #include "core/flac/cut/flac_cut_tee.h"
 #include "core/run/cut_options.h"
 #include "core/run/split_job_p.h"
@@ -13,6 +14,8 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace tessaline {
 
@@ -126,7 +129,11 @@ void SplitJob::Private::nextToolPiece()
         toolPieceEnded(EncoderTool::StartFailed - 1);
         return;
     }
-    partialPath = partialPathFor(finalPath);
+    if (const Failure created = createToolPartial()) {
+        failures.addPiece(input, piece + 1, created.text, fileNamePart(finalPath));
+        toolPieceEnded(EncoderTool::StartFailed - 1);
+        return;
+    }
     encoder.setStallLimit(io.toolStallSeconds);
     barText = bar->text();
     barValue = bar->value();
@@ -179,12 +186,38 @@ QString SplitJob::Private::toolPieceRefusal()
     return reason;
 }
 
+Failure SplitJob::Private::createToolPartial()
+{
+    releaseToolPartial(true);
+    QByteArray path;
+    partialFd = createPartialFile(finalPath, &path, extensionPart(fileNamePart(finalPath)));
+    if (partialFd < 0)
+        return Failure(FailureKind::Writing,
+                       QStringLiteral("could not create %1: %2")
+                           .arg(fileNamePart(finalPath), systemErrorText(errno)));
+    partialPath = QFile::decodeName(path);
+    return Failure();
+}
+
+void SplitJob::Private::releaseToolPartial(bool remove)
+{
+    if (remove && !partialPath.isEmpty())
+        QFile::remove(partialPath);
+    if (partialFd >= 0)
+        ::close(partialFd);
+    partialFd = -1;
+    partialPath.clear();
+}
+
 void SplitJob::Private::startTool(bool withPicture)
 {
+    // The partial file is there already, made and locked by this run: the
+    // tool writes over it ("-y"), the lock staying with its file.
     encoder.start(tool,
-                  EncoderTool::pieceArguments(input, formatSeconds(interval),
-                                              formatSeconds(piece * interval), partialPath,
-                                              withPicture, audioCodec),
+                  QStringList{QStringLiteral("-y")} +
+                      EncoderTool::pieceArguments(input, formatSeconds(interval),
+                                                  formatSeconds(piece * interval), partialPath,
+                                                  withPicture, audioCodec),
                   bar, barText, barValue, count);
 }
 
@@ -194,14 +227,13 @@ void SplitJob::Private::toolPieceEnded(int code)
     const bool refused = code == EncoderTool::StartFailed - 1;
     if (!refused) {
         if (encoder.stopped() || cancelled) {
-            QFile::remove(partialPath);
+            releaseToolPartial(true);
             finishRun();
             return;
         }
         if (code != 0 && !pictureDropped && !encoder.stalled()) {
             // Some pictures cannot go into every container; the audio never
-            // depends on them.
-            QFile::remove(partialPath);
+            // depends on them. The tool writes the same partial file again.
             pictureDropped = true;
             startTool(false);
             return;
@@ -210,7 +242,7 @@ void SplitJob::Private::toolPieceEnded(int code)
         bool nothingToWrite = false;
         if (code != 0) {
             // A failed run leaves nothing that could pass for a complete piece.
-            QFile::remove(partialPath);
+            releaseToolPartial(true);
             error = encoder.lastErrorLine();
             if (code < 0 && error.isEmpty())
                 error = QStringLiteral("ffmpeg could not be started");
@@ -222,8 +254,7 @@ void SplitJob::Private::toolPieceEnded(int code)
             error = pieceCheck(&nothingToWrite);
             if (!nothingToWrite && error.isEmpty())
                 error = publishWithoutReplacing(partialPath, finalPath).text;
-            if (nothingToWrite || !error.isEmpty())
-                QFile::remove(partialPath);
+            releaseToolPartial(nothingToWrite || !error.isEmpty());
         }
         if (!error.isEmpty())
             failures.addPiece(input, piece + 1, error, fileNamePart(finalPath));
@@ -416,6 +447,8 @@ void SplitJob::Private::addCutChecks(const FlacCutResult &cut)
 {
     if (!cut.headerNote.isEmpty())
         addCheck(cut.headerNote);
+    if (!cut.junkNote.isEmpty())
+        addCheck(cut.junkNote);
     switch (cut.check) {
     case FlacCutResult::Check::Verified:
         addCheck(QStringLiteral("verified, its audio matches the MD5 in its header"));

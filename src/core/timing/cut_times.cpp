@@ -44,21 +44,58 @@ QString cutTimeText(qint64 ns)
     return text + u'.' + fraction;
 }
 
+namespace {
+
+// A time with colons, a comma and digits straight after it: "5:03,500" is a
+// fraction written with a decimal comma, not a second time at 8:20. The
+// fixed text, or nothing.
+std::optional<QString> decimalCommaTime(const QString &entry, const QString &next)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+    const QString time = entry.trimmed();
+    if (!time.contains(u':') || time.contains(u'.') || entry.isEmpty() || entry.back().isSpace() ||
+        next.isEmpty() || next.front().isSpace() || !digits.match(next.trimmed()).hasMatch() ||
+        !parseTimeNs(time))
+        return std::nullopt;
+    return time + u'.' + next.trimmed();
+}
+
+// Why an entry is no time, with what the user may have meant.
+QString notATime(const QString &entry)
+{
+    static const QRegularExpression longFraction(QStringLiteral("\\.\\d{10,}$"));
+    const QString shown = entry.trimmed();
+    if (longFraction.match(shown).hasMatch())
+        return QStringLiteral("\"%1\" is not a time: a fraction of a second has at most 9 "
+                              "digits")
+            .arg(shown);
+    return QStringLiteral("\"%1\" is not a time: give minutes:seconds (3:15), "
+                          "hours:minutes:seconds (1:02:03.500) or seconds (195)")
+        .arg(shown);
+}
+
+} // namespace
+
 CutTimes readCutTimes(const QString &text)
 {
     CutTimes times;
     const QStringList lines = text.split(u'\n');
     for (qsizetype line = 0; line < lines.size(); ++line) {
         const QString content = lines[line].section(u'#', 0, 0);
-        for (const QString &entry : content.split(u',')) {
+        const QStringList entries = content.split(u',');
+        for (qsizetype k = 0; k < entries.size(); ++k) {
+            const QString &entry = entries[k];
             if (entry.trimmed().isEmpty())
                 continue;
-            const std::optional<qint64> ns = parseTimeNs(entry);
+            const std::optional<QString> meant =
+                k + 1 < entries.size() ? decimalCommaTime(entry, entries[k + 1]) : std::nullopt;
+            const std::optional<qint64> ns = meant ? std::nullopt : parseTimeNs(entry);
             if (!ns) {
-                times.error = QStringLiteral("\"%1\" is not a time: give minutes:seconds "
-                                             "(3:15), hours:minutes:seconds (1:02:03.500) or "
-                                             "seconds (195)")
-                                  .arg(entry.trimmed());
+                times.error =
+                    meant ? QStringLiteral("\"%1,%2\" is not a time (a decimal comma): did you "
+                                           "mean %3?")
+                                .arg(entry.trimmed(), entries[k + 1].trimmed(), *meant)
+                          : notATime(entry);
                 if (lines.size() > 1)
                     times.error = QStringLiteral("line %1: ").arg(line + 1) + times.error;
                 times.ns.clear();

@@ -93,6 +93,9 @@ QString NamePattern::pieceName(const QString &inputPath, const Fields &fields, q
             break;
         }
     }
+    // A name of nothing would be the hidden ".flac".
+    if (name.isEmpty())
+        name = QStringLiteral("_");
     return name + u'.' + extensionPart(file);
 }
 
@@ -137,11 +140,24 @@ QString fileNameSafe(const QString &text)
 {
     // Beside "/" and NUL, which Linux refuses, what FAT, exFAT and NTFS refuse:
     // pieces of an album often go onto a player's card.
+    // Bidirectional controls too: a right-to-left override would show the
+    // name in another order than it has (".flac" looking like a middle part).
     QString safe = text.trimmed();
-    for (QChar &c : safe)
-        if (c.unicode() < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' ||
-            c == u'"' || c == u'<' || c == u'>' || c == u'|' || c.unicode() == 0x7f)
+    for (QChar &c : safe) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || c == u'/' || c == u'\\' || c == u':' || c == u'*' || c == u'?' ||
+            c == u'"' || c == u'<' || c == u'>' || c == u'|' || u == 0x7f || u == 0x061c ||
+            u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) ||
+            (u >= 0x2066 && u <= 0x2069))
             c = u'_';
+    }
+    // A title "." or ".." (names of no file), or one that starts with a dot,
+    // would make a hidden piece: its leading dots become "_".
+    for (QChar &c : safe) {
+        if (c != u'.')
+            break;
+        c = u'_';
+    }
     return safe;
 }
 

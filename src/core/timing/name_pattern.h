@@ -11,7 +11,8 @@ namespace tessaline {
 // {count}, {start} (HH-MM-SS), {title} and {artist} (the piece's own, from a
 // cue sheet; empty where the plan has none, with every character that a file
 // name cannot hold on the usual file systems replaced by "_"). The extension
-// is the input's.
+// is the input's; a title's or artist's leading dots, which would hide the
+// piece, become "_".
 class NamePattern
 {
 public:
@@ -61,8 +62,8 @@ private:
 };
 
 // `text` with every character a file name cannot hold on Linux, FAT, exFAT
-// or NTFS (control codes, / \ : * ? " < > |) replaced by "_", and no blanks
-// around it.
+// or NTFS (control codes, / \ : * ? " < > |) and every bidirectional control
+// replaced by "_", as are leading dots, and no blanks around it.
 QString fileNameSafe(const QString &text);
 
 } // namespace tessaline

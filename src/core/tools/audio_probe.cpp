@@ -13,6 +13,7 @@ namespace tessaline {
 namespace {
 
 constexpr int ProbeTimeoutMs = 60000;
+constexpr int StopPollMs = 50;
 
 // "1/44100" as a number; 0 when it is not one.
 double fraction(QStringView text)
@@ -100,7 +101,8 @@ QString findProbeTool(const QString &ffmpeg)
     return QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
 }
 
-Result<AudioProbe> probeAudio(const QString &ffprobe, const QString &path)
+Result<AudioProbe> probeAudio(const QString &ffprobe, const QString &path,
+                              const std::atomic<bool> *stop)
 {
     if (ffprobe.isEmpty())
         return Failure(FailureKind::Missing,
@@ -116,7 +118,18 @@ Result<AudioProbe> probeAudio(const QString &ffprobe, const QString &path)
          QStringLiteral("-of"), QStringLiteral("compact=p=0"), QFileInfo(path).absoluteFilePath()});
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
-    if (!process.waitForFinished(ProbeTimeoutMs)) {
+    // Waited for in short spells, so that a stop is not held up by a probe
+    // that does not answer.
+    bool finished = false;
+    for (int waited = 0; !finished && waited < ProbeTimeoutMs; waited += StopPollMs) {
+        if (stop && stop->load()) {
+            process.kill();
+            process.waitForFinished(-1);
+            return Failure(FailureKind::Stopped, QStringLiteral("stopped"));
+        }
+        finished = process.waitForFinished(StopPollMs) || process.state() == QProcess::NotRunning;
+    }
+    if (!finished) {
         process.kill();
         process.waitForFinished(-1);
         return Failure(FailureKind::Unreadable,

@@ -4,6 +4,7 @@
 #include "core/base/failure.h"
 
 #include <QString>
+#include <atomic>
 
 namespace tessaline {
 
@@ -29,8 +30,10 @@ struct AudioProbe
 QString findProbeTool(const QString &ffmpeg);
 
 // Reads `path` with the probe tool `ffprobe`; the failure says, in words for
-// the summary, why nothing could be read.
-Result<AudioProbe> probeAudio(const QString &ffprobe, const QString &path);
+// the summary, why nothing could be read. `stop`, once set, ends the probe
+// (Stopped).
+Result<AudioProbe> probeAudio(const QString &ffprobe, const QString &path,
+                              const std::atomic<bool> *stop = nullptr);
 
 // The extension that files of the probed content usually have, without the
 // dot: "wav", "m4a", "mp3", ...; "mka" (Matroska holds any codec) when unsure.

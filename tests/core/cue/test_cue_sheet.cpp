@@ -325,12 +325,15 @@ private Q_SLOTS:
         QTest::addColumn<quint64>("samples");
         QTest::addColumn<QString>("says");
         QTest::newRow("start past the end") << "00:00:00 00:30:00 01:10:00" << quint64(44100 * 60)
-                                            << "track 3 INDEX 01 at 01:10:00 is past the end "
-                                               "of the audio (01:00:00)";
+                                            << "track 3 INDEX 01 at 00:01:10 is past the end "
+                                               "of the audio (00:01:00)";
         QTest::newRow("start at the very end")
             << "00:00:00 00:30:00 01:00:00" << quint64(44100 * 60) << "track 3 INDEX 01";
+        QTest::newRow("between seconds: milliseconds")
+            << "00:00:00 00:30:00 00:59:20" << quint64(44100 * 59)
+            << "track 3 INDEX 01 at 00:00:59.267 is past the end of the audio (00:00:59)";
         QTest::newRow("same start twice") << "00:00:00 00:30:00 00:30:00" << quint64(44100 * 60)
-                                          << "track 3 starts at 00:30:00, not after track 2";
+                                          << "track 3 starts at 00:00:30, not after track 2";
     }
     void failsTracksItCannotCut()
     {

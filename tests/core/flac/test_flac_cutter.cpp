@@ -235,7 +235,12 @@ void verifyPieces(const FlacCutResult &result, const QString &folder, const QStr
         QCOMPARE(decoded.headerTotal, decoded.length());
         const quint64 start = quint64(piece.number - 1) * interval;
         QVERIFY(start < whole.length());
-        QCOMPARE(decoded.length(), std::min(interval, whole.length() - start));
+        // The last piece may end early, where damage ends the file's audio.
+        const quint64 full = std::min(interval, whole.length() - start);
+        if (&piece == &result.pieces.constLast())
+            QVERIFY(decoded.length() > 0 && decoded.length() <= full);
+        else
+            QCOMPARE(decoded.length(), full);
         QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
                            whole.samples.begin() + qsizetype(start * whole.channels)));
         offset = std::max(offset, start + decoded.length());
@@ -330,9 +335,11 @@ private Q_SLOTS:
         row("cue sheet, length an exact multiple of the interval", 2, 2, Check::Verified);
         row("MD5 does not match", 1, 3, Check::Mismatch);
         row("header understates the length", 1, 4, Check::Verified);
+        // The audio matches the MD5: the header's length is wrong, the file is
+        // not cut short (once said beside "verified").
         row("header claims 2^36 samples", 1, 4, Check::Verified,
-            "the audio ends at 00:00:03, before the 432:51:05 its header announces; the file "
-            "may be cut short");
+            "the audio ends at 00:00:03, before the 432:51:05 its header announces; it matches "
+            "the MD5 in the header, so the header's length is wrong");
     }
 
     void piecesAreExact()
@@ -458,15 +465,16 @@ private Q_SLOTS:
         QVERIFY(result.piecesWritten() >= minKept);
         QCOMPARE(result.piecesFailed(), 0);
         if (match.lastCapturedIndex() == 2) {
-            // The piece named is the one the time falls in, and every piece
-            // before it is kept whole.
+            // The piece named is the one the time falls in; every piece
+            // before it is kept whole, and it keeps the audio before the
+            // damage (the frames were counted before the cut).
             const qint64 piece = match.captured(1).toLongLong();
             const QStringList hms = match.captured(2).split(':');
             const qint64 seconds =
                 hms[0].toLongLong() * 3600 + hms[1].toLongLong() * 60 + hms[2].toLongLong();
             QCOMPARE(piece, seconds + 1);
-            QCOMPARE(result.piecesWritten(), piece - 1);
-            QCOMPARE(result.pieces.size(), piece - 1);
+            QCOMPARE(result.piecesWritten(), piece);
+            QCOMPARE(result.pieces.size(), piece);
         }
         verifyPieces(result, out, original, 1);
     }
@@ -490,16 +498,19 @@ private Q_SLOTS:
                                "%3 s of audio \\(%4 samples\\) left out$";
         for (const bool copy : {false, true}) {
             const char *mode = copy ? " (copy)" : "";
+            // The frames are counted before the cut: the plan ends at the gap,
+            // and the piece it falls in keeps the audio before it.
             QTest::addRow("a frame missing in piece 3%s", mode)
                 << 4096u << QList<int>{30} << -1 << false << 0u
-                << failed.arg(3).arg("00:00:02", "0\\.093").arg(4096) << 2;
-            // The gap starts where piece 3 does: pieces 1 and 2 are whole.
+                << failed.arg(3).arg("00:00:02", "0\\.093").arg(4096) << 3;
+            // The gap starts where piece 3 would: pieces 1 and 2 are whole,
+            // the audio ends with the second.
             QTest::addRow("two frames missing at a piece's start%s", mode)
                 << 4410u << QList<int>{20, 21} << -1 << false << 0u
-                << failed.arg(3).arg("00:00:02", "0\\.200").arg(8820) << 2;
+                << failed.arg(2).arg("00:00:02", "0\\.200").arg(8820) << 2;
             QTest::addRow("a frame missing, sample-numbered frames%s", mode)
                 << 4096u << QList<int>{10} << -1 << true << 0u
-                << failed.arg(1).arg("00:00:00", "0\\.093").arg(4096) << 0;
+                << failed.arg(1).arg("00:00:00", "0\\.093").arg(4096) << 1;
             // libFLAC reads frame numbers as sample numbers here: no gap.
             QTest::addRow("a frame missing, STREAMINFO with two block sizes%s", mode)
                 << 4096u << QList<int>{30} << -1 << false << 1152u << QString() << 4;

@@ -644,6 +644,13 @@ private Q_SLOTS:
         QTest::newRow("no permission")
             << "closed"
             << "IN: the file exists but cannot be opened (Permission denied)";
+        // Once "exists but cannot be opened (No such file or directory)".
+        QTest::newRow("a dangling link")
+            << "dangling"
+            << "IN: it is a link to " + QStringLiteral("%1/gone.flac") + ", which does not exist";
+        // Once a wait for ever in the window's run, with a writer attached.
+        QTest::newRow("a FIFO named .flac") << "fifo.flac"
+                                            << "IN: it is a named pipe (FIFO), not a file";
         QTest::newRow("no audio") << "text"
                                   << "IN: it could not be read as audio (Invalid data "
                                      "found when processing input)";
@@ -671,6 +678,11 @@ private Q_SLOTS:
             input = QString::fromUtf8(QFile::encodeName(here.path()) + "/bad\xff.wav");
         } else if (make == "folder") {
             QVERIFY(QDir().mkpath(input));
+        } else if (make == "dangling") {
+            QVERIFY(QFile::link(here.filePath("gone.flac"), input));
+            reason = reason.arg(here.path());
+        } else if (make == "fifo.flac") {
+            QCOMPARE(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
         } else if (make == "closed" || make == "text") {
             QFile file(input);
             QVERIFY(file.open(QIODevice::WriteOnly));

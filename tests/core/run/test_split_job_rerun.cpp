@@ -53,14 +53,19 @@ private Q_SLOTS:
     // partial piece of this program stay.
     void staleHalfPiecesAreRemoved()
     {
-        const QStringList stale{".first-0001.flac.AbC123.partial", ".x.flac.zzzzzz.partial"};
-        const QStringList kept{".held.flac.Q1w2E3.partial", ".first-0001.partial.flac",
-                               "notes.partial", ".short.partial"};
+        // ffmpeg's pieces too (once never removed): theirs end in their format.
+        const QStringList stale{".first-0001.flac.AbC123.partial", ".x.flac.zzzzzz.partial",
+                                ".song-0002.wav.Xy12Z9.partial.wav"};
+        const QStringList kept{".held.flac.Q1w2E3.partial", ".held.m4a.Q1w2E4.partial.m4a",
+                               ".first-0001.partial.flac", "notes.partial", ".short.partial"};
         for (const QString &name : stale + kept)
             QVERIFY(fixtures::writeAll(m_out + u'/' + name, "half"));
         const int held = ::open(QFile::encodeName(m_out + u'/' + kept[0]).constData(), O_RDWR);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const int heldTool = ::open(QFile::encodeName(m_out + u'/' + kept[1]).constData(), O_RDWR);
+        QVERIFY(heldTool >= 0);
+        QCOMPARE(::flock(heldTool, LOCK_EX | LOCK_NB), 0);
         RecordingSink messages;
         PathListInput files({m_first});
         SplitJobIo io;
@@ -71,10 +76,11 @@ private Q_SLOTS:
         SplitJob job(io);
         const SplitResult result = job.run();
         ::close(held);
+        ::close(heldTool);
         QVERIFY2(result.outcome == SplitResult::Outcome::Done, qPrintable(result.summary));
         QCOMPARE(result.checks.filter("unfinished").size(), 1);
         QCOMPARE(result.checks.filter("unfinished").constFirst(),
-                 "2 unfinished pieces left in " + m_out +
+                 "3 unfinished pieces left in " + m_out +
                      " by an earlier run that was killed were removed.");
         QStringList expected = kept + QStringList{"first-0001.flac", "first-0002.flac"};
         expected.sort();

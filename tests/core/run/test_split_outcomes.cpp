@@ -128,6 +128,9 @@ private Q_SLOTS:
         const QString damagedHeadline =
             "Not every piece was written: 2 pieces failed, 0 files were skipped, 1 file is "
             "damaged; 1 of 1 file not split completely.";
+        const QString everyWrittenDamaged = "Every piece was written, but 1 file did not "
+                                            "decode cleanly: the pieces hold what the file "
+                                            "decodes to.";
         const QString skippedHeadline = "Not every piece was written: 0 pieces failed, 1 file "
                                         "was skipped; 1 of 1 file not split completely.";
         // A wrong block length is said in the same words both ways: which
@@ -139,10 +142,13 @@ private Q_SLOTS:
             const char *mode = copy ? "copy" : "re-encode";
             QTest::addRow("whole, %s", mode) << "whole" << copy << qint64(0) << false << "Done."
                                              << QString() << "whole" << 3 << 3;
+            // The frames are counted before the cut, also for pieces of one
+            // length: the audio ends at the damage, the piece it falls in is
+            // kept with the audio before it, and "N of M" counts that audio.
             QTest::addRow("damaged after 1 piece, %s", mode)
-                << "damaged" << copy << qint64(0) << false << damagedHeadline
-                << "damaged.flac: 1 of 3 pieces written; "
-                << "incomplete" << 3 << 1;
+                << "damaged" << copy << qint64(0) << false << everyWrittenDamaged
+                << "damaged.flac: 2 of 2 pieces written; "
+                << "damaged" << 2 << 2;
             // The whole frames before the cut are planned in 3 parts and written.
             QTest::addRow("cut short, 3 parts, %s", mode)
                 << "truncated" << copy << qint64(3) << false
@@ -174,12 +180,12 @@ private Q_SLOTS:
                 << "damaged" << 3 << 3;
             // The audio's damage first, the tag block's after it.
             QTest::addRow("a damaged frame and a damaged tag block, %s", mode)
-                << "bothdamaged" << copy << qint64(0) << false << damagedHeadline
-                << "bothdamaged.flac: 1 of 3 pieces written; decoding failed in piece 2 at "
+                << "bothdamaged" << copy << qint64(0) << false << everyWrittenDamaged
+                << "bothdamaged.flac: 2 of 2 pieces written; decoding failed in piece 2 at "
                    "00:00:07: the "
                    "frame's checksum does not match (damaged data); its tag block is damaged: it "
                    "claims 16 tags and holds 1; the pieces carry the one that can be read"
-                << "incomplete" << 3 << 1;
+                << "damaged" << 2 << 2;
             QTest::addRow("refused, %s", mode)
                 << "whole" << copy << qint64(1000000) << false << skippedHeadline
                 << "whole.flac: it holds 529200 samples, fewer than the 1000000 pieces asked for"

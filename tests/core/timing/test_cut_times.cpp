@@ -79,6 +79,22 @@ private Q_SLOTS:
                                               << "";
         QTest::newRow("one bad entry fails the list") << "3:15,3:7x" << Times{} << ""
                                                       << "\"3:7x\" is not a time";
+        // A fraction written with a decimal comma once became a second cut.
+        QTest::newRow("decimal comma: refused, the time meant said")
+            << "5:03,500" << Times{} << ""
+            << "\"5:03,500\" is not a time (a decimal comma): did you mean 5:03.500?";
+        QTest::newRow("decimal comma in a list of lines")
+            << "0:00\r\n1:02:03,25\r\n"
+            << Times{} << ""
+            << "line 2: \"1:02:03,25\" is not a time (a decimal comma): did you mean 1:02:03.25?";
+        QTest::newRow("a comma and a space part two times")
+            << "5:03, 500" << Times{303 * S, 500 * S} << ""
+            << "";
+        QTest::newRow("seconds only: a list") << "60,120" << Times{60 * S, 120 * S} << ""
+                                              << "";
+        QTest::newRow("ten digits of a fraction: the limit said")
+            << "1:00.1234567890" << Times{} << ""
+            << "\"1:00.1234567890\" is not a time: a fraction of a second has at most 9 digits";
         QTest::newRow("a bad line is named by its number") << "0:00\n# x\n3:15\nnext song\n"
                                                            << Times{} << ""
                                                            << "line 4: \"next song\" is not a time";

@@ -241,6 +241,17 @@ private Q_SLOTS:
             << QStringList{"00 - AC_DC_ Live_.flac", "01 - _Quotes_ _&_ a_b_c_d.flac",
                            "02 - padded.flac"}
             << QString();
+        // Once hidden pieces ("..flac"), or names shown in another order.
+        QTest::newRow("dots: never a hidden name")
+            << "{title}" << QStringList{".", "..", ".hidden", "a.b"}
+            << QStringList{"_.flac", "__.flac", "_hidden.flac", "a.b.flac"} << QString();
+        QTest::newRow("no title: not a hidden name")
+            << "{title}" << QStringList{""} << QStringList{"_.flac"} << QString();
+        QTest::newRow("bidirectional controls")
+            << tracks
+            << QStringList{QString::fromUtf8("evil\u202Ecalf.exe"),
+                           QString::fromUtf8("a\u2066b\u2069\u200F")}
+            << QStringList{"00 - evil_calf.exe.flac", "01 - a_b__.flac"} << QString();
         QTest::newRow("artist and title")
             << "{artist} - {title}" << QStringList{"One", "Two", "Three"}
             << QStringList{"Band - One.flac", "Band - Two.flac", "Band - Three.flac"} << QString();

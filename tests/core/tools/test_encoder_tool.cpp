@@ -77,11 +77,18 @@ class TestEncoderTool : public QObject
     }
 
     QString piece(const QString &name) const { return m_out + '/' + name; }
-    // Where the tool writes a piece until it is complete.
+    // Where the tool writes a piece until it is complete, as logged.
     static QString partial(const QString &folder, const QString &name)
     {
-        const qsizetype dot = name.lastIndexOf('.');
-        return folder + '.' + name.left(dot) + ".partial" + name.mid(dot);
+        return fixtures::partialName(folder, name);
+    }
+    // Whether the tool has written into a partial file of `name` (made
+    // empty and locked by the run before the tool starts).
+    bool partialWritten(const QString &name) const
+    {
+        const QFileInfoList found =
+            QDir(m_out).entryInfoList({'.' + name + ".*.partial.*"}, QDir::Files | QDir::Hidden);
+        return !found.isEmpty() && found.first().size() > 0;
     }
 
 private Q_SLOTS:
@@ -287,12 +294,20 @@ private Q_SLOTS:
         for (int k = 0; k < 3; ++k) {
             const QString start = QString("00:00:%1").arg(k * 5, 2, 10, QChar('0'));
             const QString piece = QString("tone-000%1").arg(k + 1);
-            flacCalls << QStringList{"-ss",  start,  "-i",
-                                     flac,   "-t",   "00:00:05",
-                                     "-c:v", "copy", partial(out, piece + ".flac")};
-            wavCalls << QStringList{
-                "-i",  wav,    "-t",        "00:00:05", "-ss",
-                start, "-c:a", "pcm_s16le", "-vn",      partial(out, piece + ".wav")};
+            flacCalls << QStringList{
+                "-y", "-ss",      start,  "-i",   flac,
+                "-t", "00:00:05", "-c:v", "copy", partial(out, piece + ".flac")};
+            wavCalls << QStringList{"-y",
+                                    "-i",
+                                    wav,
+                                    "-t",
+                                    "00:00:05",
+                                    "-ss",
+                                    start,
+                                    "-c:a",
+                                    "pcm_s16le",
+                                    "-vn",
+                                    partial(out, piece + ".wav")};
         }
         QTest::newRow("flac") << flac << " Split Every 0:05" << flacCalls;
         QTest::newRow("wav") << wav << " Split Every 0:05" << wavCalls;
@@ -300,6 +315,7 @@ private Q_SLOTS:
         // Ten hours every hour: ten pieces, none without audio at the end.
         for (int k = 0; k < 10; ++k)
             longCalls << QStringList{
+                "-y",
                 "-ss",
                 QString("%1:00:00").arg(k, 2, 10, QChar('0')),
                 "-i",
@@ -416,8 +432,8 @@ private Q_SLOTS:
         const QList<QStringList> calls = fixtures::loggedCalls(m_log);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first(),
-                 (QStringList{"-i", m_wav, "-t", "00:01:00", "-ss", "00:00:00", "-c:a", "pcm_s16le",
-                              "-vn", partial(m_out + '/', "tone-0001.wav")}));
+                 (QStringList{"-y", "-i", m_wav, "-t", "00:01:00", "-ss", "00:00:00", "-c:a",
+                              "pcm_s16le", "-vn", partial(m_out + '/', "tone-0001.wav")}));
     }
 
     // A FLAC piece whose picture cannot be copied is made once more without it.
@@ -687,7 +703,7 @@ private Q_SLOTS:
         Outcome outcome;
         split(outcome, {m_flac, m_wav}, " Split Every 0:05", QString(), [&](SplitJob &job) {
             QObject::connect(&watch, &QTimer::timeout, &job, [&] {
-                if (QFile::exists(partial(m_out + '/', "tone-0001.flac")))
+                if (partialWritten("tone-0001.flac"))
                     job.cancel();
             });
             watch.start(10);

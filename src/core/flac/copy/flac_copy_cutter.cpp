@@ -8,6 +8,7 @@
 #include "core/flac/cut/flac_cut_reporter.h"
 #include "core/flac/decode/flac_run_decoder.h"
 #include "core/flac/format/flac_header.h"
+#include "core/flac/format/flac_input_file.h"
 #include "core/flac/format/piece_tags.h"
 #include "core/timing/split_timing.h"
 
@@ -350,8 +351,15 @@ void tellEnd(FlacCutResult &result, const CopyEnd &ended, const FlacCopyReader::
                        : !request.computeMd5         ? FlacCutResult::Check::FramesOnly
                        : ended.inputMd5 == announced ? FlacCutResult::Check::Verified
                                                      : FlacCutResult::Check::Mismatch;
-        result.fileError = reading.shortfall.text;
-        result.fileErrorKind = reading.shortfall.kind;
+        // Audio that matches the MD5 is all the audio there is: a header that
+        // claims more has a wrong length, the file is not cut short.
+        FlacHeader header;
+        header.info = info;
+        const Failure shortfall = result.check == FlacCutResult::Check::Verified
+                                      ? audioShortfall(header, result.samplesDecoded, true)
+                                      : reading.shortfall;
+        result.fileError = shortfall.text;
+        result.fileErrorKind = shortfall.kind;
     }
 }
 

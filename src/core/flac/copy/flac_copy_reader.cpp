@@ -206,8 +206,10 @@ FlacCopyReader::Reading FlacCopyReader::readAll(const FrameSink &sink)
             return Reading{End::Stopped, {}, {}};
         const FlacFrameScanner::Next next = scanner.next(&frame);
         m_read = scanner.samples();
-        if (next == FlacFrameScanner::Next::End)
+        if (next == FlacFrameScanner::Next::End) {
+            m_junkBytes = scanner.junkBytes();
             break;
+        }
         if (next == FlacFrameScanner::Next::Failed)
             return Reading{End::Failed, scanner.failure(), {}};
         if (!sink(frame.bytes, frame.size, frame.first, frame.samples))

@@ -51,6 +51,9 @@ public:
     };
     Reading readAll(const FrameSink &sink);
     quint64 samplesRead() const { return m_read; }
+    // After readAll() reached the end: the bytes after the last frame that
+    // are no audio (see FlacFrameScanner::junkBytes).
+    qint64 junkBytes() const { return m_junkBytes; }
     // After open(): what is damaged in the tag block (see FlacTagReading) and
     // a picture left out; empty when nothing.
     QString metadataDamage() const { return m_metadataDamage; }
@@ -68,6 +71,7 @@ private:
     qint64 m_logicalEnd = 0; // file size less a trailing ID3v1 tag
     FlacStreamInfoBytes m_streamInfo{};
     quint64 m_read = 0;
+    qint64 m_junkBytes = 0;
     unsigned m_maxBlockSize = 0;
     QString m_metadataDamage;
     QString m_pictureDamage;

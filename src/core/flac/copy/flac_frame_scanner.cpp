@@ -2,6 +2,7 @@
 #include "core/flac/copy/flac_frame_scanner.h"
 
 #include "core/files/file_ops.h"
+#include "core/flac/cut/flac_format_mismatch.h"
 #include "core/flac/cut/flac_missing_audio.h"
 #include "core/flac/format/flac_input_file.h"
 
@@ -19,6 +20,15 @@ constexpr std::size_t ReadBlockBytes = std::size_t(1) << 20;
 QString cutShort()
 {
     return QStringLiteral("the file ends in the middle of a frame (cut short)");
+}
+
+// The first bytes of a frame's header, too few to read it: a frame that the
+// file's end cut off within its header.
+bool isHeaderCutOff(const uint8_t *bytes, std::size_t size)
+{
+    FlacFrameInfo header;
+    return size > 0 && size < MaxFlacFrameHeader && bytes[0] == 0xFF &&
+           (size < 2 || (bytes[1] & 0xFE) == 0xF8) && !readFlacFrameHeader(bytes, size, &header);
 }
 
 } // namespace
@@ -111,7 +121,9 @@ std::size_t FlacFrameScanner::longestFrame(const FlacFrameInfo &header) const
 
 // The end of a frame that only the file's end (or bytes that are no frame)
 // follows: the first place where its CRC-16 comes out right and, short of
-// the file's end, where it decodes to a whole frame. 0 when there is none.
+// the file's end, where it decodes to a whole frame, with after it bytes
+// that may follow the stream or the start of a frame cut off in its header.
+// 0 when there is none.
 std::size_t FlacFrameScanner::endOfLastFrame(const FlacFrameInfo &header) const
 {
     const uint8_t *frame = m_buffer.data() + m_at;
@@ -126,7 +138,8 @@ std::size_t FlacFrameScanner::endOfLastFrame(const FlacFrameInfo &header) const
             continue;
         if (at + 1 == size)
             return size;
-        if (mayBeFollowed && m_decodes && m_decodes(frame, at + 1, header.blockSize))
+        const bool followable = mayBeFollowed || isHeaderCutOff(frame + at + 1, size - (at + 1));
+        if (followable && m_decodes && m_decodes(frame, at + 1, header.blockSize))
             return at + 1;
     }
     return 0;
@@ -190,7 +203,8 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
         m_numberedBySample = header.sampleNumbered;
         m_started = true;
         if (!fits(header))
-            return fail(QStringLiteral("a frame's format differs from the stream's"));
+            return fail(frameFormatMismatch(
+                FrameFormat{header.sampleRate, header.channels, header.bitsPerSample}, m_info));
     }
     if (!fill(longestFrame(header) + MaxFlacFrameHeader))
         return Next::Failed;
@@ -201,6 +215,10 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
     // Debian ships it, zeroes the start of this frame; the audio there is lost.
     if (const quint64 gap = gapBefore(header))
         return fail(missingAudioText(gap, m_info.sampleRate));
+    // The first frame starts the audio: one numbered later means the frames
+    // before it are gone, not that the file was cut short at its end.
+    if (!m_lastSet && sampleNumber(header) > 0)
+        return fail(missingAudioText(sampleNumber(header), m_info.sampleRate));
     return handOut(header, end.size, frame);
 }
 
@@ -211,11 +229,16 @@ FlacFrameScanner::Next FlacFrameScanner::notAFrame()
     // Bytes after all the audio the header announces (an unknown tag,
     // zeros) end the stream; anywhere else the frames are damaged.
     if (m_info.totalSamples > 0 && m_samples >= m_info.totalSamples) {
-        if (!framesFollow())
+        const qint64 junk = m_end - (m_readTo - qint64(available()));
+        if (!framesFollow()) {
+            m_junkBytes = junk;
             return m_failure ? Next::Failed : Next::End;
+        }
         // Audio after them: the sync was lost on damaged data, not on junk.
         return fail(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
     }
+    if (m_readTo >= m_end && isHeaderCutOff(start, available()))
+        return fail(cutShort());
     const bool sync = available() >= 2 && start[0] == 0xFF && (start[1] & 0xFE) == 0xF8;
     return fail(describeDecoderError(sync ? FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER
                                           : FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));

@@ -44,6 +44,10 @@ public:
     Next next(Frame *frame);
 
     quint64 samples() const { return m_samples; } // in the frames handed out
+    // After Next::End: the bytes after the last frame that are no audio (junk,
+    // a false sync code), left out once all the audio the header announces
+    // is in.
+    qint64 junkBytes() const { return m_junkBytes; }
     // Why next() failed (Damaged), in the user's words.
     const Failure &failure() const { return m_failure; }
 
@@ -92,6 +96,7 @@ private:
     quint64 m_lastNumber = 0;
     unsigned m_lastBlockSize = 0;
     Failure m_failure;
+    qint64 m_junkBytes = 0;
 };
 
 } // namespace tessaline

@@ -17,6 +17,7 @@ FlacSampleCount countFlacSamples(const QString &path, const FlacHeader &header,
     const FlacCopyReader::Reading reading =
         reader.readAll([](const uint8_t *, std::size_t, quint64, unsigned) { return true; });
     count.samples = reader.samplesRead();
+    count.junkBytes = reader.junkBytes();
     if (reading.end == FlacCopyReader::End::Stopped)
         count.failure = Failure(FailureKind::Stopped, QStringLiteral("stopped"));
     else if (reading.end == FlacCopyReader::End::Failed)

@@ -18,6 +18,7 @@ struct FlacSampleCount
     // Why the count ended before the stream did (Damaged: a frame cut short
     // or damaged, the samples before it counted), or could not start.
     Failure failure;
+    qint64 junkBytes = 0; // after the last frame, no audio (left out)
 };
 
 FlacSampleCount countFlacSamples(const QString &path, const FlacHeader &header,

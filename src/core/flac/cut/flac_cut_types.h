@@ -141,6 +141,9 @@ struct FlacCutResult
     qint64 piecesPlanned = 0; // from the samples the stream holds when planned; 0: unknown
     // Where the stream's header claimed another length than its frames hold.
     QString headerNote;
+    // Bytes after the last frame that are no audio, left out (both ways of
+    // cutting read them so).
+    QString junkNote;
     // Where the tag block or a picture is damaged: what the pieces carry.
     QString metadataDamage;
     int piecesWritten() const;
@@ -162,6 +165,8 @@ struct FlacCutPlan
     Failure damage;
     // Said when the header claims another length than the frames hold.
     QString headerNote;
+    // Said when bytes that are no audio follow the last frame.
+    QString junkNote;
     std::vector<QString> paths; // the pieces' final paths when the plan is fixed
     // What the plan knows of each piece beyond its place, by piece; empty
     // when its kind knows nothing more (pieces of equal length).

@@ -2,6 +2,7 @@
 #include "core/flac/format/flac_input_file.h"
 
 #include "core/files/file_ops.h"
+#include "core/files/special_file.h"
 #include "core/flac/format/flac_header.h"
 #include "core/timing/split_timing.h"
 
@@ -26,27 +27,34 @@ constexpr qint64 TotalFieldEnd = 18;
 
 } // namespace
 
-Failure audioShortfall(const FlacHeader &header, quint64 samplesRead)
+Failure audioShortfall(const FlacHeader &header, quint64 samplesRead, bool verified)
 {
     const quint64 announced = header.info.totalSamples;
     if (announced == 0 || samplesRead >= announced)
         return Failure();
     const unsigned rate = header.info.sampleRate;
     return Failure(FailureKind::Damaged,
-                   QStringLiteral("the audio ends at %1, before the %2 its header announces; "
-                                  "the file may be cut short")
+                   QStringLiteral("the audio ends at %1, before the %2 its header announces; %3")
                        .arg(formatSeconds(qint64(samplesRead / rate)),
-                            formatSeconds(qint64((announced + rate - 1) / rate))));
+                            formatSeconds(qint64((announced + rate - 1) / rate)),
+                            verified ? QStringLiteral("it matches the MD5 in the header, so the "
+                                                      "header's length is wrong")
+                                     : QStringLiteral("the file may be cut short")));
 }
 
 FlacInputFile openFlacInput(const QString &path, const FlacHeader &header)
 {
     FlacInputFile input;
-    input.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO put in a file's place would block here.
+    input.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status;
     if (input.fd < 0 || ::fstat(input.fd, &status) < 0) {
         input.failure = Failure(FailureKind::Unreadable,
                                 QStringLiteral("cannot be opened: ") + systemErrorText(errno));
+        return input;
+    }
+    if (const Failure special = specialFileRefusal(input.fd)) {
+        input.failure = Failure(special.kind, QStringLiteral("cannot be read: ") + special.text);
         return input;
     }
     ::posix_fadvise(input.fd, 0, 0, POSIX_FADV_SEQUENTIAL);

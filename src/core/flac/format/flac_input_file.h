@@ -29,7 +29,10 @@ FlacInputFile openFlacInput(const QString &path, const FlacHeader &header);
 
 // Audio that ends after `samplesRead` samples, before the length the header
 // announces: Damaged, with both times; none when nothing is missing.
-Failure audioShortfall(const FlacHeader &header, quint64 samplesRead);
+// `verified`: the audio read matches the header's MD5, so it is all the audio
+// there is and the header's length is wrong, which the text says instead of
+// "the file may be cut short".
+Failure audioShortfall(const FlacHeader &header, quint64 samplesRead, bool verified = false);
 
 // What a decoder's error says, in the user's words.
 QString describeDecoderError(FLAC__StreamDecoderErrorStatus status);

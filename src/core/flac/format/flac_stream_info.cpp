@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/flac/format/flac_stream_info.h"
+#include "core/files/special_file.h"
 #include "core/flac/format/flac_header.h"
+#include "core/flac/format/flac_marker.h"
 
 #include <QFile>
 
@@ -9,12 +11,6 @@ namespace tessaline {
 namespace {
 
 constexpr int StreamInfoLength = 34;
-
-quint32 syncsafe(const uchar *b)
-{
-    return (quint32(b[0] & 0x7f) << 21) | (quint32(b[1] & 0x7f) << 14) |
-           (quint32(b[2] & 0x7f) << 7) | quint32(b[3] & 0x7f);
-}
 
 FlacStreamInfo parseStreamInfo(const uchar *d)
 {
@@ -35,23 +31,20 @@ FlacStreamInfo parseStreamInfo(const uchar *d)
 FlacHeader readFlacHeader(const QString &path)
 {
     FlacHeader header;
+    // Never opened: reading a FIFO or a device could wait for ever.
+    if (const Failure special = specialFileRefusal(path)) {
+        header.error = QStringLiteral("cannot be read: ") + special.text;
+        return header;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         header.error = QStringLiteral("cannot be opened: ") + file.errorString();
         return header;
     }
     header.error = QStringLiteral("not a FLAC stream");
-    qint64 pos = 0;
-    uchar b[10];
-    // Taggers sometimes put one ID3v2 tag (or several) before the stream.
-    for (;;) {
-        if (!file.seek(pos) || file.read(reinterpret_cast<char *>(b), 10) != 10)
-            return header;
-        if (b[0] != 'I' || b[1] != 'D' || b[2] != '3')
-            break;
-        pos += 10 + qint64(syncsafe(b + 6)) + ((b[5] & 0x10) ? 10 : 0);
-    }
-    if (b[0] != 'f' || b[1] != 'L' || b[2] != 'a' || b[3] != 'C')
+    const qint64 pos = findFlacMarker(file);
+    uchar b[8];
+    if (pos < 0 || !file.seek(pos) || file.read(reinterpret_cast<char *>(b), 8) != 8)
         return header;
     const int blockType = b[4] & 0x7f;
     const int blockLength = (b[5] << 16) | (b[6] << 8) | b[7];

@@ -2,6 +2,7 @@
 #include "core/flac/reencode/flac_input_decoder.h"
 
 #include "core/files/file_ops.h"
+#include "core/flac/cut/flac_format_mismatch.h"
 #include "core/flac/cut/flac_missing_audio.h"
 #include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
@@ -167,8 +168,11 @@ FlacInputDecoder::Decoding FlacInputDecoder::decodeAll()
         return Decoding{End::Stopped, {}, {}};
     }
     // Bytes after the last whole frame that did not make one: the file was cut
-    // off in the middle of a frame.
-    if (!m_pastAnnouncedEnd && m_lastFrameEnd < m_logicalEnd)
+    // off in the middle of a frame, unless all the audio the header announces
+    // is in, when they are junk (a false sync code), as the copying cut reads them.
+    const quint64 announced = m_header.info.totalSamples;
+    const bool allAnnounced = announced > 0 && m_decoded >= announced;
+    if (!m_pastAnnouncedEnd && !allAnnounced && m_lastFrameEnd < m_logicalEnd)
         return failAt(QStringLiteral("the file ends in the middle of a frame (cut short)"));
     endCurrentPiece(true);
     m_queue.finish();
@@ -228,6 +232,9 @@ FLAC__StreamDecoderWriteStatus FlacInputDecoder::takeFrame(const FLAC__Frame *fr
 bool FlacInputDecoder::isNextAudio(const FLAC__Frame &frame)
 {
     const quint64 number = frame.header.number.sample_number;
+    // The first frame starts the audio, as the copying cut reads it.
+    if (!m_gap && m_decodedEnd == 0 && number > 0)
+        m_gap = true;
     if (m_gap) {
         failLater(missingAudioText(number > m_decodedEnd ? number - m_decodedEnd : 0,
                                    m_header.info.sampleRate));
@@ -239,9 +246,13 @@ bool FlacInputDecoder::isNextAudio(const FLAC__Frame &frame)
         failLater(describeDecoderError(FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC));
         return false;
     }
-    if (frame.header.channels != m_header.info.channels ||
-        frame.header.bits_per_sample != m_header.info.bitsPerSample) {
-        failLater(QStringLiteral("a frame's format differs from the stream's"));
+    // As the copying cut checks them: a rate that differs would stamp the
+    // pieces with the header's rate, playing them at the wrong speed.
+    const QString mismatch = frameFormatMismatch(
+        FrameFormat{frame.header.sample_rate, frame.header.channels, frame.header.bits_per_sample},
+        m_header.info);
+    if (!mismatch.isEmpty()) {
+        failLater(mismatch);
         return false;
     }
     return true;
@@ -263,7 +274,15 @@ bool FlacInputDecoder::queueSamples(const FLAC__int32 *const buffer[], unsigned 
         }
         if (m_pending.isEmpty())
             m_pending = m_queue.spare(channels, ChunkSamples);
-        const quint64 room = m_plan.pieceEnd(piece) - m_decoded;
+        const quint64 end = m_plan.pieceEnd(piece);
+        if (end <= m_decoded) {
+            // Audio past the end that the plan counted: libFLAC reads a frame
+            // that the count of the frames did not take. Nothing may be lost
+            // without a word, and the cut must end.
+            failLater(QStringLiteral("the frames hold more audio than was counted before the cut"));
+            return false;
+        }
+        const quint64 room = end - m_decoded;
         const unsigned count = unsigned(std::min<quint64>(
             {quint64(samples - done), room, quint64(m_pending.capacity - m_pending.length)}));
         for (unsigned c = 0; c < channels; ++c)
@@ -311,11 +330,13 @@ void FlacInputDecoder::errorCallback(const FLAC__StreamDecoder *,
     auto *self = static_cast<FlacInputDecoder *>(data);
     if (self->m_pendingFailure || self->m_pastAnnouncedEnd)
         return;
-    // Sync lost once all the audio the header announces is in: bytes after the
-    // stream (an unknown tag, zeros). Audio found after them fails the file.
+    // Sync lost, or a header that is none, once all the audio the header
+    // announces is in: bytes after the stream (an unknown tag, zeros, a false
+    // sync code). Audio found after them fails the file.
     const quint64 announced = self->m_header.info.totalSamples;
-    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && announced > 0 &&
-        self->m_decoded >= announced) {
+    if ((status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC ||
+         status == FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER) &&
+        announced > 0 && self->m_decoded >= announced) {
         self->m_pastAnnouncedEnd = true;
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/files/file_ops.h"
 #include "core/flac/cut/flac_cut_reporter.h"
 #include "core/flac/format/flac_header.h"
+#include "core/flac/format/flac_input_file.h"
 #include "core/flac/format/piece_tags.h"
 #include "core/flac/reencode/flac_input_decoder.h"
 #include "core/flac/reencode/flac_piece_writer.h"
@@ -255,8 +256,15 @@ void tellEnd(FlacCutResult &result, const FlacInputDecoder::Decoding &decoding,
         result.check = !info.md5Set ? FlacCutResult::Check::NotSet
                        : matches    ? FlacCutResult::Check::Verified
                                     : FlacCutResult::Check::Mismatch;
-        result.fileError = decoding.shortfall.text;
-        result.fileErrorKind = decoding.shortfall.kind;
+        // Audio that matches the MD5 is all the audio there is: a header that
+        // claims more has a wrong length, the file is not cut short.
+        FlacHeader header;
+        header.info = info;
+        const Failure shortfall = result.check == FlacCutResult::Check::Verified
+                                      ? audioShortfall(header, result.samplesDecoded, true)
+                                      : decoding.shortfall;
+        result.fileError = shortfall.text;
+        result.fileErrorKind = shortfall.kind;
         break;
     }
     }

@@ -437,8 +437,9 @@ private Q_SLOTS:
 
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
-        // A failure before the last piece's planned end drops that piece.
-        QCOMPARE(result.piecesWritten(), frameAfter ? 2 : 3);
+        // The frames are counted before the cut: a failure after all the
+        // audio (zeros, then a frame) keeps every piece whole, the last too.
+        QCOMPARE(result.piecesWritten(), 3);
         if (frameAfter) {
             QVERIFY2(result.fileError.endsWith(": the frames lose their sync (damaged data)"),
                      qPrintable(result.fileError));
@@ -457,8 +458,8 @@ private Q_SLOTS:
                                whole.samples.begin() + qsizetype(offset * 2)));
             offset += decoded.length();
         }
-        QCOMPARE(offset, frameAfter ? quint64(2 * 44100) : whole.length());
-        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), frameAfter ? 2 : 3);
+        QCOMPARE(offset, whole.length());
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
     // An ID3v2 tag in front (with the footer that libFLAC's own search
@@ -511,8 +512,16 @@ private Q_SLOTS:
             << quint64(0) << true << false << false << Check::NotSet << QString();
         QTest::newRow("length understated")
             << quint64(44100) << false << false << true << Check::Verified << QString();
+        // The audio matches the MD5: the header's length is wrong, the file is
+        // not cut short (once said beside "verified").
         QTest::newRow("2^36 samples announced")
-            << (quint64(1) << 36) - 1 << false << false << true << Check::Verified << past;
+            << (quint64(1) << 36) - 1 << false << false << true << Check::Verified
+            << QStringLiteral("the audio ends at 00:00:02, before the 432:51:05 its header "
+                              "announces; it matches the MD5 in the header, so the header's "
+                              "length is wrong");
+        // Nothing checks the audio then: it may be cut short.
+        QTest::newRow("2^36 samples announced, no MD5s")
+            << (quint64(1) << 36) - 1 << false << false << false << Check::FramesOnly << past;
         QTest::newRow("MD5 does not match")
             << quint64(1) << false << true << true << Check::Mismatch << QString();
         // Without MD5s the audio is not decoded: nothing can see it.
@@ -631,28 +640,35 @@ private Q_SLOTS:
         QTest::addColumn<int>("at");         // per mille of the file, or of the frames
         QTest::addColumn<bool>("md5");
         QTest::addColumn<QString>("reason"); // how the message ends
-        QTest::newRow("audio byte") << "byte" << 700 << true << ".+";
-        QTest::newRow("near the end") << "byte" << 990 << true << ".+";
+        // Whether the count of the frames before the cut sees the damage: the
+        // plan then ends there, and the piece it falls in is kept with the
+        // audio before it; else that piece is dropped.
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("audio byte") << "byte" << 700 << true << ".+" << true;
+        QTest::newRow("near the end") << "byte" << 990 << true << ".+" << true;
         // Without MD5s nothing but the frames' CRC-16 sees the damage.
         QTest::newRow("audio byte, no MD5")
-            << "byte" << 700 << false << "the frame's checksum does not match \\(damaged data\\)";
+            << "byte" << 700 << false << "the frame's checksum does not match \\(damaged data\\)"
+            << true;
         QTest::newRow("a frame's header, no MD5")
-            << "header" << 600 << false << "a frame's header is damaged";
+            << "header" << 600 << false << "a frame's header is damaged" << true;
         QTest::newRow("a frame's header")
-            << "header" << 300 << true << "a frame's header is damaged";
+            << "header" << 300 << true << "a frame's header is damaged" << true;
         // Bytes after a frame's audio that end in a CRC-16 making the frame's
         // right again: only decoding the frame sees that it ends before them.
         QTest::newRow("bytes after a frame, its CRC-16 right")
-            << "junk" << 400 << true << "the frames lose their sync \\(damaged data\\)";
+            << "junk" << 400 << true << "the frames lose their sync \\(damaged data\\)" << false;
         // A last frame whose audio would run past the end of the file, its
         // CRC-16 right: nothing follows it to show where it should end, only
         // decoding sees it.
         QTest::newRow("last frame runs past the end, its CRC-16 right")
-            << "verbatim" << 0 << true << "the frames lose their sync \\(damaged data\\)";
+            << "verbatim" << 0 << true << "the frames lose their sync \\(damaged data\\)" << false;
         QTest::newRow("last frame cut short, no MD5")
-            << "cut" << 0 << false << "the file ends in the middle of a frame \\(cut short\\)";
+            << "cut" << 0 << false << "the file ends in the middle of a frame \\(cut short\\)"
+            << true;
         QTest::newRow("last frame cut short")
-            << "cut" << 0 << true << "the file ends in the middle of a frame \\(cut short\\)";
+            << "cut" << 0 << true << "the file ends in the middle of a frame \\(cut short\\)"
+            << true;
     }
 
     void damagedFrameFailsTheFile()
@@ -661,6 +677,7 @@ private Q_SLOTS:
         QFETCH(int, at);
         QFETCH(bool, md5);
         QFETCH(QString, reason);
+        QFETCH(bool, counted);
         QTemporaryDir dir;
         const QString original = dir.path() + "/original.flac", input = dir.path() + "/Album.flac";
         const QString out = dir.path() + "/out";
@@ -729,8 +746,9 @@ private Q_SLOTS:
         // decoded with it (a run of seconds when the MD5s are made).
         QCOMPARE(failedIn, qint64(damagedAt / 44100) + 1);
         QCOMPARE(match.captured(2), formatSeconds(qint64(damagedAt / 44100)));
-        QCOMPARE(result.piecesWritten(), failedIn - 1);
-        // Nothing half-written: only the whole pieces before the damage.
+        QCOMPARE(result.piecesWritten(), counted ? failedIn : failedIn - 1);
+        // Nothing half-written: the whole pieces before the damage, and the
+        // one it falls in with all the audio before it where the plan ends there.
         QStringList kept;
         const fixtures::Decoded whole = fixtures::decodeFlac(original);
         for (const FlacCutResult::Piece &piece : result.pieces) {
@@ -738,7 +756,13 @@ private Q_SLOTS:
             kept.append(QFileInfo(piece.path).fileName());
             QVERIFY(flacTestPasses(piece.path));
             const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
-            QCOMPARE(decoded.length(), quint64(44100));
+            // The count that plans the cut cannot tell where the frame before a
+            // damaged header ends: the last piece may stop a frame earlier.
+            if (piece.number < failedIn)
+                QCOMPARE(decoded.length(), quint64(44100));
+            else
+                QVERIFY(decoded.length() > 0 &&
+                        decoded.length() <= damagedAt - quint64(failedIn - 1) * 44100);
             QVERIFY(std::equal(decoded.samples.begin(), decoded.samples.end(),
                                whole.samples.begin() + (piece.number - 1) * 44100 * 2));
         }

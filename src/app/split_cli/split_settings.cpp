@@ -43,7 +43,8 @@ bool cueSheetInputs(const CueRule &cue, QStringList *files)
 {
     const FoundCueSheet sheet = readCueFile(cue.sheetPath, cue.charset);
     if (sheet.failure) {
-        printError(sheet.failure.text.mid(sheet.failure.text.indexOf(u' ') + 1) + u'.');
+        printError(QStringLiteral("cue sheet %1: %2.")
+                       .arg(QDir::toNativeSeparators(cue.sheetPath), sheet.failure.text));
         return false;
     }
     const QString folder = QFileInfo(cue.sheetPath).path();
@@ -100,7 +101,7 @@ bool namesCollide(const SplitSettings &settings)
             continue;
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure.kind == FailureKind::Naming) {
-            printError(oneLine(input) + QStringLiteral(": ") + plan.failure.text +
+            printError(oneLine(input) + QStringLiteral(": ") + failureClause(plan.failure) +
                        QStringLiteral("; nothing was written."));
             return true;
         }

@@ -74,9 +74,8 @@ FoundCueSheet readCueFile(const QString &cuePath, const QString &charset)
     result.found = true;
     result.origin = cuePath;
     auto fail = [&](const QString &text) {
-        result.failure = Failure(
-            FailureKind::Unreadable,
-            QStringLiteral("its cue sheet %1: %2").arg(QDir::toNativeSeparators(cuePath), text));
+        result.failure =
+            Failure(FailureKind::Unreadable, text, FailureSubject::CueSheet, cuePath);
         return result;
     };
     QFile file(cuePath);

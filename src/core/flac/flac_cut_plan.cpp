@@ -169,8 +169,8 @@ Result<std::vector<quint64>> cueStarts(const FlacCutRequest &request, const Foun
         cue.sheet, cue.file, rate, result.samples,
         request.options.cue.gapsToOwnTrack ? CuePregap::ToOwnTrack : CuePregap::ToTrackBefore);
     if (tracks.failure)
-        return Failure(tracks.failure.kind,
-                       QStringLiteral("its cue sheet: ") + tracks.failure.text);
+        return Failure(tracks.failure.kind, tracks.failure.text, FailureSubject::CueSheet,
+                       QString());
     std::vector<quint64> starts;
     for (const CuePiece &piece : tracks.pieces) {
         starts.push_back(piece.start);

@@ -18,7 +18,7 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
         return result;
     }
     if (planned.failure) {
-        result.fileError = planned.failure.text;
+        result.fileError = failureClause(planned.failure);
         result.fileErrorKind = planned.failure.kind;
         return result;
     }

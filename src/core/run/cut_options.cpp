@@ -523,7 +523,7 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
     for (const QString &file : files) {
         const FlacCutPlan plan = listedPlan(file, intervalSeconds, options, outputFolder);
         if (plan.failure) {
-            output.problem(file, plan.failure.text);
+            output.problem(file, failureClause(plan.failure));
             status = 1;
             continue;
         }

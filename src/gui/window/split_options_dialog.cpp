@@ -258,7 +258,7 @@ QString SplitOptionsDialog::problem() const
 
 QString SplitOptionsDialog::exampleName() const
 {
-    return m_example ? m_example->text().section(QStringLiteral(": "), 1) : QString();
+    return m_exampleName;
 }
 
 void SplitOptionsDialog::refresh()
@@ -295,7 +295,8 @@ void SplitOptionsDialog::refresh()
                                 : QString::fromLatin1(NamePattern::Default);
     const NamePattern names(pattern);
     if (!names.error().isEmpty()) {
-        m_example->setText(QStringLiteral("Example: (none: ") + names.error() + u')');
+        m_exampleName = QStringLiteral("(none: ") + names.error() + u')';
+        m_example->setText(QStringLiteral("Example: ") + m_exampleName);
         return;
     }
     // The example's count is the real one where the file's header gives its length.
@@ -306,8 +307,8 @@ void SplitOptionsDialog::refresh()
                     ? qint64(std::ceil(info.seconds() / double(m_intervalSeconds)))
                     : 1;
     }
-    m_example->setText(QStringLiteral("Example: ") +
-                       names.pieceName(input, 1, qMax<qint64>(count, 1), 0));
+    m_exampleName = names.pieceName(input, 1, qMax<qint64>(count, 1), 0);
+    m_example->setText(QStringLiteral("Example: ") + m_exampleName);
 }
 
 void SplitOptionsDialog::accept()

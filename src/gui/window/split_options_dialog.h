@@ -52,6 +52,7 @@ private:
     QHash<QString, QAbstractButton *> m_switches; // by settings key
     QHash<QString, QWidget *> m_editors;          // by settings key
     QLabel *m_example = nullptr;
+    QString m_exampleName; // the name the example shows, kept as made
     QLabel *m_commandLine = nullptr;
     QLabel *m_problem = nullptr;
 };

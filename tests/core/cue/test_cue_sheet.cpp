@@ -388,19 +388,40 @@ private Q_SLOTS:
         QVERIFY(cueTrackPlan(parsed.sheet, 2, 48000, 48000, CuePregap::ToTrackBefore).failure);
     }
 
-    // A short lead-in before track 1 is no hidden track: it opens track 1.
-    void keepsAShortLeadInWithTrackOne()
+    // A lead-in before track 1 of up to one second is no hidden track: it
+    // opens track 1. Only a longer one is a track 0 of its own.
+    void leadInBeforeTrackOne_data()
     {
-        const CueParse parsed = parseCueSheet(QStringLiteral(
-            "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:00:74\n"
-            "TRACK 02 AUDIO\nINDEX 01 00:10:00\n"));
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QList<quint64>>("starts");
+        const quint64 s = 44100;
+        QTest::newRow("under a second") << "00:00:74" << QList<int>{1, 2} << QList<quint64>{0, 10 * s};
+        QTest::newRow("exactly a second") << "00:01:00" << QList<int>{1, 2} << QList<quint64>{0, 10 * s};
+        QTest::newRow("one frame over a second")
+            << "00:01:01" << QList<int>{0, 1, 2} << QList<quint64>{0, s + 588, 10 * s};
+    }
+    void leadInBeforeTrackOne()
+    {
+        QFETCH(QString, start);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QList<quint64>, starts);
+        const CueParse parsed =
+            parseCueSheet(QStringLiteral("FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n"
+                                         "INDEX 01 %1\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n")
+                              .arg(start));
         QVERIFY2(parsed.ok(), qPrintable(parsed.error));
         const CueTrackPlan plan =
             cueTrackPlan(parsed.sheet, 0, 44100, 44100 * 20, CuePregap::ToTrackBefore);
         QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
-        QCOMPARE(int(plan.pieces.size()), 2);
-        QCOMPARE(plan.pieces[0].number, 1);
-        QCOMPARE(plan.pieces[0].start, quint64(0));
+        QList<int> gotNumbers;
+        QList<quint64> gotStarts;
+        for (const CuePiece &piece : plan.pieces) {
+            gotNumbers.append(piece.number);
+            gotStarts.append(piece.start);
+        }
+        QCOMPARE(gotNumbers, numbers);
+        QCOMPARE(gotStarts, starts);
     }
 };
 

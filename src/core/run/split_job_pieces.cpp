@@ -381,13 +381,13 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
 void SplitJob::Private::takeCutPieces(const FlacCutResult &cut)
 {
     for (const FlacCutResult::Piece &made : cut.pieces) {
-        if (made.reason.isEmpty()) {
+        if (!made.failure) {
             remember(made.path, made.number);
             continue;
         }
         // The cutter only knows the path is not to be written; say whose it is.
-        QString reason = made.reason;
-        if (made.kind == FailureKind::Protected) {
+        QString reason = failureClause(made.failure);
+        if (made.failure.kind == FailureKind::Protected) {
             const QString other = refusal(made.path);
             if (!other.isEmpty())
                 reason = other;
@@ -398,11 +398,12 @@ void SplitJob::Private::takeCutPieces(const FlacCutResult &cut)
 
 void SplitJob::Private::addCutFailure(const FlacCutResult &cut)
 {
-    if (!cut.fileError.isEmpty()) {
-        if (cut.fileErrorKind == FailureKind::Damaged && !cut.pieces.isEmpty())
-            failures.addDamaged(input, cut.fileError);
+    if (cut.fileFailure) {
+        const QString why = failureClause(cut.fileFailure);
+        if (cut.fileFailure.kind == FailureKind::Damaged && !cut.pieces.isEmpty())
+            failures.addDamaged(input, why);
         else
-            failures.addFile(input, cut.fileError);
+            failures.addFile(input, why);
     } else if (cut.pieces.isEmpty()) {
         // Nothing to cut is no success either.
         failures.addFile(input, readFlacStreamInfo(input).totalSamples == 0

@@ -43,7 +43,7 @@ QList<quint64> joinedLengths(const FlacCutResult &result, const QString &referen
     std::vector<FLAC__int32> joined;
     for (const FlacCutResult::Piece &piece : result.pieces) {
         const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
-        if (!piece.reason.isEmpty() || !decoded.ok || !decoded.md5Ok ||
+        if (!piece.failure.text.isEmpty() || !decoded.ok || !decoded.md5Ok ||
             decoded.headerTotal != decoded.length() || decoded.rate != whole.rate)
             return {};
         lengths.append(decoded.length());
@@ -135,7 +135,7 @@ private Q_SLOTS:
         request.options.parts = parts;
         request.options.minLastSeconds = minLast;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(joinedLengths(result, input), lengths);
         QCOMPARE(fixtures::filesIn(out).size(), lengths.size());
     }
@@ -196,16 +196,16 @@ private Q_SLOTS:
 
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
         QCOMPARE(result.piecesPlanned, qint64(4));
-        QVERIFY2(fileError.isEmpty() ? result.fileError.isEmpty()
-                                     : result.fileError.contains(fileError),
-                 qPrintable(result.fileError));
+        QVERIFY2(fileError.isEmpty() ? failureClause(result.fileFailure).isEmpty()
+                                     : failureClause(result.fileFailure).contains(fileError),
+                 qPrintable(failureClause(result.fileFailure)));
         QVERIFY2(note.isEmpty() ? result.headerNote.isEmpty() : result.headerNote.contains(note),
                  qPrintable(result.headerNote));
         // Equal to one sample, joined the audio the frames hold.
         std::vector<FLAC__int32> joined;
         quint64 shortest = total, longest = 0;
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            QVERIFY2(piece.reason.isEmpty(), qPrintable(piece.reason));
+            QVERIFY2(piece.failure.text.isEmpty(), qPrintable(piece.failure.text));
             const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
             QVERIFY(decoded.ok);
             shortest = std::min(shortest, decoded.length());
@@ -286,8 +286,8 @@ private Q_SLOTS:
         request.options.parts = 3;
         request.options.namePattern = pattern;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(error.isEmpty() ? result.fileError.isEmpty() : result.fileError.contains(error),
-                 qPrintable(result.fileError));
+        QVERIFY2(error.isEmpty() ? failureClause(result.fileFailure).isEmpty() : failureClause(result.fileFailure).contains(error),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(fixtures::filesIn(out), files);
         if (error.isEmpty())
             QCOMPARE(joinedLengths(result, input).size(), files.size());
@@ -399,7 +399,7 @@ private Q_SLOTS:
 
         request.options.snapSeconds = 1;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
         const QList<quint64> lengths = joinedLengths(result, input);
         QCOMPARE(lengths.size(), parts);
         quint64 cut = 0;

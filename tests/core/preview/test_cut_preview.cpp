@@ -69,7 +69,7 @@ std::vector<quint64> cutStarts(const QString &input, const QString &out, qint64 
     std::vector<quint64> starts;
     quint64 at = 0;
     for (const FlacCutResult::Piece &piece : result.pieces) {
-        if (!piece.reason.isEmpty())
+        if (!piece.failure.text.isEmpty())
             return {};
         starts.push_back(at);
         at += fixtures::decodeFlac(piece.path).length();

@@ -130,17 +130,19 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     const QString level = options.isSet(QStringLiteral("compression"))
                               ? options.value(QStringLiteral("compression"))
                               : QStringLiteral("5");
-    if (const QString error = readCompressionLevel(level, settings.level); !error.isEmpty()) {
-        printError(error + u'.');
+    const Result<int> levelRead = readCompressionLevel(level);
+    if (!levelRead) {
+        printError(levelRead.failure().text + u'.');
         return std::nullopt;
     }
+    settings.level = *levelRead;
     settings.folder = options.isSet(QStringLiteral("out")) ? options.value(QStringLiteral("out"))
                                                            : QDir::currentPath();
     settings.cut = readCutOptions(options);
-    if (settings.cut.error.isEmpty())
-        settings.cut.error = snapProblem(settings.cut, settings.interval.seconds());
-    if (!settings.cut.error.isEmpty()) {
-        printError(settings.cut.error + u'.');
+    if (!settings.cut.failure)
+        settings.cut.failure = snapProblem(settings.cut, settings.interval.seconds());
+    if (settings.cut.failure) {
+        printError(settings.cut.failure.text + u'.');
         return std::nullopt;
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));

@@ -253,7 +253,7 @@ SplitOptionValues SplitOptionsDialog::values() const
 
 QString SplitOptionsDialog::problem() const
 {
-    return splitRunOptions(values()).cut.error;
+    return splitRunOptions(values()).cut.failure.text;
 }
 
 QString SplitOptionsDialog::exampleName() const
@@ -276,10 +276,10 @@ void SplitOptionsDialog::refresh()
     }
     const SplitOptionValues now = values();
     const SplitRunOptions run = splitRunOptions(now);
-    m_problem->setText(run.cut.error.isEmpty()
+    m_problem->setText(!run.cut.failure
                            ? QString()
-                           : QStringLiteral("Cannot be used: ") + run.cut.error + u'.');
-    m_problem->setVisible(!run.cut.error.isEmpty());
+                           : QStringLiteral("Cannot be used: ") + run.cut.failure.text + u'.');
+    m_problem->setVisible(bool(run.cut.failure));
     m_commandLine->setText(QStringLiteral("On the command line: tessaline-split ") +
                            splitOptionArguments(now).join(u' ') +
                            (run.cut.flac.parts > 0 || run.cut.flac.kind != FlacPlanKind::Equal

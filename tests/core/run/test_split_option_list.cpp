@@ -183,7 +183,7 @@ private Q_SLOTS:
         const SplitRunOptions window = splitRunOptions(values);
         int level = -1;
         const CutOptions line = parsed(made, &level);
-        QCOMPARE(window.cut.error, QString());
+        QCOMPARE(window.cut.failure.text, QString());
         QCOMPARE(line.error, QString());
         if (!window.cut.copyFrames) // a copy encodes only the frames at the cuts, at its own level
             QCOMPARE(window.compressionLevel, level);
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, changes);
         QFETCH(QString, named);
-        const QString error = splitRunOptions(with(changes)).cut.error;
+        const QString error = splitRunOptions(with(changes)).cut.failure.text;
         if (named.isEmpty())
             QCOMPARE(error, QString());
         else

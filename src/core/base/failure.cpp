@@ -8,10 +8,9 @@ namespace tessaline {
 QString failureClause(const Failure &failure)
 {
     if (failure.subject == FailureSubject::CueSheet) {
-        const QString sheet = failure.path.isEmpty()
-                                  ? QStringLiteral("its cue sheet")
-                                  : QStringLiteral("its cue sheet ") +
-                                        QDir::toNativeSeparators(failure.path);
+        const QString sheet = failure.path.isEmpty() ? QStringLiteral("its cue sheet")
+                                                     : QStringLiteral("its cue sheet ") +
+                                                           QDir::toNativeSeparators(failure.path);
         return sheet + QStringLiteral(": ") + failure.text;
     }
     return failure.text;

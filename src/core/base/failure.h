@@ -44,8 +44,7 @@ struct [[nodiscard]] Failure
     Failure(FailureKind kind, QString text) : kind(kind), text(std::move(text)) {}
     Failure(FailureKind kind, QString text, FailureSubject subject, QString path)
         : kind(kind), text(std::move(text)), subject(subject), path(std::move(path))
-    {
-    }
+    {}
     bool isFailure() const { return kind != FailureKind::None; }
     explicit operator bool() const { return isFailure(); }
 };

@@ -70,8 +70,7 @@ Result<qint64> readTime(const OptionValues &given, const QString &name, qint64 o
     return time->seconds();
 }
 
-Result<qint64> readCount(const OptionValues &given, const QString &name, int max,
-                         qint64 otherwise)
+Result<qint64> readCount(const OptionValues &given, const QString &name, int max, qint64 otherwise)
 {
     if (!given.isSet(name))
         return otherwise;
@@ -331,9 +330,9 @@ CutOptions readCutOptions(const OptionValues &given)
     if (kinds.size() > 1) {
         options.failure = unusable(
             QStringLiteral("give one of --every, --parts, --at, --at-file and --silence, not %1")
-                .arg(kinds.size() == 2 ? QStringLiteral("both ") +
-                                             kinds.join(QStringLiteral(" and "))
-                                       : kinds.join(QStringLiteral(", "))));
+                .arg(kinds.size() == 2
+                         ? QStringLiteral("both ") + kinds.join(QStringLiteral(" and "))
+                         : kinds.join(QStringLiteral(", "))));
         return options;
     }
     // In this order: the first option that cannot be used is the one named.

@@ -358,7 +358,8 @@ private Q_SLOTS:
         for (int i = 0; i < pieces; ++i) {
             QCOMPARE(result.pieces.at(i).number, i + 1);
             QCOMPARE(result.pieces.at(i).path, pieceIn(out, i + 1));
-            QVERIFY2(result.pieces.at(i).failure.text.isEmpty(), qPrintable(result.pieces.at(i).failure.text));
+            QVERIFY2(result.pieces.at(i).failure.text.isEmpty(),
+                     qPrintable(result.pieces.at(i).failure.text));
         }
         verifyPieces(result, out, reference, interval);
         if (QTest::currentTestFailed())
@@ -451,7 +452,8 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
 
-        const QRegularExpressionMatch match = QRegularExpression(error).match(failureClause(result.fileFailure));
+        const QRegularExpressionMatch match =
+            QRegularExpression(error).match(failureClause(result.fileFailure));
         QVERIFY2(match.hasMatch(), qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::NotChecked);
         QVERIFY(!result.stopped);
@@ -557,7 +559,8 @@ private Q_SLOTS:
         QCOMPARE(result.piecesWritten(), written);
         if (error.isEmpty()) {
             // The audio libFLAC decodes, the header's MD5 not matching it.
-            QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
+            QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                     qPrintable(failureClause(result.fileFailure)));
             QCOMPARE(result.check, Check::Mismatch);
             const fixtures::Decoded decoded = fixtures::decodeFlac(input);
             QVERIFY(decoded.ok);
@@ -600,7 +603,8 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
 
-        QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::Verified);
         QCOMPARE(result.pieces.size(), 4);
         QCOMPARE(result.pieces.at(1).failure.text,
@@ -638,7 +642,8 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(request, nullptr, &stop);
 
-        QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.pieces.size(), 3);
         QCOMPARE(result.pieces.at(0).failure.text,
                  "not written, it would replace the input file " + clash);
@@ -707,7 +712,8 @@ private Q_SLOTS:
         if (kind == "readonly")
             QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::Verified);
         QCOMPARE(result.pieces.size(), 4);
         QCOMPARE(result.piecesFailed(), 4);

@@ -135,7 +135,8 @@ private Q_SLOTS:
         request.options.parts = parts;
         request.options.minLastSeconds = minLast;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(joinedLengths(result, input), lengths);
         QCOMPARE(fixtures::filesIn(out).size(), lengths.size());
     }
@@ -286,7 +287,8 @@ private Q_SLOTS:
         request.options.parts = 3;
         request.options.namePattern = pattern;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(error.isEmpty() ? failureClause(result.fileFailure).isEmpty() : failureClause(result.fileFailure).contains(error),
+        QVERIFY2(error.isEmpty() ? failureClause(result.fileFailure).isEmpty()
+                                 : failureClause(result.fileFailure).contains(error),
                  qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(fixtures::filesIn(out), files);
         if (error.isEmpty())
@@ -399,7 +401,8 @@ private Q_SLOTS:
 
         request.options.snapSeconds = 1;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(failureClause(result.fileFailure).isEmpty(), qPrintable(failureClause(result.fileFailure)));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         const QList<quint64> lengths = joinedLengths(result, input);
         QCOMPARE(lengths.size(), parts);
         quint64 cut = 0;

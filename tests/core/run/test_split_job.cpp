@@ -39,7 +39,10 @@ struct Run
     {
         SplitJobIo io;
         io.files = &files;
-        io.interval = [this] { return SplitInterval::fromMenuIndex(int(intervalMenuTexts().indexOf(interval)), messages); };
+        io.interval = [this] {
+            return SplitInterval::fromMenuIndex(int(intervalMenuTexts().indexOf(interval)),
+                                                messages);
+        };
         io.outputFolder = [this] { return folder; };
         io.askTime = [this](const QString &prompt, const QString &defaultText) {
             asked << prompt + u'|' + defaultText;

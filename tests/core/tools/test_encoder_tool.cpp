@@ -5,8 +5,8 @@
 #include "audio_fixtures.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
-#include "core/timing/split_timing.h"
 #include "core/services/error_report.h"
+#include "core/timing/split_timing.h"
 #include "core/tools/duration_probe.h"
 #include "core/tools/encoder_tool.h"
 #include "fake_tool.h"
@@ -53,7 +53,7 @@ class TestEncoderTool : public QObject
         io.files = &files;
         io.interval = [interval, &outcome] {
             return SplitInterval::fromMenuIndex(int(intervalMenuTexts().indexOf(interval)),
-                                              outcome.messages);
+                                                outcome.messages);
         };
         const QString out = folder.isEmpty() ? m_out : folder;
         io.outputFolder = [out] { return out; };

@@ -339,12 +339,11 @@ void tellEnd(FlacCutResult &result, const CopyEnd &ended, const FlacCopyReader::
     if (ended.stopped) {
         result.stopped = true;
     } else if (ended.failure) {
-        result.fileFailure =
-            Failure(ended.failure.kind,
-                    QStringLiteral("decoding failed in piece %1 at %2: %3")
-                        .arg(planned.plan.pieceAt(ended.failedAt) + 1)
-                        .arg(formatSeconds(qint64(ended.failedAt / info.sampleRate)),
-                             ended.failure.text));
+        result.fileFailure = Failure(
+            ended.failure.kind,
+            QStringLiteral("decoding failed in piece %1 at %2: %3")
+                .arg(planned.plan.pieceAt(ended.failedAt) + 1)
+                .arg(formatSeconds(qint64(ended.failedAt / info.sampleRate)), ended.failure.text));
     } else {
         const QByteArray announced(reinterpret_cast<const char *>(stored.data()) + 18, 16);
         result.check = !info.md5Set                  ? FlacCutResult::Check::NotSet

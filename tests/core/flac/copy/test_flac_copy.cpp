@@ -440,7 +440,8 @@ private Q_SLOTS:
         // A failure before the last piece's planned end drops that piece.
         QCOMPARE(result.piecesWritten(), frameAfter ? 2 : 3);
         if (frameAfter) {
-            QVERIFY2(failureClause(result.fileFailure).endsWith(": the frames lose their sync (damaged data)"),
+            QVERIFY2(failureClause(result.fileFailure)
+                         .endsWith(": the frames lose their sync (damaged data)"),
                      qPrintable(failureClause(result.fileFailure)));
             QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
         } else {

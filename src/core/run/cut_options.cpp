@@ -448,8 +448,8 @@ bool tellPlanProblems(const QString &file, const FlacCutPlan &plan, const PlanOu
     QStringList paths;
     for (const QString &path : plan.paths)
         paths << path;
-    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-        output.problem(file, there);
+    if (const Failure there = existingPiecesProblem(paths)) {
+        output.problem(file, there.text);
         fine = false;
     }
     if (plan.damage) {

@@ -164,7 +164,7 @@ QString SplitJob::Private::toolPiecesProblem(const QString &folder) const
         if (keys.isEmpty() || madeFrom.value(keys.constLast()) != self)
             paths << path;
     }
-    return existingPiecesProblem(paths);
+    return existingPiecesProblem(paths).text;
 }
 
 QString SplitJob::Private::toolPieceRefusal()
@@ -262,8 +262,8 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     if (paths.isEmpty() && request.options.namePattern.isEmpty())
         for (qint64 number = 1; number <= pieceCount; ++number)
             paths << request.piecePath(number);
-    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-        failures.addFile(input, there);
+    if (const Failure there = existingPiecesProblem(paths)) {
+        failures.addFile(input, there.text);
         fileDone();
         return;
     }

@@ -251,9 +251,9 @@ SplitOptionValues SplitOptionsDialog::values() const
     return values;
 }
 
-QString SplitOptionsDialog::problem() const
+Failure SplitOptionsDialog::problem() const
 {
-    return splitRunOptions(values()).cut.failure.text;
+    return splitRunOptions(values()).cut.failure;
 }
 
 QString SplitOptionsDialog::exampleName() const
@@ -314,7 +314,7 @@ void SplitOptionsDialog::refresh()
 void SplitOptionsDialog::accept()
 {
     refresh();
-    if (!problem().isEmpty())
+    if (problem())
         return;
     QDialog::accept();
 }

@@ -27,8 +27,8 @@ public:
                        qint64 intervalSeconds, QWidget *parent = nullptr);
 
     SplitOptionValues values() const;
-    // Why the choices cannot be used; "" when they can.
-    QString problem() const;
+    // Why the choices cannot be used; none when they can.
+    Failure problem() const;
     // The name of the example file's first piece, as shown.
     QString exampleName() const;
 

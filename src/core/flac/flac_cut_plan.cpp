@@ -210,8 +210,8 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
                                       ? QString::fromLatin1(NamePattern::TrackDefault)
                                       : options.namePattern);
         const NamePattern::Names names = pattern.allNames(request.inputPath, fields);
-        if (!names.error.isEmpty())
-            return Failure(FailureKind::Naming, names.error);
+        if (names.failure)
+            return names.failure;
         for (const QString &name : names.names)
             result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
         return Failure();
@@ -226,8 +226,8 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
         seconds.push_back(qint64(start / rate));
     const NamePattern pattern(options.namePattern);
     const NamePattern::Names names = pattern.allNames(request.inputPath, seconds);
-    if (!names.error.isEmpty())
-        return Failure(FailureKind::Naming, names.error);
+    if (names.failure)
+        return names.failure;
     for (const QString &name : names.names)
         result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
     return Failure();

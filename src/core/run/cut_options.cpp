@@ -220,9 +220,9 @@ Failure readPlan(const OptionValues &given, CutOptions &options)
     if (!text)
         return text.failure();
     const CutTimes times = readCutTimes(*text);
-    if (!times.error.isEmpty())
+    if (times.failure)
         return unusable(
-            QStringLiteral("the times of %1 cannot be used: %2").arg(option, times.error));
+            QStringLiteral("the times of %1 cannot be used: %2").arg(option, times.failure.text));
     if (times.ns.empty())
         return unusable(QStringLiteral("%1 gives no time to cut at").arg(option));
     flac.kind = FlacPlanKind::AtTimes;
@@ -285,9 +285,9 @@ Failure readNaming(const OptionValues &given, CutOptions &options)
     if (given.isSet(QStringLiteral("name"))) {
         options.flac.namePattern = given.value(QStringLiteral("name"));
         const NamePattern pattern(options.flac.namePattern);
-        if (!pattern.error().isEmpty())
+        if (pattern.failure())
             return unusable(QStringLiteral("the name pattern \"%1\" cannot be used: %2")
-                                .arg(options.flac.namePattern, pattern.error()));
+                                .arg(options.flac.namePattern, pattern.failure().text));
     }
     options.flac.number = given.isSet(QStringLiteral("number"));
     return Failure();

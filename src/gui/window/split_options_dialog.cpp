@@ -294,8 +294,8 @@ void SplitOptionsDialog::refresh()
                                 ? now.value(QStringLiteral("NamePattern"))
                                 : QString::fromLatin1(NamePattern::Default);
     const NamePattern names(pattern);
-    if (!names.error().isEmpty()) {
-        m_exampleName = QStringLiteral("(none: ") + names.error() + u')';
+    if (const Failure unusable = names.failure()) {
+        m_exampleName = QStringLiteral("(none: ") + unusable.text + u')';
         m_example->setText(QStringLiteral("Example: ") + m_exampleName);
         return;
     }

@@ -363,7 +363,7 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
     if (!header.info.valid) {
         FlacCutPlan result;
         result.info = header.info;
-        result.failure = Failure(FailureKind::Unreadable, header.error);
+        result.failure = header.failure;
         return result;
     }
     return planFrom(request, header, nullptr, stop);

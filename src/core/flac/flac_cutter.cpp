@@ -25,7 +25,7 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
         observer->lengthCounted(planned.samples, planned.info.sampleRate);
     const FlacHeader header = readFlacHeader(request.inputPath);
     if (!header.info.valid) {
-        result.fileFailure = Failure(FailureKind::Unreadable, header.error);
+        result.fileFailure = header.failure;
         return result;
     }
     result = request.copyFrames ? cutFlacByCopy(request, planned, header, observer, stop)

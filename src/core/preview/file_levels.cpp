@@ -312,7 +312,7 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
     const FlacHeader header = readFlacHeader(path);
     levels.info = header.info;
     if (!header.info.valid) {
-        levels.error = header.error;
+        levels.error = header.failure.text;
         return levels;
     }
     levels.binSamples = flacPlanBinSamples(header.info.sampleRate);

@@ -75,12 +75,12 @@ int printDryRun(const SplitSettings &settings)
                                   settings.folder, output);
     if (status != 0 || settings.cut.plotPath.isEmpty())
         return status == 0 ? ExitDone : ExitFailed;
-    const QString error =
+    const Failure plot =
         writePlotFile(settings.inputs.first(), settings.interval.seconds(), settings.cut.flac,
                       settings.folder, settings.cut.plotPath, settings.cut.plotSize);
-    if (!error.isEmpty())
-        printError(error);
-    return error.isEmpty() ? ExitDone : ExitFailed;
+    if (plot)
+        printError(failureClause(plot));
+    return plot ? ExitFailed : ExitDone;
 }
 
 // Names that collide in any file stop the whole run, before its first piece.

@@ -231,8 +231,8 @@ void CutPreviewWindow::replan()
         planCutPreview(*m_levels, m_file, m_interval, m_options, [this, folder, count](qint64 n) {
             return pieceName(m_file, folder, n, count);
         });
-    if (!m_preview.error.isEmpty())
-        m_status->setText(tr("Cannot be cut as asked: %1").arg(m_preview.error));
+    if (m_preview.failure)
+        m_status->setText(tr("Cannot be cut as asked: %1").arg(failureClause(m_preview.failure)));
     else if (m_levels->damaged.isEmpty())
         m_status->setText(m_preview.pieces.size() == 1
                               ? tr("1 piece")
@@ -301,7 +301,7 @@ PcmClip CutPreviewWindow::clipAround(qint64 piece) const
 {
     if (piece < 1 || piece > qint64(m_preview.pieces.size()) || m_preview.rate == 0) {
         PcmClip none;
-        none.error = tr("Select a cut to listen to");
+        none.failure = Failure(FailureKind::Refused, tr("Select a cut to listen to"));
         return none;
     }
     const quint64 reach = quint64(ListenSeconds * m_preview.rate);
@@ -312,8 +312,8 @@ void CutPreviewWindow::playSelected()
 {
     const PcmClip clip = clipAround(selectedPiece());
     if (!m_player->play(clip))
-        m_status->setText(clip.error.isEmpty() ? tr("The audio output cannot play this file")
-                                               : clip.error);
+        m_status->setText(!clip.failure ? tr("The audio output cannot play this file")
+                                        : clip.failure.text);
 }
 
 } // namespace tessaline

@@ -116,7 +116,7 @@ private Q_SLOTS:
         std::vector<double> reported;
         const FileLevels levels =
             computeFileLevels(input, nullptr, [&](double f) { reported.push_back(f); });
-        QVERIFY2(levels.ok, qPrintable(levels.error));
+        QVERIFY2(levels.ok, qPrintable(levels.failure.text));
         QCOMPARE(levels.samples(), quint64(6 * 48000));
         QVERIFY(levels.damaged.isEmpty());
         QVERIFY(!reported.empty());
@@ -216,7 +216,7 @@ private Q_SLOTS:
         const FileLevels expected = computeFileLevels(sound, nullptr, {});
         QVERIFY(expected.ok);
         const FileLevels levels = computeFileLevels(damaged, nullptr, {});
-        QVERIFY2(levels.ok, qPrintable(levels.error));
+        QVERIFY2(levels.ok, qPrintable(levels.failure.text));
         QVERIFY2(levels.damaged.isEmpty(), qPrintable(levels.damaged));
         QCOMPARE(levels.samples(), quint64(seconds * 44100));
         QVERIFY(levels.scan.levels == expected.scan.levels);
@@ -241,8 +241,8 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeAll(text, "no audio here"));
         const FileLevels levels = computeFileLevels(text, nullptr, {});
         QVERIFY(!levels.ok);
-        QVERIFY(!levels.error.isEmpty());
-        QVERIFY(!planCutPreview(levels, text, 3, {}, namesIn(dir.path())).error.isEmpty());
+        QVERIFY(bool(levels.failure));
+        QVERIFY(bool(planCutPreview(levels, text, 3, {}, namesIn(dir.path())).failure));
         QVERIFY(!computeFileLevels(dir.filePath("missing.flac"), nullptr, {}).ok);
     }
 
@@ -288,7 +288,7 @@ private Q_SLOTS:
         options.snapSeconds = snap;
         options.number = number;
         const CutPreview preview = planCutPreview(levels, input, interval, options, namesIn(out));
-        QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+        QVERIFY2(!preview.failure, qPrintable(preview.failure.text));
 
         std::vector<quint64> plannedNow;
         for (const CutPreview::Piece &piece : preview.pieces)
@@ -341,7 +341,7 @@ private Q_SLOTS:
         for (const bool ownGap : {false, true}) {
             options.cue.gapsToOwnTrack = ownGap;
             const CutPreview preview = planCutPreview(levels, input, 5, options, namesIn(out));
-            QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+            QVERIFY2(!preview.failure, qPrintable(preview.failure.text));
             const quint64 second = ownGap ? 4 * 44100 : 4 * 44100 + 50 * 588;
             QCOMPARE(startsOf(preview), (std::vector<quint64>{0, second}));
             QCOMPARE(startsOf(preview), cutStarts(input, out, 5, options));
@@ -383,7 +383,7 @@ private Q_SLOTS:
         options.parts = 2;
         options.snapSeconds = 1;
         const CutPreview preview = planCutPreview(levels, input, 300, options, namesIn(out));
-        QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+        QVERIFY2(!preview.failure, qPrintable(preview.failure.text));
         // The first window of ten 5 ms bins wholly in the nearer pause: the
         // cut at its middle bin.
         const std::vector<quint64> expected{0, 18200};
@@ -526,7 +526,7 @@ private Q_SLOTS:
         const fixtures::Decoded whole = fixtures::decodeFlac(input);
         QVERIFY(whole.ok);
         const PcmClip clip = decodeClip(input, quint64(at * 44100), 3 * 44100, 3 * 44100);
-        QVERIFY2(clip.error.isEmpty(), qPrintable(clip.error));
+        QVERIFY2(!clip.failure, qPrintable(clip.failure.text));
         QCOMPARE(clip.rate, 44100u);
         QCOMPARE(clip.channels, 2u);
         QCOMPARE(clip.first, first);

@@ -3,6 +3,7 @@
 // cache of levels, and the audio around a cut. Real files, real libFLAC.
 
 #include "core/flac/flac_cutter.h"
+#include "core/preview/clip_job.h"
 #include "core/preview/cut_audio.h"
 #include "core/preview/cut_preview.h"
 #include "core/preview/file_levels.h"
@@ -551,6 +552,32 @@ private Q_SLOTS:
                 QFAIL(qPrintable(
                     QStringLiteral("sample %1: %2, not %3").arg(i).arg(got).arg(expected)));
         }
+    }
+
+    // The clip is decoded off the asking thread; a second request stops the
+    // first, and only the clip last asked for arrives. A file that cannot be
+    // read sends its failure.
+    void clipJobSendsTheLastClipOnly()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac");
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=12", "-ac", "2",
+                                  "-sample_fmt", "s16", input}));
+        ClipJob job;
+        QSignalSpy ready(&job, &ClipJob::clipReady);
+        job.request(input, 2 * 44100, 44100, 44100);
+        job.request(input, 8 * 44100, 44100, 44100);
+        QVERIFY(ready.wait());
+        QTest::qWait(100); // nothing of the first request comes after
+        QCOMPARE(ready.size(), 1);
+        const PcmClip clip = ready.at(0).at(0).value<PcmClip>();
+        QVERIFY2(!clip.failure, qPrintable(clip.failure.text));
+        QCOMPARE(clip.first, quint64(7 * 44100));
+        QCOMPARE(clip.frames, quint64(2 * 44100));
+
+        job.request(dir.filePath("none.flac"), 0, 44100, 44100);
+        QVERIFY(ready.wait());
+        QCOMPARE(ready.at(1).at(0).value<PcmClip>().failure.kind, FailureKind::Unreadable);
     }
 };
 

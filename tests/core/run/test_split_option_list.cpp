@@ -282,16 +282,17 @@ private Q_SLOTS:
         const QString page = QStringLiteral(TESSALINE_SOURCE_DIR "/data/man/tessaline.1");
         QCOMPARE(manualFile({"/nonexistent/tessaline.1.gz", page}), page);
         QCOMPARE(manualFile({"/nonexistent/tessaline.1"}), QString());
-        QString problem;
-        const QString text = manualText(page, &problem);
-        QCOMPARE(problem, QString());
+        const Result<QString> read = manualText(page);
+        QVERIFY2(read, qPrintable(read.failure().text));
+        const QString text = *read;
         QVERIFY2(text.contains("NAME") && text.contains("Start Splitting"), qPrintable(text));
         QVERIFY(!text.contains(QChar(8))); // no overstrikes
         QVERIFY(!text.contains(".TH"));    // set, not the source
         const QString readme = QStringLiteral(TESSALINE_SOURCE_DIR "/README.md");
-        QVERIFY(manualText(readme, &problem).startsWith("# Tessaline"));
-        QCOMPARE(manualText("/nonexistent/README.md", &problem), QString());
-        QVERIFY(!problem.isEmpty());
+        QVERIFY(manualText(readme).valueOr(QString()).startsWith("# Tessaline"));
+        const Result<QString> none = manualText("/nonexistent/README.md");
+        QCOMPARE(none.failure().kind, FailureKind::Unreadable);
+        QVERIFY(!none.failure().text.isEmpty());
     }
 };
 

@@ -253,8 +253,8 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     pieceCount = announcedPieceCount(input, intervalSeconds, request.options);
     request.piecePath = cutPiecePaths(folder, pieceCount);
     // None of a file's pieces may join the set of another file of its name.
-    if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
-        failures.addFile(input, clash);
+    if (const Failure clash = sameNameClash(folder)) {
+        failures.addFile(input, clash.text);
         fileDone();
         return;
     }

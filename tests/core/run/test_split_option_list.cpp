@@ -84,11 +84,11 @@ private Q_SLOTS:
                         switched = &other;
                 QVERIFY2(switched && switched->kind == SplitOption::Kind::Switch, option.flag);
                 int level = 0;
-                QVERIFY2(!parsed(arguments, &level).error.isEmpty(), option.flag);
+                QVERIFY2(bool(parsed(arguments, &level).failure), option.flag);
                 arguments.prepend(QStringLiteral("--") + QLatin1String(switched->flag));
             }
             int level = 0;
-            QVERIFY2(parsed(arguments, &level).error.isEmpty(), option.flag);
+            QVERIFY2(!parsed(arguments, &level).failure, option.flag);
         }
         // The copy shares its key with the list's context menu, as before.
         QVERIFY(keys.contains("LosslessCopy"));
@@ -184,7 +184,7 @@ private Q_SLOTS:
         int level = -1;
         const CutOptions line = parsed(made, &level);
         QCOMPARE(window.cut.failure.text, QString());
-        QCOMPARE(line.error, QString());
+        QCOMPARE(line.failure.text, QString());
         if (!window.cut.copyFrames) // a copy encodes only the frames at the cuts, at its own level
             QCOMPARE(window.compressionLevel, level);
         QCOMPARE(window.cut.copyFrames, line.copyFrames);

@@ -57,6 +57,22 @@ CueSheet album()
     return parsed.sheet;
 }
 
+QList<int> numbersOf(const CueTrackPlan &plan)
+{
+    QList<int> numbers;
+    for (const CuePiece &piece : plan.pieces)
+        numbers.append(piece.number);
+    return numbers;
+}
+
+QList<quint64> startsOf(const CueTrackPlan &plan)
+{
+    QList<quint64> starts;
+    for (const CuePiece &piece : plan.pieces)
+        starts.append(piece.start);
+    return starts;
+}
+
 } // namespace
 
 class TestCueSheet : public QObject
@@ -272,14 +288,8 @@ private Q_SLOTS:
         QFETCH(QList<quint64>, starts);
         const CueTrackPlan plan = cueTrackPlan(album(), 0, 44100, 44100 * 60, CuePregap(pregap));
         QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
-        QList<int> gotNumbers;
-        QList<quint64> gotStarts;
-        for (const CuePiece &piece : plan.pieces) {
-            gotNumbers.append(piece.number);
-            gotStarts.append(piece.start);
-        }
-        QCOMPARE(gotNumbers, numbers);
-        QCOMPARE(gotStarts, starts);
+        QCOMPARE(numbersOf(plan), numbers);
+        QCOMPARE(startsOf(plan), starts);
     }
 
     void tagsEachPiece()
@@ -417,14 +427,8 @@ private Q_SLOTS:
         const CueTrackPlan plan =
             cueTrackPlan(parsed.sheet, 0, 44100, 44100 * 20, CuePregap::ToTrackBefore);
         QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
-        QList<int> gotNumbers;
-        QList<quint64> gotStarts;
-        for (const CuePiece &piece : plan.pieces) {
-            gotNumbers.append(piece.number);
-            gotStarts.append(piece.start);
-        }
-        QCOMPARE(gotNumbers, numbers);
-        QCOMPARE(gotStarts, starts);
+        QCOMPARE(numbersOf(plan), numbers);
+        QCOMPARE(startsOf(plan), starts);
     }
 };
 

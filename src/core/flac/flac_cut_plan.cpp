@@ -184,6 +184,38 @@ Result<std::vector<quint64>> cueStarts(const FlacCutRequest &request, const Foun
     return starts;
 }
 
+// The titles given by piece, where there is one per piece.
+void giveTitles(const FlacPlanOptions &options, std::size_t pieces, FlacCutPlan &result)
+{
+    if (options.kind != FlacPlanKind::AtTimes || options.pieceTitles.size() != pieces)
+        return;
+    if (std::none_of(options.pieceTitles.cbegin(), options.pieceTitles.cend(),
+                     [](const QString &title) { return !title.isEmpty(); }))
+        return;
+    for (const QString &title : options.pieceTitles)
+        result.pieceTexts.push_back(FlacCutPlan::PieceText{title, {}});
+}
+
+// The file names typed for single pieces, in place of the planned ones;
+// a name two pieces would share fails the plan.
+Failure giveNames(const FlacPlanOptions &options, FlacCutPlan &result)
+{
+    if (options.kind != FlacPlanKind::AtTimes || options.pieceNames.size() != result.paths.size())
+        return Failure();
+    QSet<QString> seen;
+    for (std::size_t k = 0; k < result.paths.size(); ++k) {
+        const QString &name = options.pieceNames[k];
+        if (!name.isEmpty())
+            result.paths[k] = normalizedPath(folderPart(result.paths[k]) + u'/' + name);
+        if (seen.contains(result.paths[k]))
+            return Failure(
+                FailureKind::Naming,
+                QStringLiteral("two pieces would be named %1").arg(fileNamePart(result.paths[k])));
+        seen.insert(result.paths[k]);
+    }
+    return Failure();
+}
+
 // ---- The snap: equal pieces' cuts moved into pauses.
 
 std::vector<quint64> snapped(const FlacCutRequest &request, unsigned rate, const Measure &measure,
@@ -270,7 +302,10 @@ FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &heade
     if (result.damage)
         result.plan.endAt(result.samples);
 
+    giveTitles(request.options, result.plan.starts().size(), result);
     result.failure = namePieces(request, rate, result, fields);
+    if (!result.failure)
+        result.failure = giveNames(request.options, result);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "core/flac/format/flac_tag_block.h"
 #include "core/run/split_job.h"
 #include "core/timing/cut_times.h"
+#include "core/timing/label_list.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
 #include "core/timing/split_timing.h"
@@ -219,6 +220,20 @@ Failure readPlan(const OptionValues &given, CutOptions &options)
     const Result<QString> text = readTimesText(given);
     if (!text)
         return text.failure();
+    if (option == QLatin1String("--at-file") && looksLikeLabelList(*text)) {
+        const Result<LabelCuts> labels = readLabelList(*text);
+        if (!labels)
+            return unusable(QStringLiteral("the labels of --at-file cannot be used: %1")
+                                .arg(labels.failure().text));
+        if (labels.value().ns.empty())
+            return unusable(QStringLiteral("--at-file gives no time to cut at"));
+        flac.kind = FlacPlanKind::AtTimes;
+        flac.cutTimesNs = labels.value().ns;
+        flac.pieceTitles = labels.value().titles;
+        if (!labels.value().note.isEmpty())
+            options.note = option + QStringLiteral(": ") + labels.value().note;
+        return Failure();
+    }
     const CutTimes times = readCutTimes(*text);
     if (times.failure)
         return unusable(
@@ -293,7 +308,7 @@ Failure readNaming(const OptionValues &given, CutOptions &options)
     return Failure();
 }
 
-// --dry-run, --json, --plot and --plot-size: what is printed or drawn.
+// --dry-run, --json, --plot, --plot-size and --write-cue: what is printed, drawn or written.
 Failure readListing(const OptionValues &given, CutOptions &options)
 {
     options.dryRun = given.isSet(QStringLiteral("dry-run"));
@@ -308,6 +323,9 @@ Failure readListing(const OptionValues &given, CutOptions &options)
     options.plotPath = given.value(QStringLiteral("plot"));
     if (given.isSet(QStringLiteral("plot")) && !options.dryRun)
         return unusable(QStringLiteral("--plot goes with --dry-run only"));
+    options.cuePath = given.value(QStringLiteral("write-cue"));
+    if (given.isSet(QStringLiteral("write-cue")) && !options.dryRun)
+        return unusable(QStringLiteral("--write-cue goes with --dry-run only"));
     return Failure();
 }
 
@@ -419,9 +437,6 @@ QByteArray summaryJson(const SplitResult &result)
                  {QStringLiteral("files"), files}});
 }
 
-namespace {
-
-// The plan of one file as the run would make it, its names in `outputFolder`.
 FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOptions &options,
                        const QString &outputFolder)
 {
@@ -438,6 +453,8 @@ FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOpt
     };
     return planFlacCut(request, nullptr);
 }
+
+namespace {
 
 // What the real run would say at its end of a planned file; false when the
 // run would fail it: damage fails the file, a header claiming less does not.

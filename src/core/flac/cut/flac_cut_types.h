@@ -54,6 +54,12 @@ struct FlacPlanOptions
     // AtTimes: where the pieces after the first start, from the audio's start,
     // in nanoseconds: rising, each above zero. Each lands on the nearest sample.
     std::vector<qint64> cutTimesNs;
+    // AtTimes, by piece from the first: the TITLE each piece gets (a label
+    // list's labels, or typed in the preview) and a file name of its own
+    // (typed in the preview); an empty entry, or a list that is not one per
+    // piece, leaves the piece what the plan gives it.
+    std::vector<QString> pieceTitles;
+    std::vector<QString> pieceNames;
     PauseRule pause;           // AtPauses
     CueRule cue;               // CueTracks
     qint64 minLastSeconds = 0; // a shorter last piece is joined to the one before

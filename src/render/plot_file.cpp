@@ -27,15 +27,15 @@ Failure plotPathRefusal(const QString &png)
                                                  "name a new one for the picture"));
 }
 
-QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
+Failure writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
                       const QString &outputFolder, const QString &png, const QSize &size,
                       const std::atomic<bool> *stop)
 {
     if (const Failure refused = plotPathRefusal(png))
-        return refused.text;
+        return refused;
     const FileLevels levels = computeFileLevels(input, stop, {});
     if (!levels.ok)
-        return levels.error;
+        return levels.failure;
     FlacPlanOptions planned = options;
     planned.outputFolder = outputFolder;
     const qint64 count = announcedPieceCount(input, intervalSeconds, options);
@@ -44,23 +44,24 @@ QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPl
             return normalizedPath(outputFolder + u'/' +
                                   fileNamePart(defaultPieceName(input, number, count)));
         });
-    if (!preview.error.isEmpty())
-        return preview.error;
+    if (preview.failure)
+        return preview.failure;
     const QImage image = plotImage(levels, preview, size);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return QStringLiteral("the picture %1 cannot be drawn").arg(oneLine(png));
+        return Failure(FailureKind::Writing,
+                       QStringLiteral("the picture %1 cannot be drawn").arg(oneLine(png)));
     // Written under a hidden name and named without replacing: a file that
     // took the name meanwhile stays as it is.
     PartialFile file(png);
     if (const Failure created = file.create())
-        return created.text;
+        return created;
     if (!file.writeAll(bytes.constData(), std::size_t(bytes.size())))
-        return file.failure("write", errno).text;
+        return file.failure("write", errno);
     if (const Failure published = file.publish())
-        return published.kind == FailureKind::Exists ? plotPathRefusal(png).text : published.text;
-    return QString();
+        return published.kind == FailureKind::Exists ? plotPathRefusal(png) : published;
+    return Failure();
 }
 
 } // namespace tessaline

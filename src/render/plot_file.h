@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/failure.h"
+
 #include "core/flac/cut/flac_cut_types.h"
 
 #include <QSize>
@@ -17,8 +18,8 @@ Failure plotPathRefusal(const QString &png);
 
 // Draws the waveform of `input` with the cuts of its plan into the PNG file
 // `png` at `size`; piece names as the dry run prints them. The file appears
-// whole or not at all, and never in place of another. Returns the error, empty on success.
-QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
+// whole or not at all, and never in place of another.
+Failure writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
                       const QString &outputFolder, const QString &png, const QSize &size,
                       const std::atomic<bool> *stop = nullptr);
 

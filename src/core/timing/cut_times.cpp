@@ -91,13 +91,14 @@ CutTimes readCutTimes(const QString &text)
                 k + 1 < entries.size() ? decimalCommaTime(entry, entries[k + 1]) : std::nullopt;
             const std::optional<qint64> ns = meant ? std::nullopt : parseTimeNs(entry);
             if (!ns) {
-                times.error =
+                QString why =
                     meant ? QStringLiteral("\"%1,%2\" is not a time (a decimal comma): did you "
                                            "mean %3?")
                                 .arg(entry.trimmed(), entries[k + 1].trimmed(), *meant)
                           : notATime(entry);
                 if (lines.size() > 1)
-                    times.error = QStringLiteral("line %1: ").arg(line + 1) + times.error;
+                    why = QStringLiteral("line %1: ").arg(line + 1) + why;
+                times.failure = Failure(FailureKind::Unreadable, why);
                 times.ns.clear();
                 return times;
             }

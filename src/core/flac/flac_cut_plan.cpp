@@ -12,6 +12,7 @@
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_timing.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -233,6 +234,34 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
     return Failure();
 }
 
+// The names and titles the user set by hand, over the plan's own. A name is
+// a file name in the folder the piece would go to.
+void labelPieces(const FlacPlanOptions &options, FlacCutPlan &result)
+{
+    const std::size_t count = result.plan.starts().size();
+    bool titled = false;
+    for (std::size_t k = 0; k < std::min(count, options.labels.size()); ++k) {
+        const PieceLabel &label = options.labels[k];
+        if (!label.name.isEmpty() && k < result.paths.size())
+            result.paths[k] = normalizedPath(QFileInfo(result.paths[k]).path() + u'/' + label.name);
+        titled = titled || !label.title.isEmpty();
+    }
+    if (!titled)
+        return;
+    result.pieceTexts.resize(std::max(result.pieceTexts.size(), count));
+    for (std::size_t k = 0; k < std::min(count, options.labels.size()); ++k) {
+        const QString &title = options.labels[k].title;
+        if (title.isEmpty())
+            continue;
+        FlacCutPlan::PieceText &text = result.pieceTexts[k];
+        text.title = title;
+        // A title set by hand is the title; the numbers still count the pieces.
+        if (options.number && text.tags.isEmpty())
+            text.tags = {{QStringLiteral("TRACKNUMBER"), QString::number(k + 1)},
+                         {QStringLiteral("TRACKTOTAL"), QString::number(count)}};
+    }
+}
+
 // A plan of the whole file: its length counted from the frames (the header
 // only claims it), then the starts by the plan's kind, then the names.
 FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &header,
@@ -271,6 +300,8 @@ FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &heade
         result.plan.endAt(result.samples);
 
     result.failure = namePieces(request, rate, result, fields);
+    if (!result.failure)
+        labelPieces(request.options, result);
     return result;
 }
 

@@ -43,6 +43,18 @@ struct PauseRule
     double thresholdDb = -50;
 };
 
+// A piece's name and title set by hand; empty: the plan's own (the name
+// pattern's, a cue track's, the numbered or the input's title).
+struct PieceLabel
+{
+    QString name; // a file name in the pieces' folder
+    QString title;
+    bool operator==(const PieceLabel &other) const
+    {
+        return name == other.name && title == other.title;
+    }
+};
+
 // What the command line asks beyond pieces of one length. Any of them makes
 // the cutter plan the whole file first, from the samples its frames hold
 // (counted from the frame headers, or one decode pass for --snap and pauses);
@@ -62,10 +74,13 @@ struct FlacPlanOptions
     QString namePattern;       // see NamePattern; empty: piecePath names the pieces
     QString outputFolder;      // where the pieces of namePattern go
     bool planAhead = false;    // the count and names of equal pieces are wanted first too
+    // By piece (from 0): names and titles set by hand over the plan's own;
+    // pieces past its end keep theirs.
+    std::vector<PieceLabel> labels;
     bool plansWholeFile() const
     {
         return kind != FlacPlanKind::Equal || parts > 0 || minLastSeconds > 0 || snapSeconds > 0 ||
-               number || !namePattern.isEmpty() || planAhead;
+               number || !namePattern.isEmpty() || planAhead || !labels.empty();
     }
     // The plan needs the audio's levels: one decode pass before the cut.
     bool needsLevels() const
@@ -169,9 +184,17 @@ struct FlacCutPlan
     {
         QString title;                       // the piece's TITLE (empty: the input's)
         QList<QPair<QString, QString>> tags; // fields over the input's own, by name
+        // Nothing of its own: the piece is tagged as if it had no text.
+        bool isEmpty() const { return title.isEmpty() && tags.isEmpty(); }
     };
     std::vector<PieceText> pieceTexts;
     qint64 count() const { return plan.count(samples); }
+    // Piece `k` is tagged with its text: it has one, or numbering (`number`)
+    // would not change the input's tags anyway.
+    bool hasOwnTags(std::size_t k, bool number) const
+    {
+        return k < pieceTexts.size() && (!pieceTexts[k].isEmpty() || !number);
+    }
 };
 
 } // namespace tessaline

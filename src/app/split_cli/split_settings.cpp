@@ -6,6 +6,7 @@
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
 #include "core/list/folder_scan.h"
+#include "core/run/plan_cue.h"
 #include "render/plot_file.h"
 
 #include <QDir>
@@ -72,6 +73,14 @@ int printDryRun(const SplitSettings &settings)
     };
     const int status = printPlans(settings.inputs, settings.interval.seconds(), settings.cut,
                                   settings.folder, output);
+    if (status == 0 && !settings.cut.cuePath.isEmpty()) {
+        const Failure failure = writePlanCue(settings.inputs.first(), settings.interval.seconds(),
+                                             settings.cut, settings.folder, settings.cut.cuePath);
+        if (failure) {
+            printError(oneLine(failure.text) + u'.');
+            return failure.kind == FailureKind::Exists ? ExitNotStarted : ExitFailed;
+        }
+    }
     if (status != 0 || settings.cut.plotPath.isEmpty())
         return status == 0 ? ExitDone : ExitFailed;
     const QString error =
@@ -173,6 +182,18 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
     if (!settings.cut.plotPath.isEmpty() && settings.inputs.size() != 1) {
         printError(QStringLiteral("--plot draws one file; give one FLAC file."));
         return ExitNotStarted;
+    }
+    if (!settings.cut.cuePath.isEmpty()) {
+        if (settings.inputs.size() != 1) {
+            printError(QStringLiteral("--write-cue writes the pieces of one file; give one FLAC "
+                                      "file."));
+            return ExitNotStarted;
+        }
+        if (QFileInfo::exists(settings.cut.cuePath)) {
+            printError(oneLine(settings.cut.cuePath) +
+                       QStringLiteral(" is already there; it is not replaced."));
+            return ExitNotStarted;
+        }
     }
     // A dry run writes nothing, so its folder need not exist yet.
     if (settings.cut.dryRun)

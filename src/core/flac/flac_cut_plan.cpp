@@ -12,7 +12,6 @@
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_timing.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -185,6 +184,38 @@ Result<std::vector<quint64>> cueStarts(const FlacCutRequest &request, const Foun
     return starts;
 }
 
+// The titles given by piece, where there is one per piece.
+void giveTitles(const FlacPlanOptions &options, std::size_t pieces, FlacCutPlan &result)
+{
+    if (options.kind != FlacPlanKind::AtTimes || options.pieceTitles.size() != pieces)
+        return;
+    if (std::none_of(options.pieceTitles.cbegin(), options.pieceTitles.cend(),
+                     [](const QString &title) { return !title.isEmpty(); }))
+        return;
+    for (const QString &title : options.pieceTitles)
+        result.pieceTexts.push_back(FlacCutPlan::PieceText{title, {}});
+}
+
+// The file names typed for single pieces, in place of the planned ones;
+// a name two pieces would share fails the plan.
+Failure giveNames(const FlacPlanOptions &options, FlacCutPlan &result)
+{
+    if (options.kind != FlacPlanKind::AtTimes || options.pieceNames.size() != result.paths.size())
+        return Failure();
+    QSet<QString> seen;
+    for (std::size_t k = 0; k < result.paths.size(); ++k) {
+        const QString &name = options.pieceNames[k];
+        if (!name.isEmpty())
+            result.paths[k] = normalizedPath(folderPart(result.paths[k]) + u'/' + name);
+        if (seen.contains(result.paths[k]))
+            return Failure(
+                FailureKind::Naming,
+                QStringLiteral("two pieces would be named %1").arg(fileNamePart(result.paths[k])));
+        seen.insert(result.paths[k]);
+    }
+    return Failure();
+}
+
 // ---- The snap: equal pieces' cuts moved into pauses.
 
 std::vector<quint64> snapped(const FlacCutRequest &request, unsigned rate, const Measure &measure,
@@ -234,34 +265,6 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
     return Failure();
 }
 
-// The names and titles the user set by hand, over the plan's own. A name is
-// a file name in the folder the piece would go to.
-void labelPieces(const FlacPlanOptions &options, FlacCutPlan &result)
-{
-    const std::size_t count = result.plan.starts().size();
-    bool titled = false;
-    for (std::size_t k = 0; k < std::min(count, options.labels.size()); ++k) {
-        const PieceLabel &label = options.labels[k];
-        if (!label.name.isEmpty() && k < result.paths.size())
-            result.paths[k] = normalizedPath(QFileInfo(result.paths[k]).path() + u'/' + label.name);
-        titled = titled || !label.title.isEmpty();
-    }
-    if (!titled)
-        return;
-    result.pieceTexts.resize(std::max(result.pieceTexts.size(), count));
-    for (std::size_t k = 0; k < std::min(count, options.labels.size()); ++k) {
-        const QString &title = options.labels[k].title;
-        if (title.isEmpty())
-            continue;
-        FlacCutPlan::PieceText &text = result.pieceTexts[k];
-        text.title = title;
-        // A title set by hand is the title; the numbers still count the pieces.
-        if (options.number && text.tags.isEmpty())
-            text.tags = {{QStringLiteral("TRACKNUMBER"), QString::number(k + 1)},
-                         {QStringLiteral("TRACKTOTAL"), QString::number(count)}};
-    }
-}
-
 // A plan of the whole file: its length counted from the frames (the header
 // only claims it), then the starts by the plan's kind, then the names.
 FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &header,
@@ -299,9 +302,10 @@ FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &heade
     if (result.damage)
         result.plan.endAt(result.samples);
 
+    giveTitles(request.options, result.plan.starts().size(), result);
     result.failure = namePieces(request, rate, result, fields);
     if (!result.failure)
-        labelPieces(request.options, result);
+        result.failure = giveNames(request.options, result);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "core/flac/format/flac_tag_block.h"
 #include "core/run/split_job.h"
 #include "core/timing/cut_times.h"
+#include "core/timing/label_list.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
 #include "core/timing/split_timing.h"
@@ -233,6 +234,24 @@ bool readPlanKind(const OptionValues &given, FlacPlanOptions &flac, QString &not
     QString text;
     if (!readTimesText(given, text, error))
         return false;
+    if (option == QLatin1String("--at-file") && looksLikeLabelList(text)) {
+        const Result<LabelCuts> labels = readLabelList(text);
+        if (!labels) {
+            error = QStringLiteral("the labels of --at-file cannot be used: %1")
+                        .arg(labels.failure().text);
+            return false;
+        }
+        if (labels.value().ns.empty()) {
+            error = QStringLiteral("--at-file gives no time to cut at");
+            return false;
+        }
+        flac.kind = FlacPlanKind::AtTimes;
+        flac.cutTimesNs = labels.value().ns;
+        flac.pieceTitles = labels.value().titles;
+        if (!labels.value().note.isEmpty())
+            note = option + QStringLiteral(": ") + labels.value().note;
+        return true;
+    }
     const CutTimes times = readCutTimes(text);
     if (!times.error.isEmpty()) {
         error = QStringLiteral("the times of %1 cannot be used: %2").arg(option, times.error);
@@ -311,7 +330,7 @@ bool readNaming(const OptionValues &given, CutOptions &options)
     return true;
 }
 
-// --dry-run, --json, --plot and --plot-size: what is printed or drawn.
+// --dry-run, --json, --plot, --plot-size and --write-cue: what is printed, drawn or written.
 bool readListing(const OptionValues &given, CutOptions &options)
 {
     options.dryRun = given.isSet(QStringLiteral("dry-run"));
@@ -328,6 +347,11 @@ bool readListing(const OptionValues &given, CutOptions &options)
     options.plotPath = given.value(QStringLiteral("plot"));
     if (given.isSet(QStringLiteral("plot")) && !options.dryRun) {
         options.error = QStringLiteral("--plot goes with --dry-run only");
+        return false;
+    }
+    options.cuePath = given.value(QStringLiteral("write-cue"));
+    if (given.isSet(QStringLiteral("write-cue")) && !options.dryRun) {
+        options.error = QStringLiteral("--write-cue goes with --dry-run only");
         return false;
     }
     return true;
@@ -441,9 +465,6 @@ QByteArray summaryJson(const SplitResult &result)
                  {QStringLiteral("files"), files}});
 }
 
-namespace {
-
-// The plan of one file as the run would make it, its names in `outputFolder`.
 FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOptions &options,
                        const QString &outputFolder)
 {
@@ -460,6 +481,8 @@ FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOpt
     };
     return planFlacCut(request, nullptr);
 }
+
+namespace {
 
 // What the real run would say at its end of a planned file; false when the
 // run would fail it: damage fails the file, a header claiming less does not.

@@ -39,8 +39,9 @@ struct CutOptions
     bool json = false;
     QString plotPath; // --plot: a PNG of the waveform and its cuts (with --dry-run)
     QSize plotSize{1600, 400};
-    QString error; // non-empty: one line saying which option cannot be used
-    QString note;  // non-empty: one line saying what was put right (times out of order)
+    QString cuePath; // --write-cue: the plan as a cue sheet (with --dry-run)
+    QString error;   // non-empty: one line saying which option cannot be used
+    QString note;    // non-empty: one line saying what was put right (times out of order)
     // Any option that only FLAC files cut in the program can follow.
     bool flacOnly() const { return flac.plansWholeFile() || dryRun || json; }
 };
@@ -80,6 +81,10 @@ struct PlanOutput
     std::function<bool(const QByteArray &line)> json;
     std::function<void(const QString &file, const QString &problem)> problem;
 };
+
+// The plan of one file as the run would make it, its names in `outputFolder`.
+FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOptions &options,
+                       const QString &outputFolder);
 
 // Gives each FLAC file's pieces (name, start and length), as text or JSON,
 // writing nothing. Returns the exit status: 0 every file could be planned and

@@ -24,7 +24,8 @@ bool sameOptions(const FlacPlanOptions &a, const FlacPlanOptions &b)
            samePause(a.pause, b.pause) && sameCue(a.cue, b.cue) &&
            a.minLastSeconds == b.minLastSeconds && a.snapSeconds == b.snapSeconds &&
            a.number == b.number && a.namePattern == b.namePattern &&
-           a.outputFolder == b.outputFolder && a.planAhead == b.planAhead && a.labels == b.labels;
+           a.outputFolder == b.outputFolder && a.planAhead == b.planAhead &&
+           a.pieceTitles == b.pieceTitles && a.pieceNames == b.pieceNames;
 }
 
 // "5:00", "1:30:00": an interval as the menu writes it.

@@ -30,7 +30,8 @@ struct FilePlan
     qint64 intervalSeconds = 0;
     // Everything else: the kind, equal parts, pauses, cue sheet, the cut
     // times (options.cutTimesNs, nanoseconds), shortest last piece, the
-    // move into quiet, numbering, the name pattern and the pieces' labels.
+    // move into quiet, numbering, the name pattern and, for cuts at times,
+    // the pieces' titles and names set by hand.
     FlacPlanOptions options;
     // The cut times were placed on the waveform, not typed.
     bool byHand = false;
@@ -40,13 +41,13 @@ struct FilePlan
     PlanKind kind() const;
     // This plan cut at `timesNs` (rising, each above zero) instead: typed or
     // placed by hand. Equal pieces' settings that would move them are dropped;
-    // the names, numbering and labels stay. Empty times: this plan unchanged.
+    // the names, numbering, titles and names set by hand stay. Empty times: this plan unchanged.
     FilePlan cutAt(std::vector<qint64> timesNs, bool placedByHand) const;
     // The same plan made the file's own.
     FilePlan owned() const;
     // This plan with the settings of the preview's option row taken from
     // `from`: the interval, equal parts, the move into quiet, the shortest
-    // last piece and numbering. Its kind, cuts and labels stay.
+    // last piece and numbering. Its kind, cuts, titles and names stay.
     FilePlan withOptionRow(const FilePlan &from) const;
 
     bool operator==(const FilePlan &other) const;

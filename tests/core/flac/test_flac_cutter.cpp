@@ -243,6 +243,60 @@ void verifyPieces(const FlacCutResult &result, const QString &folder, const QStr
     QCOMPARE(fixtures::filesIn(folder), expectedFiles);
 }
 
+// Where a stream's frames start: after "fLaC" and the last metadata block.
+qsizetype framesStart(const QByteArray &stream)
+{
+    qsizetype at = 4;
+    for (bool last = false; !last && at + 4 <= stream.size();) {
+        last = (uchar(stream[at]) & 0x80) != 0;
+        at += 4 + qsizetype(qFromBigEndian<quint32>(stream.constData() + at) & 0xffffff);
+    }
+    return at;
+}
+
+// `samples` (interleaved) as libFLAC's level 5 encodes them with its own MD5,
+// no metadata but STREAMINFO.
+QByteArray libflacLevel5(const fixtures::Decoded &audio)
+{
+    QByteArray out;
+    FLAC__StreamEncoder *encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(encoder, audio.channels);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, audio.bps);
+    FLAC__stream_encoder_set_sample_rate(encoder, audio.rate);
+    FLAC__stream_encoder_set_compression_level(encoder, 5);
+    struct Sink
+    {
+        QByteArray *out;
+        qsizetype at = 0;
+    } sink{&out};
+    auto write = [](const FLAC__StreamEncoder *, const FLAC__byte buffer[], size_t bytes, uint32_t,
+                    uint32_t, void *data) {
+        auto *s = static_cast<Sink *>(data);
+        const QByteArray part(reinterpret_cast<const char *>(buffer), qsizetype(bytes));
+        if (s->at == s->out->size())
+            s->out->append(part);
+        else
+            s->out->replace(s->at, part.size(), part);
+        s->at += part.size();
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    auto seek = [](const FLAC__StreamEncoder *, FLAC__uint64 offset, void *data) {
+        static_cast<Sink *>(data)->at = qsizetype(offset);
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+    };
+    auto tell = [](const FLAC__StreamEncoder *, FLAC__uint64 *offset, void *data) {
+        *offset = FLAC__uint64(static_cast<Sink *>(data)->at);
+        return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+    };
+    const bool ok = FLAC__stream_encoder_init_stream(encoder, write, seek, tell, nullptr, &sink) ==
+                        FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
+                    FLAC__stream_encoder_process_interleaved(encoder, audio.samples.data(),
+                                                             unsigned(audio.length())) &&
+                    FLAC__stream_encoder_finish(encoder);
+    FLAC__stream_encoder_delete(encoder);
+    return ok ? out : QByteArray();
+}
+
 } // namespace
 
 class TestFlacCutter : public QObject
@@ -404,6 +458,38 @@ private Q_SLOTS:
         QVERIFY(observer.failed.isEmpty());
         QCOMPARE(observer.lastDone, whole.length());
         QVERIFY(!observer.overlapped);
+    }
+
+    // The pieces' MD5s are computed beside the encoders, not by them: every
+    // piece must still be, frame for frame and in its STREAMINFO (lengths,
+    // frame sizes, MD5), what libFLAC's level 5 makes of its audio alone.
+    void piecesAreLibflacLevel5Bytes_data()
+    {
+        QTest::addColumn<qint64>("interval");
+        QTest::newRow("16-bit stereo 44.1 kHz, JPEG cover") << qint64(1);
+        QTest::newRow("24-bit 6 channels 96 kHz") << qint64(1);
+        QTest::newRow("8-bit mono 8 kHz") << qint64(2);
+    }
+
+    void piecesAreLibflacLevel5Bytes()
+    {
+        QFETCH(qint64, interval);
+        QTemporaryDir dir;
+        QString input, reference;
+        QVERIFY(makeInput(QTest::currentDataTag(), dir.path(), &input, &reference));
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const FlacCutResult result = cutFlac(requestFor(input, out, interval), nullptr, nullptr);
+        QCOMPARE(result.check, Check::Verified);
+        QVERIFY(result.pieces.size() >= 2);
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QVERIFY2(piece.reason.isEmpty(), qPrintable(piece.reason));
+            const QByteArray bytes = fixtures::readAll(piece.path);
+            const QByteArray expected = libflacLevel5(fixtures::decodeFlac(piece.path));
+            QVERIFY(!expected.isEmpty());
+            QCOMPARE(bytes.mid(8, 34).toHex(), expected.mid(8, 34).toHex());
+            QVERIFY(bytes.mid(framesStart(bytes)) == expected.mid(framesStart(expected)));
+        }
     }
 
     void damagedInputKeepsWholePieces_data()

@@ -42,7 +42,8 @@ FilePlan planOfKind(PlanKind kind)
         break;
     case PlanKind::ByHand:
         plan = plan.cutAt({1500000000, 2000000000, 3000000000}, true);
-        plan.options.labels = {{QStringLiteral("Intro.flac"), QStringLiteral("Intro")}};
+        plan.options.pieceTitles = {QStringLiteral("Intro"), {}, {}, {}};
+        plan.options.pieceNames = {QStringLiteral("Intro.flac"), {}, {}, {}};
         break;
     }
     return plan;
@@ -99,14 +100,14 @@ private Q_SLOTS:
     }
 
     // Cut at given times: what would move the cuts or count the pieces
-    // otherwise goes; names, numbering and labels stay.
+    // otherwise goes; names, numbering and titles set by hand stay.
     void cutAtKeepsTheNaming()
     {
         FilePlan plan = planOfKind(PlanKind::EqualParts);
         plan.options.snapSeconds = 2;
         plan.options.number = true;
         plan.options.namePattern = QStringLiteral("{n} - x");
-        plan.options.labels = {{QString(), QStringLiteral("First")}};
+        plan.options.pieceTitles = {QStringLiteral("First"), {}};
         const FilePlan cut = plan.cutAt({5000000000}, true);
         QCOMPARE(cut.options.kind, FlacPlanKind::AtTimes);
         QCOMPARE(cut.options.cutTimesNs, std::vector<qint64>{5000000000});
@@ -114,7 +115,7 @@ private Q_SLOTS:
         QCOMPARE(cut.options.snapSeconds, qint64(0));
         QVERIFY(cut.options.number);
         QCOMPARE(cut.options.namePattern, plan.options.namePattern);
-        QVERIFY(cut.options.labels == plan.options.labels);
+        QCOMPARE(cut.options.pieceTitles, plan.options.pieceTitles);
         QVERIFY(plan.cutAt({}, true) == plan);
         QVERIFY(cut != plan);
     }

@@ -138,8 +138,8 @@ private Q_SLOTS:
         // over numbered pieces.
         FilePlan hand = base.cutAt({nsAt(12345), nsAt(300001), nsAt(300002)}, true);
         hand.options.number = true;
-        hand.options.labels = {{QString(), QStringLiteral("Opening")},
-                               {QStringLiteral("Middle part.flac"), QString()}};
+        hand.options.pieceTitles = {QStringLiteral("Opening"), {}, {}, {}};
+        hand.options.pieceNames = {{}, QStringLiteral("Middle part.flac"), {}, {}};
         QTest::newRow("by hand, labelled") << false << hand << 4;
     }
     void drawnIsWritten()
@@ -178,14 +178,15 @@ private Q_SLOTS:
     }
 
     // What the user set by hand reaches the pieces: the cut on its sample,
-    // the title as typed (still numbered in its tags), the name as typed.
+    // the title and the name as typed, the other piece numbered.
     void handLabelsReachThePieces()
     {
         const QString out = m_dir.filePath("out-labels");
         QVERIFY(QDir().mkpath(out));
         FilePlan hand = windowPlan(5, FlacPlanOptions()).cutAt({nsAt(12345)}, true);
         hand.options.number = true;
-        hand.options.labels = {{QStringLiteral("Start.flac"), QStringLiteral("Opening")}};
+        hand.options.pieceTitles = {QStringLiteral("Opening"), {}};
+        hand.options.pieceNames = {QStringLiteral("Start.flac"), {}};
         FileList list;
         list.add(m_speech);
         list.setRowPlan(0, hand);

@@ -43,18 +43,6 @@ struct PauseRule
     double thresholdDb = -50;
 };
 
-// A piece's name and title set by hand; empty: the plan's own (the name
-// pattern's, a cue track's, the numbered or the input's title).
-struct PieceLabel
-{
-    QString name; // a file name in the pieces' folder
-    QString title;
-    bool operator==(const PieceLabel &other) const
-    {
-        return name == other.name && title == other.title;
-    }
-};
-
 // What the command line asks beyond pieces of one length. Any of them makes
 // the cutter plan the whole file first, from the samples its frames hold
 // (counted from the frame headers, or one decode pass for --snap and pauses);
@@ -66,6 +54,12 @@ struct FlacPlanOptions
     // AtTimes: where the pieces after the first start, from the audio's start,
     // in nanoseconds: rising, each above zero. Each lands on the nearest sample.
     std::vector<qint64> cutTimesNs;
+    // AtTimes, by piece from the first: the TITLE each piece gets (a label
+    // list's labels, or typed in the preview) and a file name of its own
+    // (typed in the preview); an empty entry, or a list that is not one per
+    // piece, leaves the piece what the plan gives it.
+    std::vector<QString> pieceTitles;
+    std::vector<QString> pieceNames;
     PauseRule pause;           // AtPauses
     CueRule cue;               // CueTracks
     qint64 minLastSeconds = 0; // a shorter last piece is joined to the one before
@@ -74,13 +68,10 @@ struct FlacPlanOptions
     QString namePattern;       // see NamePattern; empty: piecePath names the pieces
     QString outputFolder;      // where the pieces of namePattern go
     bool planAhead = false;    // the count and names of equal pieces are wanted first too
-    // By piece (from 0): names and titles set by hand over the plan's own;
-    // pieces past its end keep theirs.
-    std::vector<PieceLabel> labels;
     bool plansWholeFile() const
     {
         return kind != FlacPlanKind::Equal || parts > 0 || minLastSeconds > 0 || snapSeconds > 0 ||
-               number || !namePattern.isEmpty() || planAhead || !labels.empty();
+               number || !namePattern.isEmpty() || planAhead;
     }
     // The plan needs the audio's levels: one decode pass before the cut.
     bool needsLevels() const

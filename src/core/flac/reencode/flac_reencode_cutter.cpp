@@ -141,8 +141,9 @@ private:
     {
         const qint64 number = piece + 1;
         PcmChunk chunk;
+        Md5Pair::Digest md5{};
         for (;;) {
-            switch (m_queue.pop(piece, chunk)) {
+            switch (m_queue.pop(piece, chunk, md5)) {
             case PcmQueue::Pop::Chunk: {
                 const int32_t *planes[FLAC__MAX_CHANNELS] = {};
                 for (unsigned c = 0; c < chunk.channels && c < FLAC__MAX_CHANNELS; ++c)
@@ -159,7 +160,7 @@ private:
             }
             case PcmQueue::Pop::End:
                 if (!failed)
-                    record(number, path, writer.commit());
+                    record(number, path, writer.commit(md5));
                 return;
             case PcmQueue::Pop::Aborted:
                 // Stopped, or the file failed while this piece was in progress.

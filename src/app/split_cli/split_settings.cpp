@@ -44,7 +44,8 @@ bool cueSheetInputs(const CueRule &cue, QStringList *files)
 {
     const FoundCueSheet sheet = readCueFile(cue.sheetPath, cue.charset);
     if (sheet.failure) {
-        printError(sheet.failure.text.mid(sheet.failure.text.indexOf(u' ') + 1) + u'.');
+        printError(QStringLiteral("cue sheet %1: %2.")
+                       .arg(QDir::toNativeSeparators(cue.sheetPath), sheet.failure.text));
         return false;
     }
     const QString folder = QFileInfo(cue.sheetPath).path();
@@ -77,18 +78,18 @@ int printDryRun(const SplitSettings &settings)
         const Failure failure = writePlanCue(settings.inputs.first(), settings.interval.seconds(),
                                              settings.cut, settings.folder, settings.cut.cuePath);
         if (failure) {
-            printError(oneLine(failure.text) + u'.');
+            printError(oneLine(failureClause(failure)) + u'.');
             return failure.kind == FailureKind::Exists ? ExitNotStarted : ExitFailed;
         }
     }
     if (status != 0 || settings.cut.plotPath.isEmpty())
         return status == 0 ? ExitDone : ExitFailed;
-    const QString error =
+    const Failure plot =
         writePlotFile(settings.inputs.first(), settings.interval.seconds(), settings.cut.flac,
                       settings.folder, settings.cut.plotPath, settings.cut.plotSize);
-    if (!error.isEmpty())
-        printError(error);
-    return error.isEmpty() ? ExitDone : ExitFailed;
+    if (plot)
+        printError(failureClause(plot));
+    return plot ? ExitFailed : ExitDone;
 }
 
 // Names that collide in any file stop the whole run, before its first piece.
@@ -109,7 +110,7 @@ bool namesCollide(const SplitSettings &settings)
             continue;
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure.kind == FailureKind::Naming) {
-            printError(oneLine(input) + QStringLiteral(": ") + plan.failure.text +
+            printError(oneLine(input) + QStringLiteral(": ") + failureClause(plan.failure) +
                        QStringLiteral("; nothing was written."));
             return true;
         }
@@ -138,17 +139,19 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     const QString level = options.isSet(QStringLiteral("compression"))
                               ? options.value(QStringLiteral("compression"))
                               : QStringLiteral("5");
-    if (const QString error = readCompressionLevel(level, settings.level); !error.isEmpty()) {
-        printError(error + u'.');
+    const Result<int> levelRead = readCompressionLevel(level);
+    if (!levelRead) {
+        printError(levelRead.failure().text + u'.');
         return std::nullopt;
     }
+    settings.level = *levelRead;
     settings.folder = options.isSet(QStringLiteral("out")) ? options.value(QStringLiteral("out"))
                                                            : QDir::currentPath();
     settings.cut = readCutOptions(options);
-    if (settings.cut.error.isEmpty())
-        settings.cut.error = snapProblem(settings.cut, settings.interval.seconds());
-    if (!settings.cut.error.isEmpty()) {
-        printError(settings.cut.error + u'.');
+    if (!settings.cut.failure)
+        settings.cut.failure = snapProblem(settings.cut, settings.interval.seconds());
+    if (settings.cut.failure) {
+        printError(settings.cut.failure.text + u'.');
         return std::nullopt;
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));

@@ -169,8 +169,8 @@ Result<std::vector<quint64>> cueStarts(const FlacCutRequest &request, const Foun
         cue.sheet, cue.file, rate, result.samples,
         request.options.cue.gapsToOwnTrack ? CuePregap::ToOwnTrack : CuePregap::ToTrackBefore);
     if (tracks.failure)
-        return Failure(tracks.failure.kind,
-                       QStringLiteral("its cue sheet: ") + tracks.failure.text);
+        return Failure(tracks.failure.kind, tracks.failure.text, FailureSubject::CueSheet,
+                       QString());
     std::vector<quint64> starts;
     for (const CuePiece &piece : tracks.pieces) {
         starts.push_back(piece.start);
@@ -242,8 +242,8 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
                                       ? QString::fromLatin1(NamePattern::TrackDefault)
                                       : options.namePattern);
         const NamePattern::Names names = pattern.allNames(request.inputPath, fields);
-        if (!names.error.isEmpty())
-            return Failure(FailureKind::Naming, names.error);
+        if (names.failure)
+            return names.failure;
         for (const QString &name : names.names)
             result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
         return Failure();
@@ -258,8 +258,8 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
         seconds.push_back(qint64(start / rate));
     const NamePattern pattern(options.namePattern);
     const NamePattern::Names names = pattern.allNames(request.inputPath, seconds);
-    if (!names.error.isEmpty())
-        return Failure(FailureKind::Naming, names.error);
+    if (names.failure)
+        return names.failure;
     for (const QString &name : names.names)
         result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
     return Failure();
@@ -398,7 +398,7 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
     if (!header.info.valid) {
         FlacCutPlan result;
         result.info = header.info;
-        result.failure = Failure(FailureKind::Unreadable, header.error);
+        result.failure = header.failure;
         return result;
     }
     return planFrom(request, header, nullptr, stop);

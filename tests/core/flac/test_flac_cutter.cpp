@@ -223,7 +223,7 @@ void verifyPieces(const FlacCutResult &result, const QString &folder, const QStr
     QStringList expectedFiles;
     quint64 offset = 0;
     for (const FlacCutResult::Piece &piece : result.pieces) {
-        if (!piece.reason.isEmpty())
+        if (!piece.failure.text.isEmpty())
             continue;
         expectedFiles.append(QFileInfo(piece.path).fileName());
         QVERIFY2(flacTestPasses(piece.path), qPrintable(piece.path));
@@ -405,14 +405,15 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, interval), &observer, &stop);
 
-        QCOMPARE(result.fileError, fileError);
+        QCOMPARE(failureClause(result.fileFailure), fileError);
         QTEST(result.check, "check");
         QVERIFY(!result.stopped);
         QCOMPARE(result.pieces.size(), pieces);
         for (int i = 0; i < pieces; ++i) {
             QCOMPARE(result.pieces.at(i).number, i + 1);
             QCOMPARE(result.pieces.at(i).path, pieceIn(out, i + 1));
-            QVERIFY2(result.pieces.at(i).reason.isEmpty(), qPrintable(result.pieces.at(i).reason));
+            QVERIFY2(result.pieces.at(i).failure.text.isEmpty(),
+                     qPrintable(result.pieces.at(i).failure.text));
         }
         verifyPieces(result, out, reference, interval);
         if (QTest::currentTestFailed())
@@ -483,7 +484,7 @@ private Q_SLOTS:
         QCOMPARE(result.check, Check::Verified);
         QVERIFY(result.pieces.size() >= 2);
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            QVERIFY2(piece.reason.isEmpty(), qPrintable(piece.reason));
+            QVERIFY2(!piece.failure, qPrintable(piece.failure.text));
             const QByteArray bytes = fixtures::readAll(piece.path);
             const QByteArray expected = libflacLevel5(fixtures::decodeFlac(piece.path));
             QVERIFY(!expected.isEmpty());
@@ -537,8 +538,9 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
 
-        const QRegularExpressionMatch match = QRegularExpression(error).match(result.fileError);
-        QVERIFY2(match.hasMatch(), qPrintable(result.fileError));
+        const QRegularExpressionMatch match =
+            QRegularExpression(error).match(failureClause(result.fileFailure));
+        QVERIFY2(match.hasMatch(), qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::NotChecked);
         QVERIFY(!result.stopped);
         QVERIFY(result.piecesWritten() >= minKept);
@@ -643,15 +645,16 @@ private Q_SLOTS:
         QCOMPARE(result.piecesWritten(), written);
         if (error.isEmpty()) {
             // The audio libFLAC decodes, the header's MD5 not matching it.
-            QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+            QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                     qPrintable(failureClause(result.fileFailure)));
             QCOMPARE(result.check, Check::Mismatch);
             const fixtures::Decoded decoded = fixtures::decodeFlac(input);
             QVERIFY(decoded.ok);
             QCOMPARE(decoded.length(), length);
             verifyPieces(result, out, input, 1);
         } else {
-            QVERIFY2(QRegularExpression(error).match(result.fileError).hasMatch(),
-                     qPrintable(result.fileError));
+            QVERIFY2(QRegularExpression(error).match(failureClause(result.fileFailure)).hasMatch(),
+                     qPrintable(failureClause(result.fileFailure)));
             QCOMPARE(result.check, Check::NotChecked);
             // The pieces before the gap hold the file's own audio.
             verifyPieces(result, out, original, 1);
@@ -686,10 +689,11 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
 
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::Verified);
         QCOMPARE(result.pieces.size(), 4);
-        QCOMPARE(result.pieces.at(1).reason,
+        QCOMPARE(result.pieces.at(1).failure.text,
                  "Album-0002.flac already exists in the output folder; it was not replaced");
         QCOMPARE(result.piecesWritten(), 3);
         QCOMPARE(observer.failed, QList<qint64>{2});
@@ -724,9 +728,10 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(request, nullptr, &stop);
 
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.pieces.size(), 3);
-        QCOMPARE(result.pieces.at(0).reason,
+        QCOMPARE(result.pieces.at(0).failure.text,
                  "not written, it would replace the input file " + clash);
         QCOMPARE(result.piecesWritten(), 2);
         QCOMPARE(fixtures::readAll(input), before);
@@ -793,14 +798,15 @@ private Q_SLOTS:
         if (kind == "readonly")
             QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::Verified);
         QCOMPARE(result.pieces.size(), 4);
         QCOMPARE(result.piecesFailed(), 4);
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            QVERIFY2(piece.reason.contains(QFileInfo(piece.path).fileName()) &&
-                         piece.reason.contains(reason),
-                     qPrintable(piece.reason));
+            QVERIFY2(piece.failure.text.contains(QFileInfo(piece.path).fileName()) &&
+                         piece.failure.text.contains(reason),
+                     qPrintable(piece.failure.text));
         }
         QCOMPARE(observer.failed.size(), 4);
         QVERIFY(observer.written.isEmpty());
@@ -835,7 +841,7 @@ private Q_SLOTS:
         stopper.join();
 
         QVERIFY(result.stopped);
-        QVERIFY(result.fileError.isEmpty());
+        QVERIFY(failureClause(result.fileFailure).isEmpty());
         QCOMPARE(result.check, Check::NotChecked);
         QVERIFY(result.piecesWritten() >= 1);
         QVERIFY(result.piecesWritten() < 50);

@@ -131,14 +131,12 @@ struct FlacCutResult
         FramesOnly  // a copy without MD5s: every frame's CRCs checked, the audio not decoded
     };
     bool stopped = false;
-    QString fileError; // non-empty: the file failed (unreadable, decoding error, ...)
-    FailureKind fileErrorKind = FailureKind::None;
+    Failure fileFailure; // the file failed (unreadable, decoding error, ...)
     struct Piece
     {
         qint64 number = 0;
-        QString path;   // final path
-        QString reason; // empty: written
-        FailureKind kind = FailureKind::None;
+        QString path;    // final path
+        Failure failure; // none: written
     };
     QList<Piece> pieces; // in order of number
     Check check = Check::NotChecked;

@@ -202,14 +202,15 @@ private Q_SLOTS:
         QTest::newRow("window's manual") << window << "./usr/share/man/man1/tessaline.1.gz";
         QTest::newRow("menu entry")
             << window << "./usr/share/applications/org.vorundel.Tessaline.desktop";
-        QTest::newRow("metainfo")
-            << window << "./usr/share/metainfo/org.vorundel.Tessaline.metainfo.xml";
-        QTest::newRow("icon") << window
-                              << "./usr/share/icons/hicolor/scalable/apps/org.vorundel.Tessaline.svg";
+        QTest::newRow("metainfo") << window
+                                  << "./usr/share/metainfo/org.vorundel.Tessaline.metainfo.xml";
+        QTest::newRow("icon")
+            << window << "./usr/share/icons/hicolor/scalable/apps/org.vorundel.Tessaline.svg";
         for (const char *size : {"48x48", "64x64", "128x128", "256x256"})
             QTest::addRow("icon %s", size)
                 << window
-                << QString("./usr/share/icons/hicolor/%1/apps/org.vorundel.Tessaline.png").arg(size);
+                << QString("./usr/share/icons/hicolor/%1/apps/org.vorundel.Tessaline.png")
+                       .arg(size);
         QTest::newRow("pointer") << window << "./usr/share/tessaline/HAND-M.CUR";
         QTest::newRow("example file")
             << window << "./usr/share/tessaline/Samples/01 Morning Chords.flac";
@@ -286,7 +287,7 @@ private Q_SLOTS:
     // Everything lives under /usr, where the package manager owns it.
     void nothingOutsideUsr()
     {
-        for (const QString &package : {"tessaline", "tessaline-split"}) {
+        for (const char *package : {"tessaline", "tessaline-split"}) {
             const QStringList list = paths(package);
             QVERIFY(!list.isEmpty());
             for (const QString &path : list)
@@ -318,9 +319,8 @@ private Q_SLOTS:
         environment.insert("AUTOPKGTEST_TMP", scratch.path());
         environment.remove("QT_QPA_PLATFORM");
         int code = -1;
-        const QString printed =
-            output(QStringLiteral(TESSALINE_SOURCE_DIR "/debian/tests/") + test, {}, &code,
-                   environment);
+        const QString printed = output(QStringLiteral(TESSALINE_SOURCE_DIR "/debian/tests/") + test,
+                                       {}, &code, environment);
         qInfo().noquote() << test << printed;
         QCOMPARE(code, 0);
     }

@@ -54,7 +54,7 @@ bool cueSheetInputs(const CueRule &cue, QStringList *files)
         else
             printError(oneLine(cue.sheetPath) + QStringLiteral(" names ") +
                        oneLine(sheet.sheet.files.at(qsizetype(k))) +
-                       QStringLiteral(", which is not beside it."));
+                       QStringLiteral(", which is not beside it"));
     }
     return true;
 }
@@ -101,7 +101,7 @@ bool namesCollide(const SplitSettings &settings)
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure.kind == FailureKind::Naming) {
             printError(oneLine(input) + QStringLiteral(": ") + plan.failure.text +
-                       QStringLiteral("; nothing was written."));
+                       QStringLiteral("; nothing was written"));
             return true;
         }
     }
@@ -112,6 +112,10 @@ bool namesCollide(const SplitSettings &settings)
 
 std::optional<SplitSettings> readSettings(const ParsedCommand &command)
 {
+    if (command.files.contains(QStringLiteral("-"))) {
+        printUsageError(QStringLiteral("reading standard input is not supported"));
+        return std::nullopt;
+    }
     SplitSettings settings;
     const OptionValues &options = command.options;
     const QString every = options.isSet(QStringLiteral("every"))
@@ -119,10 +123,10 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
                               : QStringLiteral("5:00");
     const std::optional<SplitInterval> interval = SplitInterval::parse(every);
     if (!interval) {
-        printError(QStringLiteral("the time \"") + every +
-                   QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
-                                  "hours:minutes:seconds (1:30:00) or seconds (90), above "
-                                  "zero."));
+        printUsageError(QStringLiteral("the time \"") + every +
+                        QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
+                                       "hours:minutes:seconds (1:30:00) or seconds (90), above "
+                                       "zero"));
         return std::nullopt;
     }
     settings.interval = *interval;
@@ -130,7 +134,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
                               ? options.value(QStringLiteral("compression"))
                               : QStringLiteral("5");
     if (const QString error = readCompressionLevel(level, settings.level); !error.isEmpty()) {
-        printError(error + u'.');
+        printUsageError(error);
         return std::nullopt;
     }
     settings.folder = options.isSet(QStringLiteral("out")) ? options.value(QStringLiteral("out"))
@@ -139,7 +143,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     if (settings.cut.error.isEmpty())
         settings.cut.error = snapProblem(settings.cut, settings.interval.seconds());
     if (!settings.cut.error.isEmpty()) {
-        printError(settings.cut.error + u'.');
+        printUsageError(settings.cut.error);
         return std::nullopt;
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));
@@ -157,7 +161,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
 std::optional<int> checkBeforeRun(const SplitSettings &settings)
 {
     if (settings.inputs.isEmpty()) {
-        printError(QStringLiteral("No files added. Name the files or folders to split."));
+        printUsageError(QStringLiteral("no files given: name the files or folders to split"));
         return ExitNotStarted;
     }
     if (settings.cut.flacOnly()) {
@@ -166,20 +170,19 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
             printError(oneLine(other) +
                        QStringLiteral(" is not a FLAC file; --parts, --at, --at-file, "
                                       "--silence, --min-last, --snap, --cue, --name, --number, "
-                                      "--dry-run and --json apply to FLAC files only."));
+                                      "--dry-run and --json apply to FLAC files only"));
             return ExitNotStarted;
         }
     }
     if (!settings.cut.plotPath.isEmpty() && settings.inputs.size() != 1) {
-        printError(QStringLiteral("--plot draws one file; give one FLAC file."));
+        printError(QStringLiteral("--plot draws one file; give one FLAC file"));
         return ExitNotStarted;
     }
     // A dry run writes nothing, so its folder need not exist yet.
     if (settings.cut.dryRun)
         return printDryRun(settings);
     if (!isDirectory(settings.folder)) {
-        printError(oneLine(settings.folder) +
-                   QStringLiteral(": Folder does not exist. Please select another folder."));
+        printError(oneLine(settings.folder) + QStringLiteral(": the output folder does not exist"));
         return ExitNotStarted;
     }
     if (!settings.cut.flac.namePattern.isEmpty() && namesCollide(settings))

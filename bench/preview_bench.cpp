@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     const FileLevels levels = computeFileLevels(file, nullptr, {});
     const double levelsSeconds = clock.nsecsElapsed() / 1e9;
     if (!levels.ok) {
-        std::fprintf(stderr, "preview_bench: %s\n", qPrintable(levels.error));
+        std::fprintf(stderr, "preview_bench: %s\n", qPrintable(levels.failure.text));
         return 1;
     }
     const double hours = double(levels.samples()) / levels.info.sampleRate / 3600.0;

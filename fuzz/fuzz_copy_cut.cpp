@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Bytes joined;
     qint64 next = 1;
     for (const FlacCutResult::Piece &piece : result.pieces) {
-        if (piece.number != next++ || !piece.reason.isEmpty())
+        if (piece.number != next++ || piece.failure)
             break;
         const Bytes bytes = readFile(piece.path);
         const fuzzing::LibFlacDecode d =

@@ -4,6 +4,12 @@
 # window; use build/bin/tessaline-split for the command line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-exec "${BUILD_DIR:-$root/build}/bin/tessaline"
+build="${BUILD_DIR:-$root/build}"
+# Only what building and running need, and only the two programs: the tests,
+# benchmarks and fuzz targets are test.sh's work. A build folder made here
+# leaves the tests out of its configuration; test.sh turns them on again.
+"$root/scripts/setup.sh" run
+configure=()
+if [ ! -f "$build/CMakeCache.txt" ]; then configure=(-DBUILD_TESTING=OFF); fi
+BUILD_DIR="$build" TARGETS="tessaline tessaline-split" "$root/scripts/build.sh" "${configure[@]}"
+exec "$build/bin/tessaline"

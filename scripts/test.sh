@@ -38,7 +38,7 @@ bash "$root/scripts/check_format.sh" || stop "formatting differs from .clang-for
 bash "$root/scripts/check_layers.sh" || stop "src/core includes what it must not (see above)"
 
 step "Build in $build (warnings are errors)"
-BUILD_DIR="$build" "$root/scripts/build.sh" -DTESSALINE_WERROR=ON ||
+BUILD_DIR="$build" "$root/scripts/build.sh" -DTESSALINE_WERROR=ON -DBUILD_TESTING=ON ||
     stop "the build failed; a warning counts as an error here (fix it, do not silence it)"
 bash "$root/scripts/check_layers.sh" "$build" || stop "tessaline-split links what it must not (see above)"
 

@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     const ParsedCommand command = parseCommand(argc, argv);
     switch (command.action) {
     case ParsedCommand::Action::UsageError:
-        printUsageError(command.error);
+        printUsageError(command.failure.text);
         return ExitNotStarted;
     case ParsedCommand::Action::Help:
         return printOut(helpText()) ? ExitDone : ExitFailed;

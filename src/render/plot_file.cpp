@@ -12,15 +12,16 @@
 
 namespace tessaline {
 
-QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
+Failure writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPlanOptions &options,
                       const QString &outputFolder, const QString &png, const QSize &size)
 {
     const QFileInfo target(png);
     if (target.exists() && target.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
-        return QStringLiteral("the picture %1 would replace the file it draws").arg(png);
+        return Failure(FailureKind::Protected,
+                       QStringLiteral("the picture %1 would replace the file it draws").arg(png));
     const FileLevels levels = computeFileLevels(input, nullptr, {});
     if (!levels.ok)
-        return levels.error;
+        return levels.failure;
     FlacPlanOptions planned = options;
     planned.outputFolder = outputFolder;
     const qint64 count = announcedPieceCount(input, intervalSeconds, options);
@@ -29,13 +30,15 @@ QString writePlotFile(const QString &input, qint64 intervalSeconds, const FlacPl
             return normalizedPath(outputFolder + u'/' +
                                   fileNamePart(defaultPieceName(input, number, count)));
         });
-    if (!preview.error.isEmpty())
-        return preview.error;
+    if (preview.failure)
+        return preview.failure;
     const QImage image = plotImage(levels, preview, size);
     QSaveFile file(png);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        return QStringLiteral("the picture %1 cannot be written: %2").arg(png, file.errorString());
-    return QString();
+        return Failure(
+            FailureKind::Writing,
+            QStringLiteral("the picture %1 cannot be written: %2").arg(png, file.errorString()));
+    return Failure();
 }
 
 } // namespace tessaline

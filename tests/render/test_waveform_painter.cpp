@@ -127,7 +127,7 @@ private Q_SLOTS:
         std::vector<quint64> cuts;
         quint64 at = 0;
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            QVERIFY(piece.reason.isEmpty());
+            QVERIFY(piece.failure.text.isEmpty());
             cuts.push_back(at);
             at += fixtures::decodeFlac(piece.path).length();
         }

@@ -7,6 +7,7 @@
 
 #include "core/services/error_report.h"
 #include "core/services/platform_services.h"
+#include "step_error.h"
 
 #include <QList>
 #include <QStringList>

@@ -138,7 +138,7 @@ ParsedCommand parseCommand(int argc, char **argv)
             break;
         if (found == '?' || found == ':') {
             command.action = ParsedCommand::Action::UsageError;
-            command.error = refusal(arguments, found == ':');
+            command.failure = Failure(FailureKind::Unreadable, refusal(arguments, found == ':'));
             return command;
         }
         const int row = rowOf(found);

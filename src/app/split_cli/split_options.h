@@ -17,7 +17,7 @@ struct ParsedCommand
     Action action = Action::Run;
     OptionValues options;
     QStringList files;
-    QString error; // UsageError: one line saying what is wrong
+    Failure failure; // UsageError: what is wrong, in one line
 };
 
 // Reads the arguments as GNU getopt_long does: options and files in any order,

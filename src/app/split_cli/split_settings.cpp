@@ -6,6 +6,7 @@
 #include "core/files/display_text.h"
 #include "core/files/file_ops.h"
 #include "core/list/folder_scan.h"
+#include "core/run/plan_cue.h"
 #include "render/plot_file.h"
 
 #include <QDir>
@@ -43,7 +44,8 @@ bool cueSheetInputs(const CueRule &cue, QStringList *files)
 {
     const FoundCueSheet sheet = readCueFile(cue.sheetPath, cue.charset);
     if (sheet.failure) {
-        printError(sheet.failure.text.mid(sheet.failure.text.indexOf(u' ') + 1) + u'.');
+        printError(QStringLiteral("cue sheet %1: %2.")
+                       .arg(QDir::toNativeSeparators(cue.sheetPath), sheet.failure.text));
         return false;
     }
     const QString folder = QFileInfo(cue.sheetPath).path();
@@ -72,14 +74,22 @@ int printDryRun(const SplitSettings &settings)
     };
     const int status = printPlans(settings.inputs, settings.interval.seconds(), settings.cut,
                                   settings.folder, output);
+    if (status == 0 && !settings.cut.cuePath.isEmpty()) {
+        const Failure failure = writePlanCue(settings.inputs.first(), settings.interval.seconds(),
+                                             settings.cut, settings.folder, settings.cut.cuePath);
+        if (failure) {
+            printError(oneLine(failureClause(failure)) + u'.');
+            return failure.kind == FailureKind::Exists ? ExitNotStarted : ExitFailed;
+        }
+    }
     if (status != 0 || settings.cut.plotPath.isEmpty())
         return status == 0 ? ExitDone : ExitFailed;
-    const QString error =
+    const Failure plot =
         writePlotFile(settings.inputs.first(), settings.interval.seconds(), settings.cut.flac,
                       settings.folder, settings.cut.plotPath, settings.cut.plotSize);
-    if (!error.isEmpty())
-        printError(error);
-    return error.isEmpty() ? ExitDone : ExitFailed;
+    if (plot)
+        printError(failureClause(plot));
+    return plot ? ExitFailed : ExitDone;
 }
 
 // Names that collide in any file stop the whole run, before its first piece.
@@ -100,7 +110,7 @@ bool namesCollide(const SplitSettings &settings)
             continue;
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure.kind == FailureKind::Naming) {
-            printError(oneLine(input) + QStringLiteral(": ") + plan.failure.text +
+            printError(oneLine(input) + QStringLiteral(": ") + failureClause(plan.failure) +
                        QStringLiteral("; nothing was written"));
             return true;
         }
@@ -133,17 +143,19 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     const QString level = options.isSet(QStringLiteral("compression"))
                               ? options.value(QStringLiteral("compression"))
                               : QStringLiteral("5");
-    if (const QString error = readCompressionLevel(level, settings.level); !error.isEmpty()) {
-        printUsageError(error);
+    const Result<int> levelRead = readCompressionLevel(level);
+    if (!levelRead) {
+        printUsageError(levelRead.failure().text);
         return std::nullopt;
     }
+    settings.level = *levelRead;
     settings.folder = options.isSet(QStringLiteral("out")) ? options.value(QStringLiteral("out"))
                                                            : QDir::currentPath();
     settings.cut = readCutOptions(options);
-    if (settings.cut.error.isEmpty())
-        settings.cut.error = snapProblem(settings.cut, settings.interval.seconds());
-    if (!settings.cut.error.isEmpty()) {
-        printUsageError(settings.cut.error);
+    if (!settings.cut.failure)
+        settings.cut.failure = snapProblem(settings.cut, settings.interval.seconds());
+    if (settings.cut.failure) {
+        printUsageError(settings.cut.failure.text);
         return std::nullopt;
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));
@@ -177,6 +189,18 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
     if (!settings.cut.plotPath.isEmpty() && settings.inputs.size() != 1) {
         printError(QStringLiteral("--plot draws one file; give one FLAC file"));
         return ExitNotStarted;
+    }
+    if (!settings.cut.cuePath.isEmpty()) {
+        if (settings.inputs.size() != 1) {
+            printError(QStringLiteral("--write-cue writes the pieces of one file; give one FLAC "
+                                      "file."));
+            return ExitNotStarted;
+        }
+        if (QFileInfo::exists(settings.cut.cuePath)) {
+            printError(oneLine(settings.cut.cuePath) +
+                       QStringLiteral(" is already there; it is not replaced."));
+            return ExitNotStarted;
+        }
     }
     // A dry run writes nothing, so its folder need not exist yet.
     if (settings.cut.dryRun)

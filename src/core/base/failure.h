@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// How the core fails: a kind that the program decides by, and the sentence
-// the user reads. No decision is ever taken on the sentence.
+// The program's one way to fail. A function that can fail returns a `Failure`
+// (nothing else to give back) or a `Result<T>` (a value, or why there is none).
+// The program decides by `kind`, never by words; what the failure is about
+// travels in fields, and the sentence a user reads is made where it is shown.
 
 #include <QString>
 #include <optional>
@@ -24,19 +26,31 @@ enum class FailureKind {
     Stopped,    // the user stopped the work
 };
 
-struct Failure
+// What a failure is about when it is not the file being worked on itself.
+enum class FailureSubject {
+    File,     // the file being read, cut or written
+    CueSheet, // the cue sheet that goes with it (`path` names a .cue, or is empty
+              // for the sheet a FLAC carries)
+};
+
+struct [[nodiscard]] Failure
 {
     FailureKind kind = FailureKind::None;
-    QString text;
+    QString text; // why, in the program's words, without what it is about
+    FailureSubject subject = FailureSubject::File;
+    QString path; // the subject's path where it is not the file itself
 
-    Failure() = default;
+    Failure() = default; // no failure
     Failure(FailureKind kind, QString text) : kind(kind), text(std::move(text)) {}
+    Failure(FailureKind kind, QString text, FailureSubject subject, QString path)
+        : kind(kind), text(std::move(text)), subject(subject), path(std::move(path))
+    {}
     bool isFailure() const { return kind != FailureKind::None; }
     explicit operator bool() const { return isFailure(); }
 };
 
 // A value, or the failure that kept it from being made.
-template <typename T> class Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}
@@ -46,6 +60,8 @@ public:
     explicit operator bool() const { return ok(); }
     const T &value() const { return *m_value; }
     const T &operator*() const { return *m_value; }
+    const T *operator->() const { return &*m_value; }
+    T take() { return std::move(*m_value); }
     T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
     const Failure &failure() const { return m_failure; }
 
@@ -53,5 +69,9 @@ private:
     std::optional<T> m_value;
     Failure m_failure;
 };
+
+// The failure as one clause of a longer sentence: "its cue sheet X: why", or
+// just why when it is about the file itself.
+QString failureClause(const Failure &failure);
 
 } // namespace tessaline

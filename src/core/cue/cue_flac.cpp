@@ -105,17 +105,19 @@ FlacCueSheet readFlacCueSheet(const QString &path)
             result.origin = QStringLiteral("its CUESHEET tag");
             return result;
         }
-        textError = QStringLiteral("its CUESHEET tag, ") + parsed.error;
+        textError = QStringLiteral("its CUESHEET tag, ") + parsed.failure.text;
     }
     if (cueBlock) {
         result.found = true;
         result.sheet = cueSheetFromBlock(cueBlock->data.cue_sheet);
         result.origin = QStringLiteral("its CUESHEET block");
         if (result.sheet.tracks.empty())
-            result.error = QStringLiteral("its CUESHEET block holds no track");
+            result.failure = Failure(FailureKind::Unreadable,
+                                     QStringLiteral("its CUESHEET block holds no track"));
         return result;
     }
-    result.error = textError;
+    if (!textError.isEmpty())
+        result.failure = Failure(FailureKind::Unreadable, textError);
     return result;
 }
 

@@ -14,8 +14,8 @@ struct FlacCueSheet
 {
     bool found = false; // the file carries a sheet (read or not)
     CueSheet sheet;
-    QString origin; // where it came from, in words
-    QString error;  // non-empty: there is one but it cannot be read
+    QString origin;  // where it came from, in words
+    Failure failure; // there is one but it cannot be read
 };
 
 // A CUESHEET Vorbis comment (a whole sheet's text, with its titles, as many

@@ -59,9 +59,9 @@ public:
             if (!readLine(line))
                 break;
         }
-        if (m_result.error.isEmpty())
+        if (!m_result.failure)
             finish();
-        if (!m_result.error.isEmpty())
+        if (m_result.failure)
             m_result.sheet = CueSheet();
         return m_result;
     }
@@ -69,7 +69,8 @@ public:
 private:
     bool fail(const QString &what)
     {
-        m_result.error = QStringLiteral("line %1: %2").arg(m_line).arg(what);
+        m_result.failure =
+            Failure(FailureKind::Unreadable, QStringLiteral("line %1: %2").arg(m_line).arg(what));
         m_result.errorLine = m_line;
         return false;
     }
@@ -262,7 +263,8 @@ private:
     void finish()
     {
         if (m_result.sheet.tracks.empty())
-            m_result.error = QStringLiteral("the cue sheet holds no TRACK");
+            m_result.failure =
+                Failure(FailureKind::Unreadable, QStringLiteral("the cue sheet holds no TRACK"));
         else
             checkTrackDone();
     }

@@ -4,6 +4,8 @@
 // A cue sheet as read from its text or from a FLAC's CUESHEET block: the
 // album, its files and its tracks with their index points.
 
+#include "core/base/failure.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -55,14 +57,14 @@ struct CueSheet
     int audioTrackCount() const;
 };
 
-// The text of a sheet read; `error` names the first line that cannot be read
-// ("line 7: ...") and the sheet is then empty.
+// The text of a sheet read; `failure` names the first line that cannot be
+// read ("line 7: ...", the line also in `errorLine`) and the sheet is then empty.
 struct CueParse
 {
     CueSheet sheet;
-    QString error;
+    Failure failure;
     int errorLine = 0;
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return !failure; }
 };
 
 CueParse parseCueSheet(const QString &text);

@@ -74,9 +74,7 @@ FoundCueSheet readCueFile(const QString &cuePath, const QString &charset)
     result.found = true;
     result.origin = cuePath;
     auto fail = [&](const QString &text) {
-        result.failure = Failure(
-            FailureKind::Unreadable,
-            QStringLiteral("its cue sheet %1: %2").arg(QDir::toNativeSeparators(cuePath), text));
+        result.failure = Failure(FailureKind::Unreadable, text, FailureSubject::CueSheet, cuePath);
         return result;
     };
     QFile file(cuePath);
@@ -86,11 +84,11 @@ FoundCueSheet readCueFile(const QString &cuePath, const QString &charset)
         return fail(QStringLiteral("it is too large to be a cue sheet"));
     const CueText text = decodeCueText(file.readAll(), charset);
     if (!text.ok())
-        return fail(text.error);
+        return fail(text.failure.text);
     result.charset = text.charset;
     const CueParse parsed = parseCueSheet(text.text);
     if (!parsed.ok())
-        return fail(parsed.error);
+        return fail(parsed.failure.text);
     result.sheet = parsed.sheet;
     return result;
 }
@@ -158,8 +156,7 @@ FoundCueSheet findCueSheet(const QString &audioPath, const QString &cuePath, con
     result.found = own.found;
     result.sheet = own.sheet;
     result.origin = own.origin;
-    if (!own.error.isEmpty())
-        result.failure = Failure(FailureKind::Unreadable, own.error);
+    result.failure = own.failure;
     return result;
 }
 

@@ -27,12 +27,15 @@ CueText convert(const QByteArray &bytes, const QString &charset)
     if (qt.isValid()) {
         result.text = QString(qt.decode(bytes));
         if (qt.hasError())
-            result.error = QStringLiteral("it is not %1 text").arg(result.charset);
+            result.failure = Failure(FailureKind::Unreadable,
+                                     QStringLiteral("it is not %1 text").arg(result.charset));
         return result;
     }
     iconv_t cd = iconv_open("UTF-8", name.constData());
     if (cd == iconv_t(-1)) {
-        result.error = QStringLiteral("the character set \"%1\" is not known").arg(charset);
+        result.failure =
+            Failure(FailureKind::Unreadable,
+                    QStringLiteral("the character set \"%1\" is not known").arg(charset));
         return result;
     }
     QByteArray out;
@@ -45,9 +48,10 @@ CueText convert(const QByteArray &bytes, const QString &charset)
     const bool flushed = iconv(cd, nullptr, nullptr, &to, &toLeft) != size_t(-1);
     iconv_close(cd);
     if (done == size_t(-1) || !flushed || inLeft != 0) {
-        result.error = QStringLiteral("it is not %1 text (at byte %2)")
-                           .arg(result.charset)
-                           .arg(bytes.size() - qsizetype(inLeft));
+        result.failure =
+            Failure(FailureKind::Unreadable, QStringLiteral("it is not %1 text (at byte %2)")
+                                                 .arg(result.charset)
+                                                 .arg(bytes.size() - qsizetype(inLeft)));
         return result;
     }
     out.truncate(out.size() - qsizetype(toLeft));
@@ -130,7 +134,8 @@ CueText decodeCueText(const QByteArray &bytes, const QString &charset)
     const QString name = preferWindows1252(bytes, detected(bytes));
     if (name.isEmpty()) {
         CueText result;
-        result.error = QStringLiteral("its character set is not recognised");
+        result.failure =
+            Failure(FailureKind::Unreadable, QStringLiteral("its character set is not recognised"));
         return result;
     }
     return convert(bytes, name);

@@ -6,6 +6,8 @@
 // recognised by libuchardet (Windows-1252, Windows-1251, Shift-JIS, ...) and
 // converted by Qt, or by iconv where Qt does not know the character set.
 
+#include "core/base/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,8 +17,8 @@ struct CueText
 {
     QString text;
     QString charset; // what the bytes were read as, e.g. "UTF-8", "WINDOWS-1252"
-    QString error;   // non-empty: the bytes could not be read as text
-    bool ok() const { return error.isEmpty(); }
+    Failure failure; // the bytes could not be read as text
+    bool ok() const { return !failure; }
 };
 
 // `charset` non-empty: the bytes are read as that character set, whatever

@@ -123,7 +123,7 @@ bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths)
     return !canonical.isEmpty() && protectedPaths.contains(canonical);
 }
 
-QString existingPiecesProblem(const QStringList &paths)
+Failure existingPiecesProblem(const QStringList &paths)
 {
     qsizetype there = 0;
     QString first;
@@ -135,11 +135,13 @@ QString existingPiecesProblem(const QStringList &paths)
             first = QFileInfo(path).fileName();
     }
     if (there == 0)
-        return QString();
-    return QString::number(there) + QStringLiteral(" of its ") + QString::number(paths.size()) +
-           (there == 1 ? QStringLiteral(" pieces is") : QStringLiteral(" pieces are")) +
-           QStringLiteral(" already in the output folder (the first: ") + first +
-           QStringLiteral("); none was written and nothing was replaced");
+        return Failure();
+    return Failure(FailureKind::Exists,
+                   QString::number(there) + QStringLiteral(" of its ") +
+                       QString::number(paths.size()) +
+                       (there == 1 ? QStringLiteral(" pieces is") : QStringLiteral(" pieces are")) +
+                       QStringLiteral(" already in the output folder (the first: ") + first +
+                       QStringLiteral("); none was written and nothing was replaced"));
 }
 
 Failure pieceRefusal(const QString &path, const QSet<QString> &protectedPaths)

@@ -45,7 +45,7 @@ bool isProtectedPath(const QString &path, const QSet<QString> &protectedPaths);
 Failure pieceRefusal(const QString &path, const QSet<QString> &protectedPaths);
 
 // Why none of a file's pieces is written: some of `paths` (its planned
-// pieces) are already there, so it would stop part way. "" when none is.
-QString existingPiecesProblem(const QStringList &paths);
+// pieces) are already there, so it would stop part way. None when none is.
+Failure existingPiecesProblem(const QStringList &paths);
 
 } // namespace tessaline

@@ -169,8 +169,8 @@ Result<std::vector<quint64>> cueStarts(const FlacCutRequest &request, const Foun
         cue.sheet, cue.file, rate, result.samples,
         request.options.cue.gapsToOwnTrack ? CuePregap::ToOwnTrack : CuePregap::ToTrackBefore);
     if (tracks.failure)
-        return Failure(tracks.failure.kind,
-                       QStringLiteral("its cue sheet: ") + tracks.failure.text);
+        return Failure(tracks.failure.kind, tracks.failure.text, FailureSubject::CueSheet,
+                       QString());
     std::vector<quint64> starts;
     for (const CuePiece &piece : tracks.pieces) {
         starts.push_back(piece.start);
@@ -182,6 +182,38 @@ Result<std::vector<quint64>> cueStarts(const FlacCutRequest &request, const Foun
                                             piece.artist});
     }
     return starts;
+}
+
+// The titles given by piece, where there is one per piece.
+void giveTitles(const FlacPlanOptions &options, std::size_t pieces, FlacCutPlan &result)
+{
+    if (options.kind != FlacPlanKind::AtTimes || options.pieceTitles.size() != pieces)
+        return;
+    if (std::none_of(options.pieceTitles.cbegin(), options.pieceTitles.cend(),
+                     [](const QString &title) { return !title.isEmpty(); }))
+        return;
+    for (const QString &title : options.pieceTitles)
+        result.pieceTexts.push_back(FlacCutPlan::PieceText{title, {}});
+}
+
+// The file names typed for single pieces, in place of the planned ones;
+// a name two pieces would share fails the plan.
+Failure giveNames(const FlacPlanOptions &options, FlacCutPlan &result)
+{
+    if (options.kind != FlacPlanKind::AtTimes || options.pieceNames.size() != result.paths.size())
+        return Failure();
+    QSet<QString> seen;
+    for (std::size_t k = 0; k < result.paths.size(); ++k) {
+        const QString &name = options.pieceNames[k];
+        if (!name.isEmpty())
+            result.paths[k] = normalizedPath(folderPart(result.paths[k]) + u'/' + name);
+        if (seen.contains(result.paths[k]))
+            return Failure(
+                FailureKind::Naming,
+                QStringLiteral("two pieces would be named %1").arg(fileNamePart(result.paths[k])));
+        seen.insert(result.paths[k]);
+    }
+    return Failure();
 }
 
 // ---- The snap: equal pieces' cuts moved into pauses.
@@ -210,8 +242,8 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
                                       ? QString::fromLatin1(NamePattern::TrackDefault)
                                       : options.namePattern);
         const NamePattern::Names names = pattern.allNames(request.inputPath, fields);
-        if (!names.error.isEmpty())
-            return Failure(FailureKind::Naming, names.error);
+        if (names.failure)
+            return names.failure;
         for (const QString &name : names.names)
             result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
         return Failure();
@@ -226,8 +258,8 @@ Failure namePieces(const FlacCutRequest &request, unsigned rate, FlacCutPlan &re
         seconds.push_back(qint64(start / rate));
     const NamePattern pattern(options.namePattern);
     const NamePattern::Names names = pattern.allNames(request.inputPath, seconds);
-    if (!names.error.isEmpty())
-        return Failure(FailureKind::Naming, names.error);
+    if (names.failure)
+        return names.failure;
     for (const QString &name : names.names)
         result.paths.push_back(normalizedPath(options.outputFolder + u'/' + name));
     return Failure();
@@ -270,7 +302,10 @@ FlacCutPlan planWholeFile(const FlacCutRequest &request, const FlacHeader &heade
     if (result.damage)
         result.plan.endAt(result.samples);
 
+    giveTitles(request.options, result.plan.starts().size(), result);
     result.failure = namePieces(request, rate, result, fields);
+    if (!result.failure)
+        result.failure = giveNames(request.options, result);
     return result;
 }
 
@@ -363,7 +398,7 @@ FlacCutPlan planFlacCut(const FlacCutRequest &request, const std::atomic<bool> *
     if (!header.info.valid) {
         FlacCutPlan result;
         result.info = header.info;
-        result.failure = Failure(FailureKind::Unreadable, header.error);
+        result.failure = header.failure;
         return result;
     }
     return planFrom(request, header, nullptr, stop);

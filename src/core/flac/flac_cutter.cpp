@@ -18,16 +18,14 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
         return result;
     }
     if (planned.failure) {
-        result.fileError = planned.failure.text;
-        result.fileErrorKind = planned.failure.kind;
+        result.fileFailure = planned.failure;
         return result;
     }
     if (observer && planned.counted)
         observer->lengthCounted(planned.samples, planned.info.sampleRate);
     const FlacHeader header = readFlacHeader(request.inputPath);
     if (!header.info.valid) {
-        result.fileError = header.error;
-        result.fileErrorKind = FailureKind::Unreadable;
+        result.fileFailure = header.failure;
         return result;
     }
     result = request.copyFrames ? cutFlacByCopy(request, planned, header, observer, stop)
@@ -37,11 +35,9 @@ FlacCutResult cutFlac(const FlacCutRequest &request, FlacCutObserver *observer,
     // Both ways of cutting read to the end of the frames: what they found is
     // weighed against the header's claim (a header claiming more is a file
     // cut short, which the cut's error says).
-    if (!result.stopped && result.fileError.isEmpty())
+    if (!result.stopped && !result.fileFailure)
         result.headerNote = headerClaimNote(header.info.totalSamples, result.samplesDecoded,
                                             header.info.sampleRate);
-    if (!result.fileError.isEmpty() && result.fileErrorKind == FailureKind::None)
-        result.fileErrorKind = FailureKind::Damaged;
     return result;
 }
 

@@ -93,7 +93,7 @@ QString manualFile(const QStringList &candidates)
     return QString();
 }
 
-QString manualText(const QString &file, QString *problem)
+Result<QString> manualText(const QString &file)
 {
     const bool manPage = file.contains(QRegularExpression(QStringLiteral("\\.[1-9](\\.gz)?$")));
     const bool packed = file.endsWith(QLatin1String(".gz"));
@@ -111,22 +111,20 @@ QString manualText(const QString &file, QString *problem)
         process.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), file});
     } else {
         QFile plain(file);
-        if (!plain.open(QIODevice::ReadOnly)) {
-            *problem = plain.errorString();
-            return QString();
-        }
+        if (!plain.open(QIODevice::ReadOnly))
+            return Failure(FailureKind::Unreadable, plain.errorString());
         return QString::fromUtf8(plain.readAll());
     }
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        *problem = process.error() == QProcess::FailedToStart
-                       ? process.program() + QStringLiteral(" is not installed")
-                       : QString::fromUtf8(process.readAllStandardError()).trimmed();
-        if (problem->isEmpty())
-            *problem = process.program() + QStringLiteral(" did not finish");
+        const bool missing = process.error() == QProcess::FailedToStart;
+        QString why = missing ? process.program() + QStringLiteral(" is not installed")
+                              : QString::fromUtf8(process.readAllStandardError()).trimmed();
+        if (why.isEmpty())
+            why = process.program() + QStringLiteral(" did not finish");
         process.kill();
         process.waitForFinished();
-        return QString();
+        return Failure(missing ? FailureKind::Missing : FailureKind::Unreadable, why);
     }
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     // Overstrikes ("a<BS>a" bold, "_<BS>a" underlined), should man keep them.

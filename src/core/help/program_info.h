@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +32,7 @@ QString manualFile(const QStringList &candidates = QStringList());
 QStringList manualCandidates();
 
 // The manual as plain text: a manual page set by man(1) (with its bold and
-// underlining left out), any other file as it is. Empty with `problem` set
-// when it cannot be read.
-QString manualText(const QString &file, QString *problem);
+// underlining left out), any other file as it is; or why it cannot be read.
+Result<QString> manualText(const QString &file);
 
 } // namespace tessaline

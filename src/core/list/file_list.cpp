@@ -143,7 +143,7 @@ QString FileList::cueSheetMark(const FoundCueSheet &cue)
     if (!cue.found)
         return QString();
     if (cue.failure)
-        return QStringLiteral("Not cut at its tracks: ") + cue.failure.text;
+        return QStringLiteral("Not cut at its tracks: ") + failureClause(cue.failure);
     const QString where = cue.origin.startsWith(u'/')
                               ? QStringLiteral("Cue sheet ") + QFileInfo(cue.origin).fileName()
                               : QStringLiteral("Cue sheet in ") + cue.origin;

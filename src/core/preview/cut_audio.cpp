@@ -85,10 +85,10 @@ PcmClip decodeClip(const QString &path, quint64 at, quint64 before, quint64 afte
     FlacFilePass pass;
     switch (pass.open(QFile::encodeName(path), {write, metadata, error, &state})) {
     case FlacFilePass::Open::OutOfMemory:
-        clip.error = QStringLiteral("out of memory");
+        clip.failure = Failure(FailureKind::Unreadable, QStringLiteral("out of memory"));
         return clip;
     case FlacFilePass::Open::NotOpened:
-        clip.error = QStringLiteral("cannot be opened");
+        clip.failure = Failure(FailureKind::Unreadable, QStringLiteral("cannot be opened"));
         return clip;
     case FlacFilePass::Open::Ready:
         break;
@@ -100,10 +100,12 @@ PcmClip decodeClip(const QString &path, quint64 at, quint64 before, quint64 afte
     pass.decodeWhile([&] { return ok && !state.broken && clip.frames < state.wanted; });
     pass.close();
     if (!ok && clip.frames == 0)
-        clip.error = QStringLiteral("the audio at %1 cannot be read").arg(clip.first);
+        clip.failure = Failure(FailureKind::Unreadable,
+                               QStringLiteral("the audio at %1 cannot be read").arg(clip.first));
     else if (state.broken && clip.frames < state.wanted)
-        clip.error =
-            QStringLiteral("the audio is damaged near sample %1").arg(clip.first + clip.frames);
+        clip.failure = Failure(
+            FailureKind::Damaged,
+            QStringLiteral("the audio is damaged near sample %1").arg(clip.first + clip.frames));
     return clip;
 }
 

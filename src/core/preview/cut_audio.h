@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 // The audio around a cut, decoded for listening.
 
 #include <QByteArray>
@@ -11,7 +13,7 @@ namespace tessaline {
 
 struct PcmClip
 {
-    QString error;
+    Failure failure;
     unsigned rate = 0;
     unsigned channels = 0;
     unsigned bytesPerSample = 0; // 2 (16 bits and fewer) or 4 (more)

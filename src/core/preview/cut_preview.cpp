@@ -66,7 +66,7 @@ CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 
 {
     CutPreview preview;
     if (!levels.ok) {
-        preview.error = levels.error;
+        preview.failure = levels.failure;
         return preview;
     }
     const FlacCutRequest request = requestFor(path, intervalSeconds, options, piecePath);
@@ -74,7 +74,7 @@ CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 
     preview.rate = levels.info.sampleRate;
     preview.samples = plan.samples;
     if (plan.failure) {
-        preview.error = plan.failure.text;
+        preview.failure = plan.failure;
         return preview;
     }
     // Where the cuts would fall unmoved, over the same length of audio.

@@ -14,7 +14,7 @@ namespace tessaline {
 
 struct CutPreview
 {
-    QString error; // non-empty: the file cannot be cut as asked
+    Failure failure; // the file cannot be cut as asked
     unsigned rate = 0;
     quint64 samples = 0;
     quint64 reach = 0; // samples a cut may move either way (0: cuts stay put)

@@ -312,7 +312,7 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
     const FlacHeader header = readFlacHeader(path);
     levels.info = header.info;
     if (!header.info.valid) {
-        levels.error = header.error;
+        levels.failure = header.failure;
         return levels;
     }
     levels.binSamples = flacPlanBinSamples(header.info.sampleRate);
@@ -342,7 +342,7 @@ FileLevels computeFileLevels(const QString &path, const std::atomic<bool> *stop,
         levels.stopped = true;
         return levels;
     case PartsEnd::NotOpened:
-        levels.error = QStringLiteral("cannot be opened");
+        levels.failure = Failure(FailureKind::Unreadable, QStringLiteral("cannot be opened"));
         return levels;
     case PartsEnd::Decoded:
         break;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 // The level of a FLAC file's audio over time, from one decode: what the
 // waveform draws and what the plan reads to move cuts into pauses.
 
@@ -20,7 +22,7 @@ struct FileLevels
 {
     bool ok = false;
     bool stopped = false;
-    QString error;   // why there are no levels
+    Failure failure; // why there are no levels
     QString damaged; // non-empty: decoding ended early there; the levels cover what came before
     FlacStreamInfo info;
     // The samples decoded and the level per flacPlanBinSamples() bin, exactly

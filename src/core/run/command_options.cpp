@@ -22,7 +22,9 @@ const CommandOption Rows[] = {
      "fails that file"},
     {"at-file", 0, "FILE",
      "FLAC files: as --at, the times read from FILE, one a line (blank lines and lines "
-     "or ends of lines after # are left out)"},
+     "or ends of lines after # are left out), or an Audacity label file "
+     "(START<TAB>END<TAB>LABEL in seconds): cut at each label's start and a region's end, "
+     "each label the TITLE of the piece it starts"},
     {"silence", 0, "MIN[,DB]",
      "FLAC files: cut in the middle of every pause at least MIN long whose level stays "
      "below DB dBFS (default -50) instead of --every; silence before the first sound "
@@ -77,6 +79,10 @@ const CommandOption Rows[] = {
      "with --dry-run and one FLAC file: also draw its waveform with every cut "
      "into the PNG picture FILE"},
     {"plot-size", 0, "WxH", "the size of the --plot picture in pixels; default 1600x400"},
+    {"write-cue", 0, "FILE",
+     "with --dry-run and one FLAC file: also write its pieces as the cue sheet FILE (a "
+     "TRACK per piece, its TITLE and start), which --cue=FILE cuts alike; an existing FILE "
+     "is never replaced"},
     {"quiet", 'q', nullptr, "print nothing but errors (and what --json or --dry-run asks for)"},
     {"help", 'h', nullptr, "show this help and exit"},
     {"help-all", 'h', nullptr, nullptr},

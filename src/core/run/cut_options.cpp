@@ -6,6 +6,7 @@
 #include "core/flac/format/flac_tag_block.h"
 #include "core/run/split_job.h"
 #include "core/timing/cut_times.h"
+#include "core/timing/label_list.h"
 #include "core/timing/name_pattern.h"
 #include "core/timing/split_interval.h"
 #include "core/timing/split_timing.h"
@@ -51,38 +52,37 @@ QByteArray line(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// A time option: empty when not given, else seconds above zero.
-bool readTime(const OptionValues &given, const QString &name, qint64 &seconds, QString &error)
+Failure unusable(const QString &why)
 {
-    if (!given.isSet(name))
-        return true;
-    const std::optional<SplitInterval> time = SplitInterval::parse(given.value(name));
-    if (!time) {
-        error = QStringLiteral("the time \"%1\" of --%2 cannot be used: give minutes:seconds "
-                               "(0:05), hours:minutes:seconds (1:30:00) or seconds (5), above "
-                               "zero")
-                    .arg(given.value(name), name);
-        return false;
-    }
-    seconds = time->seconds();
-    return true;
+    return Failure(FailureKind::Unreadable, why);
 }
 
-bool readCount(const OptionValues &given, const QString &name, int max, qint64 &value,
-               QString &error)
+// A time option: `otherwise` when not given, else seconds above zero.
+Result<qint64> readTime(const OptionValues &given, const QString &name, qint64 otherwise)
 {
     if (!given.isSet(name))
-        return true;
+        return otherwise;
+    const std::optional<SplitInterval> time = SplitInterval::parse(given.value(name));
+    if (!time)
+        return unusable(QStringLiteral("the time \"%1\" of --%2 cannot be used: give "
+                                       "minutes:seconds (0:05), hours:minutes:seconds (1:30:00) "
+                                       "or seconds (5), above zero")
+                            .arg(given.value(name), name));
+    return time->seconds();
+}
+
+Result<qint64> readCount(const OptionValues &given, const QString &name, int max, qint64 otherwise)
+{
+    if (!given.isSet(name))
+        return otherwise;
     bool ok = false;
-    value = given.value(name).toLongLong(&ok);
-    if (!ok || value < 1 || value > max) {
-        error = QStringLiteral("the number \"%1\" of --%2 cannot be used: give a whole number "
-                               "from 1 to %3")
-                    .arg(given.value(name), name)
-                    .arg(max);
-        return false;
-    }
-    return true;
+    const qint64 value = given.value(name).toLongLong(&ok);
+    if (!ok || value < 1 || value > max)
+        return unusable(QStringLiteral("the number \"%1\" of --%2 cannot be used: give a whole "
+                                       "number from 1 to %3")
+                            .arg(given.value(name), name)
+                            .arg(max));
+    return value;
 }
 
 // "WxH", each side 64..16384; an invalid size otherwise.
@@ -98,71 +98,57 @@ QSize plotSizeOf(const QString &text)
 }
 
 // --cue[=FILE], --pregap=start|end, --cue-charset=CHARSET.
-bool readCue(const OptionValues &given, CutOptions &options)
+Failure readCue(const OptionValues &given, CutOptions &options)
 {
     const bool cue = given.isSet(QStringLiteral("cue"));
     for (const char *companion : {"pregap", "cue-charset"})
-        if (!cue && given.isSet(QLatin1String(companion))) {
-            options.error = QStringLiteral("--%1 goes with --cue only").arg(companion);
-            return false;
-        }
+        if (!cue && given.isSet(QLatin1String(companion)))
+            return unusable(QStringLiteral("--%1 goes with --cue only").arg(companion));
     if (!cue)
-        return true;
-    if (options.flac.kind != FlacPlanKind::Equal) {
-        options.error = QStringLiteral("--cue places the cuts at a cue sheet's tracks; it does "
-                                       "not go with --at, --at-file or --silence");
-        return false;
-    }
+        return Failure();
+    if (options.flac.kind != FlacPlanKind::Equal)
+        return unusable(QStringLiteral("--cue places the cuts at a cue sheet's tracks; it does "
+                                       "not go with --at, --at-file or --silence"));
     options.flac.kind = FlacPlanKind::CueTracks;
     options.flac.cue.sheetPath = given.value(QStringLiteral("cue"));
     if (given.isSet(QStringLiteral("pregap"))) {
         const QString where = given.value(QStringLiteral("pregap"));
-        if (where != QLatin1String("start") && where != QLatin1String("end")) {
-            options.error = QStringLiteral("the value \"%1\" of --pregap cannot be used: give "
+        if (where != QLatin1String("start") && where != QLatin1String("end"))
+            return unusable(QStringLiteral("the value \"%1\" of --pregap cannot be used: give "
                                            "\"start\" or \"end\"")
-                                .arg(where);
-            return false;
-        }
+                                .arg(where));
         options.flac.cue.gapsToOwnTrack = where == QLatin1String("start");
     }
     if (given.isSet(QStringLiteral("cue-charset"))) {
         options.flac.cue.charset = given.value(QStringLiteral("cue-charset"));
-        if (!isKnownCharset(options.flac.cue.charset)) {
-            options.error = QStringLiteral("the character set \"%1\" of --cue-charset is not known")
-                                .arg(options.flac.cue.charset);
-            return false;
-        }
+        if (!isKnownCharset(options.flac.cue.charset))
+            return unusable(QStringLiteral("the character set \"%1\" of --cue-charset is not known")
+                                .arg(options.flac.cue.charset));
     }
-    return true;
+    return Failure();
 }
 
 // The text of --at, or of the file --at-file names.
-bool readTimesText(const OptionValues &given, QString &text, QString &error)
+Result<QString> readTimesText(const OptionValues &given)
 {
-    if (given.isSet(QStringLiteral("at"))) {
-        text = given.value(QStringLiteral("at"));
-        return true;
-    }
+    if (given.isSet(QStringLiteral("at")))
+        return given.value(QStringLiteral("at"));
     const QString path = given.value(QStringLiteral("at-file"));
     QFile file(path);
     // A list of times is small: anything larger is not one.
     constexpr qint64 MostBytes = 1 << 20;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("the file \"%1\" of --at-file cannot be read: %2")
-                    .arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return unusable(QStringLiteral("the file \"%1\" of --at-file cannot be read: %2")
+                            .arg(path, file.errorString()));
     const QByteArray bytes = file.read(MostBytes + 1);
-    if (bytes.size() > MostBytes) {
-        error = QStringLiteral("the file \"%1\" of --at-file is larger than 1 MiB: not a list "
-                               "of times")
-                    .arg(path);
-        return false;
-    }
-    text = QString::fromUtf8(bytes);
+    if (bytes.size() > MostBytes)
+        return unusable(QStringLiteral("the file \"%1\" of --at-file is larger than 1 MiB: not a "
+                                       "list of times")
+                            .arg(path));
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
-    return true;
+    return text;
 }
 
 // "-50", "-50dB", "-50 dBFS": a level below full scale.
@@ -182,71 +168,83 @@ std::optional<double> thresholdOf(const QString &text)
 
 } // namespace
 
-QString readCompressionLevel(const QString &text, int &level)
+Result<int> readCompressionLevel(const QString &text)
 {
     bool ok = false;
     const int read = text.toInt(&ok);
     if (!ok || read < 0 || read > 8)
-        return QStringLiteral("the compression level \"%1\" cannot be used: give a number from 0 "
-                              "to 8")
-            .arg(text);
-    level = read;
-    return QString();
+        return unusable(QStringLiteral("the compression level \"%1\" cannot be used: give a "
+                                       "number from 0 to 8")
+                            .arg(text));
+    return read;
 }
 
-QString readPauseRule(const QString &text, PauseRule &rule)
+Result<PauseRule> readPauseRule(const QString &text)
 {
     const std::optional<qint64> ns = parseTimeNs(text.section(u',', 0, 0));
     if (!ns || *ns <= 0)
-        return QStringLiteral("the pause \"%1\" of --silence cannot be used: give its shortest "
-                              "length as a time above zero (2, 0:02, 1.5), and after a comma "
-                              "its level in dBFS if not -50 (2,-60)")
-            .arg(text);
+        return unusable(QStringLiteral("the pause \"%1\" of --silence cannot be used: give its "
+                                       "shortest length as a time above zero (2, 0:02, 1.5), and "
+                                       "after a comma its level in dBFS if not -50 (2,-60)")
+                            .arg(text));
     PauseRule read;
     read.minimumNs = *ns;
     if (text.contains(u',')) {
         const std::optional<double> db = thresholdOf(text.section(u',', 1));
         if (!db)
-            return QStringLiteral("the level \"%1\" of --silence cannot be used: give dBFS "
-                                  "below 0, down to -150 (-50, -60dB)")
-                .arg(text.section(u',', 1));
+            return unusable(QStringLiteral("the level \"%1\" of --silence cannot be used: give "
+                                           "dBFS below 0, down to -150 (-50, -60dB)")
+                                .arg(text.section(u',', 1)));
         read.thresholdDb = *db;
     }
-    rule = read;
-    return QString();
+    return read;
 }
 
 namespace {
 
 // What places the cuts: --at, --at-file, --silence or equal pieces.
-bool readPlanKind(const OptionValues &given, FlacPlanOptions &flac, QString &note, QString &error)
+Failure readPlan(const OptionValues &given, CutOptions &options)
 {
+    FlacPlanOptions &flac = options.flac;
     if (given.isSet(QStringLiteral("silence"))) {
         flac.kind = FlacPlanKind::AtPauses;
-        error = readPauseRule(given.value(QStringLiteral("silence")), flac.pause);
-        return error.isEmpty();
+        const Result<PauseRule> rule = readPauseRule(given.value(QStringLiteral("silence")));
+        if (rule)
+            flac.pause = *rule;
+        return rule.failure();
     }
     if (!given.isSet(QStringLiteral("at")) && !given.isSet(QStringLiteral("at-file")))
-        return true;
+        return Failure();
     const QString option =
         given.isSet(QStringLiteral("at")) ? QStringLiteral("--at") : QStringLiteral("--at-file");
-    QString text;
-    if (!readTimesText(given, text, error))
-        return false;
-    const CutTimes times = readCutTimes(text);
-    if (!times.error.isEmpty()) {
-        error = QStringLiteral("the times of %1 cannot be used: %2").arg(option, times.error);
-        return false;
+    const Result<QString> text = readTimesText(given);
+    if (!text)
+        return text.failure();
+    if (option == QLatin1String("--at-file") && looksLikeLabelList(*text)) {
+        const Result<LabelCuts> labels = readLabelList(*text);
+        if (!labels)
+            return unusable(QStringLiteral("the labels of --at-file cannot be used: %1")
+                                .arg(labels.failure().text));
+        if (labels.value().ns.empty())
+            return unusable(QStringLiteral("--at-file gives no time to cut at"));
+        flac.kind = FlacPlanKind::AtTimes;
+        flac.cutTimesNs = labels.value().ns;
+        flac.pieceTitles = labels.value().titles;
+        if (!labels.value().note.isEmpty())
+            options.note = option + QStringLiteral(": ") + labels.value().note;
+        return Failure();
     }
-    if (times.ns.empty()) {
-        error = QStringLiteral("%1 gives no time to cut at").arg(option);
-        return false;
-    }
+    const CutTimes times = readCutTimes(*text);
+    if (times.failure)
+        return unusable(
+            QStringLiteral("the times of %1 cannot be used: %2").arg(option, times.failure.text));
+    if (times.ns.empty())
+        return unusable(QStringLiteral("%1 gives no time to cut at").arg(option));
     flac.kind = FlacPlanKind::AtTimes;
     flac.cutTimesNs = times.ns;
     if (!times.note.isEmpty())
-        note = option + QStringLiteral(": ") + times.note;
-    return true;
+        options.note = option + QStringLiteral(": ") + times.note;
+    return Failure();
 }
 
 // Which of the options that place the cuts were given, in the help's order.
@@ -259,90 +257,88 @@ QStringList givenPlanKinds(const OptionValues &given)
     return kinds;
 }
 
-bool readPlan(const OptionValues &given, CutOptions &options)
-{
-    return readPlanKind(given, options.flac, options.note, options.error);
-}
-
 // --parts, --jobs, --min-last and --snap, which moves equal cuts only.
-bool readLengths(const OptionValues &given, CutOptions &options)
+Failure readLengths(const OptionValues &given, CutOptions &options)
 {
-    qint64 jobs = 0;
-    if (!readCount(given, QStringLiteral("parts"), 1000000, options.flac.parts, options.error) ||
-        !readCount(given, QStringLiteral("jobs"), 256, jobs, options.error) ||
-        !readTime(given, QStringLiteral("min-last"), options.flac.minLastSeconds, options.error) ||
-        !readTime(given, QStringLiteral("snap"), options.flac.snapSeconds, options.error))
-        return false;
-    options.workers = int(jobs);
-    if (options.flac.snapSeconds > 0 && options.flac.kind != FlacPlanKind::Equal) {
-        options.error = QStringLiteral("--snap moves the cuts of pieces of equal length; it "
+    FlacPlanOptions &flac = options.flac;
+    const Result<qint64> parts = readCount(given, QStringLiteral("parts"), 1000000, flac.parts);
+    if (!parts)
+        return parts.failure();
+    flac.parts = *parts;
+    const Result<qint64> jobs = readCount(given, QStringLiteral("jobs"), 256, 0);
+    if (!jobs)
+        return jobs.failure();
+    options.workers = int(*jobs);
+    const Result<qint64> minLast = readTime(given, QStringLiteral("min-last"), flac.minLastSeconds);
+    if (!minLast)
+        return minLast.failure();
+    flac.minLastSeconds = *minLast;
+    const Result<qint64> snap = readTime(given, QStringLiteral("snap"), flac.snapSeconds);
+    if (!snap)
+        return snap.failure();
+    flac.snapSeconds = *snap;
+    if (flac.snapSeconds > 0 && flac.kind != FlacPlanKind::Equal)
+        return unusable(QStringLiteral("--snap moves the cuts of pieces of equal length; it "
                                        "does not go with %1")
-                            .arg(givenPlanKinds(given).join(QString()));
-        return false;
-    }
-    return true;
+                            .arg(givenPlanKinds(given).join(QString())));
+    return Failure();
 }
 
 // --copy and --no-md5.
-bool readCopy(const OptionValues &given, CutOptions &options)
+Failure readCopy(const OptionValues &given, CutOptions &options)
 {
     options.copyFrames = given.isSet(QStringLiteral("copy"));
     options.computeMd5 = !given.isSet(QStringLiteral("no-md5"));
-    if (!options.computeMd5 && !options.copyFrames) {
-        options.error = QStringLiteral("--no-md5 goes with --copy only");
-        return false;
-    }
-    return true;
+    if (!options.computeMd5 && !options.copyFrames)
+        return unusable(QStringLiteral("--no-md5 goes with --copy only"));
+    return Failure();
 }
 
 // --name and --number.
-bool readNaming(const OptionValues &given, CutOptions &options)
+Failure readNaming(const OptionValues &given, CutOptions &options)
 {
     if (given.isSet(QStringLiteral("name"))) {
         options.flac.namePattern = given.value(QStringLiteral("name"));
         const NamePattern pattern(options.flac.namePattern);
-        if (!pattern.error().isEmpty()) {
-            options.error = QStringLiteral("the name pattern \"%1\" cannot be used: %2")
-                                .arg(options.flac.namePattern, pattern.error());
-            return false;
-        }
+        if (pattern.failure())
+            return unusable(QStringLiteral("the name pattern \"%1\" cannot be used: %2")
+                                .arg(options.flac.namePattern, pattern.failure().text));
     }
     options.flac.number = given.isSet(QStringLiteral("number"));
-    return true;
+    return Failure();
 }
 
-// --dry-run, --json, --plot and --plot-size: what is printed or drawn.
-bool readListing(const OptionValues &given, CutOptions &options)
+// --dry-run, --json, --plot, --plot-size and --write-cue: what is printed, drawn or written.
+Failure readListing(const OptionValues &given, CutOptions &options)
 {
     options.dryRun = given.isSet(QStringLiteral("dry-run"));
     options.json = given.isSet(QStringLiteral("json"));
     if (given.isSet(QStringLiteral("plot-size"))) {
         options.plotSize = plotSizeOf(given.value(QStringLiteral("plot-size")));
-        if (!options.plotSize.isValid()) {
-            options.error = QStringLiteral("the size \"%1\" of --plot-size cannot be used: give "
+        if (!options.plotSize.isValid())
+            return unusable(QStringLiteral("the size \"%1\" of --plot-size cannot be used: give "
                                            "WIDTHxHEIGHT in pixels, each from 64 to 16384")
-                                .arg(given.value(QStringLiteral("plot-size")));
-            return false;
-        }
+                                .arg(given.value(QStringLiteral("plot-size"))));
     }
     options.plotPath = given.value(QStringLiteral("plot"));
-    if (given.isSet(QStringLiteral("plot")) && !options.dryRun) {
-        options.error = QStringLiteral("--plot goes with --dry-run only");
-        return false;
-    }
-    return true;
+    if (given.isSet(QStringLiteral("plot")) && !options.dryRun)
+        return unusable(QStringLiteral("--plot goes with --dry-run only"));
+    options.cuePath = given.value(QStringLiteral("write-cue"));
+    if (given.isSet(QStringLiteral("write-cue")) && !options.dryRun)
+        return unusable(QStringLiteral("--write-cue goes with --dry-run only"));
+    return Failure();
 }
 
 } // namespace
 
-QString snapProblem(const CutOptions &options, qint64 intervalSeconds)
+Failure snapProblem(const CutOptions &options, qint64 intervalSeconds)
 {
     const qint64 snap = options.flac.snapSeconds;
     if (snap <= 0 || options.flac.parts > 0 || snap < intervalSeconds)
-        return QString();
-    return QStringLiteral("--snap %1 is not shorter than the pieces of --every %2: give a "
-                          "shorter --snap")
-        .arg(formatSeconds(snap), formatSeconds(intervalSeconds));
+        return Failure();
+    return unusable(QStringLiteral("--snap %1 is not shorter than the pieces of --every %2: give "
+                                   "a shorter --snap")
+                        .arg(formatSeconds(snap), formatSeconds(intervalSeconds)));
 }
 
 CutOptions readCutOptions(const OptionValues &given)
@@ -350,17 +346,17 @@ CutOptions readCutOptions(const OptionValues &given)
     CutOptions options;
     const QStringList kinds = givenPlanKinds(given);
     if (kinds.size() > 1) {
-        options.error = QStringLiteral("give one of --every, --parts, --at, --at-file and "
-                                       "--silence, not %1")
-                            .arg(kinds.size() == 2
-                                     ? QStringLiteral("both ") + kinds.join(QStringLiteral(" and "))
-                                     : kinds.join(QStringLiteral(", ")));
+        options.failure = unusable(
+            QStringLiteral("give one of --every, --parts, --at, --at-file and --silence, not %1")
+                .arg(kinds.size() == 2
+                         ? QStringLiteral("both ") + kinds.join(QStringLiteral(" and "))
+                         : kinds.join(QStringLiteral(", "))));
         return options;
     }
     // In this order: the first option that cannot be used is the one named.
-    using Step = bool (*)(const OptionValues &, CutOptions &);
+    using Step = Failure (*)(const OptionValues &, CutOptions &);
     for (const Step step : {readPlan, readLengths, readCopy, readNaming, readCue, readListing})
-        if (!step(given, options))
+        if ((options.failure = step(given, options)))
             break;
     return options;
 }
@@ -441,9 +437,6 @@ QByteArray summaryJson(const SplitResult &result)
                  {QStringLiteral("files"), files}});
 }
 
-namespace {
-
-// The plan of one file as the run would make it, its names in `outputFolder`.
 FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOptions &options,
                        const QString &outputFolder)
 {
@@ -461,6 +454,8 @@ FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOpt
     return planFlacCut(request, nullptr);
 }
 
+namespace {
+
 // What the real run would say at its end of a planned file; false when the
 // run would fail it: damage fails the file, a header claiming less does not.
 bool tellPlanProblems(const QString &file, const FlacCutPlan &plan, const PlanOutput &output)
@@ -470,8 +465,8 @@ bool tellPlanProblems(const QString &file, const FlacCutPlan &plan, const PlanOu
     QStringList paths;
     for (const QString &path : plan.paths)
         paths << path;
-    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-        output.problem(file, there);
+    if (const Failure there = existingPiecesProblem(paths)) {
+        output.problem(file, there.text);
         fine = false;
     }
     if (plan.damage) {
@@ -523,7 +518,7 @@ int printPlans(const QStringList &files, qint64 intervalSeconds, const CutOption
     for (const QString &file : files) {
         const FlacCutPlan plan = listedPlan(file, intervalSeconds, options, outputFolder);
         if (plan.failure) {
-            output.problem(file, plan.failure.text);
+            output.problem(file, failureClause(plan.failure));
             status = 1;
             continue;
         }

@@ -39,22 +39,21 @@ struct CutOptions
     bool json = false;
     QString plotPath; // --plot: a PNG of the waveform and its cuts (with --dry-run)
     QSize plotSize{1600, 400};
-    QString error; // non-empty: one line saying which option cannot be used
-    QString note;  // non-empty: one line saying what was put right (times out of order)
+    QString cuePath; // --write-cue: the plan as a cue sheet (with --dry-run)
+    Failure failure; // which option cannot be used, in one line
+    QString note;    // non-empty: one line saying what was put right (times out of order)
     // Any option that only FLAC files cut in the program can follow.
     bool flacOnly() const { return flac.plansWholeFile() || dryRun || json; }
 };
 
 // Why --snap cannot go with pieces of `intervalSeconds` (a reach as long as
-// a piece would let a cut move onto its neighbour's place); "" when it can.
-QString snapProblem(const CutOptions &options, qint64 intervalSeconds);
+// a piece would let a cut move onto its neighbour's place); none when it can.
+Failure snapProblem(const CutOptions &options, qint64 intervalSeconds);
 CutOptions readCutOptions(const OptionValues &options);
-// The value of --compression, 0 to 8, into `level`; the reason when it cannot
-// be used, else "".
-QString readCompressionLevel(const QString &text, int &level);
-// The value of --silence, MIN[,DB], into `rule`; the reason when it cannot be
-// used, else "".
-QString readPauseRule(const QString &text, PauseRule &rule);
+// The value of --compression, 0 to 8.
+Result<int> readCompressionLevel(const QString &text);
+// The value of --silence, MIN[,DB].
+Result<PauseRule> readPauseRule(const QString &text);
 
 // The plan of one file that is cut at `times` of its own (nanoseconds,
 // rising): the run's options with the times in place of its cuts; the run's
@@ -80,6 +79,10 @@ struct PlanOutput
     std::function<bool(const QByteArray &line)> json;
     std::function<void(const QString &file, const QString &problem)> problem;
 };
+
+// The plan of one file as the run would make it, its names in `outputFolder`.
+FlacCutPlan listedPlan(const QString &file, qint64 intervalSeconds, const CutOptions &options,
+                       const QString &outputFolder);
 
 // Gives each FLAC file's pieces (name, start and length), as text or JSON,
 // writing nothing. Returns the exit status: 0 every file could be planned and

@@ -32,22 +32,26 @@ QStringList pathKeys(const QString &path)
 
 namespace {
 
-// Why `path` cannot be read at all; "" when it can.
-QString openProblem(const QString &path)
+// Why `path` cannot be read at all; none when it can.
+Failure openProblem(const QString &path)
 {
+    const auto unreadable = [](const QString &why) {
+        return Failure(FailureKind::Unreadable, why);
+    };
     if (!fileExists(path)) {
         // What cannot be decoded stands as U+FFFD in the name, so no file has it.
         if (path.contains(QChar::ReplacementCharacter) && !QFile::exists(path))
-            return QStringLiteral("its name is not valid UTF-8, so the file cannot be opened by "
-                                  "that name");
-        return QStringLiteral("the file does not exist");
+            return unreadable(QStringLiteral("its name is not valid UTF-8, so the file cannot be "
+                                             "opened by that name"));
+        return unreadable(QStringLiteral("the file does not exist"));
     }
     if (isDirectory(path))
-        return QStringLiteral("it is a folder, not a file");
+        return unreadable(QStringLiteral("it is a folder, not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the file exists but cannot be opened (") + file.errorString() + u')';
-    return QString();
+        return unreadable(QStringLiteral("the file exists but cannot be opened (") +
+                          file.errorString() + u')');
+    return Failure();
 }
 
 // The audio's length in seconds for the bar; 0 when unknown. `needsTool`:
@@ -384,8 +388,8 @@ void SplitJob::Private::nextFile()
         fileDone();
         return;
     }
-    if (const QString problem = openProblem(input); !problem.isEmpty()) {
-        skipFile(problem);
+    if (const Failure problem = openProblem(input)) {
+        skipFile(problem.text);
         return;
     }
     if (isFlacStream(input)) {

@@ -18,7 +18,7 @@ QString SplitJob::Private::piecePath(const QString &folder, qint64 number) const
                               bare ? input + u'.' + pieceExtension : input, number, pieceCount)));
 }
 
-QString SplitJob::Private::sameNameClash(const QString &folder) const
+Failure SplitJob::Private::sameNameClash(const QString &folder) const
 {
     // Pieces are numbered from 1 in every file, so the numbers written so far
     // are the only ones another file's pieces can hold.
@@ -27,17 +27,19 @@ QString SplitJob::Private::sameNameClash(const QString &folder) const
         for (const QString &key : pathKeys(piecePath(folder, number))) {
             const auto earlier = madeFrom.constFind(key);
             if (earlier != madeFrom.constEnd() && *earlier != self)
-                return QStringLiteral("not split: its piece ") +
-                       fileNamePart(piecePath(folder, number)) +
-                       QStringLiteral(" would replace the piece made from ") + *earlier +
-                       QStringLiteral(" (a file of the same name from another folder), so "
-                                      "none of its pieces were written");
+                return Failure(FailureKind::Protected,
+                               QStringLiteral("not split: its piece ") +
+                                   fileNamePart(piecePath(folder, number)) +
+                                   QStringLiteral(" would replace the piece made from ") +
+                                   *earlier +
+                                   QStringLiteral(" (a file of the same name from another "
+                                                  "folder), so none of its pieces were written"));
         }
     }
-    return QString();
+    return Failure();
 }
 
-QString SplitJob::Private::pieceCheck(bool *nothingToWrite) const
+Failure SplitJob::Private::pieceCheck(bool *nothingToWrite) const
 {
     const Result<AudioProbe> probed = probeAudio(probeTool, partialPath);
     const AudioProbe made = probed.valueOr(AudioProbe());
@@ -53,10 +55,11 @@ QString SplitJob::Private::pieceCheck(bool *nothingToWrite) const
     // The encoder's padding after the last cut is no piece of its own.
     *nothingToWrite = !lossless && planned <= slack && (!probed || made.samples == 0);
     if (*nothingToWrite)
-        return QString();
+        return Failure();
     if (!probed)
-        return QStringLiteral("the written piece was checked and ") + probed.failure().text +
-               QStringLiteral("; it was removed");
+        return Failure(probed.failure().kind, QStringLiteral("the written piece was checked and ") +
+                                                  probed.failure().text +
+                                                  QStringLiteral("; it was removed"));
     QString found;
     if (lossless) {
         const qint64 plannedSamples =
@@ -71,9 +74,10 @@ QString SplitJob::Private::pieceCheck(bool *nothingToWrite) const
                     QString::number(planned, 'f', 3) + QStringLiteral(" s");
     }
     if (found.isEmpty())
-        return QString();
-    return QStringLiteral("the written piece holds ") + found +
-           QStringLiteral(" (is the disk full?); it was removed");
+        return Failure();
+    return Failure(FailureKind::Writing,
+                   QStringLiteral("the written piece holds ") + found +
+                       QStringLiteral(" (is the disk full?); it was removed"));
 }
 
 } // namespace tessaline

@@ -78,10 +78,10 @@ public:
     void nextToolPiece();
     // Tells that the next piece starts; returns the output folder and sets finalPath.
     QString announceToolPiece();
-    // Why none of the file's pieces may be made by the tool; "" when they may.
-    QString toolPiecesProblem(const QString &folder) const;
-    // Why this piece may not be made at finalPath; "" when it may.
-    QString toolPieceRefusal();
+    // Why none of the file's pieces may be made by the tool; none when they may.
+    Failure toolPiecesProblem(const QString &folder) const;
+    // Why this piece may not be made at finalPath; none when it may.
+    Failure toolPieceRefusal();
     void startTool(bool withPicture);
     void toolPieceEnded(int code);
     void startCut(qint64 intervalSeconds);
@@ -102,18 +102,18 @@ public:
     // The pieces the file's audio holds, as far as the cut tells.
     qint64 plannedPieces(const FlacCutResult &cut) const;
     void joinCut();
-    // Why a piece may not be written at `path`; "" when it may.
-    QString refusal(const QString &path) const;
+    // Why a piece may not be written at `path`; none when it may.
+    Failure refusal(const QString &path) const;
     void remember(const QString &piecePath, qint64 number);
     // Where piece `number` of the input goes; a name without an extension
     // takes the usual one of its content.
     QString piecePath(const QString &folder, qint64 number) const;
     // Why none of the input's pieces may be written: one of them would land
-    // on a piece made from another file of the same name. "" when none would.
-    QString sameNameClash(const QString &folder) const;
-    // Why the written piece is not the planned one; "" when it is, or when
+    // on a piece made from another file of the same name. None when none would.
+    Failure sameNameClash(const QString &folder) const;
+    // Why the written piece is not the planned one; none when it is, or when
     // there was nothing to write (`nothingToWrite`).
-    QString pieceCheck(bool *nothingToWrite) const;
+    Failure pieceCheck(bool *nothingToWrite) const;
     // A piece this run made from the same file at the same path (a file
     // listed twice) is its own to replace; returns whether `path` was one.
     bool removeOwnPiece(const QString &path);

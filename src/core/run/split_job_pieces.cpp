@@ -58,18 +58,21 @@ private:
     SplitJob::Private *m_run;
 };
 
-QString SplitJob::Private::refusal(const QString &path) const
+Failure SplitJob::Private::refusal(const QString &path) const
 {
     for (const QString &key : pathKeys(path)) {
         if (inputKeys.contains(key))
-            return QStringLiteral("not written, it would replace the input file ") + path;
+            return Failure(FailureKind::Protected,
+                           QStringLiteral("not written, it would replace the input file ") + path);
         // Files of one name from two folders would give the same piece names:
         // the second must not silently replace the first one's pieces.
         const auto earlier = madeFrom.constFind(key);
         if (earlier != madeFrom.constEnd() && *earlier != pathKeys(input).constLast())
-            return QStringLiteral("not written, it would replace the piece made from ") + *earlier;
+            return Failure(FailureKind::Protected,
+                           QStringLiteral("not written, it would replace the piece made from ") +
+                               *earlier);
     }
-    return QString();
+    return Failure();
 }
 
 void SplitJob::Private::remember(const QString &piecePath, qint64 number)
@@ -115,14 +118,14 @@ void SplitJob::Private::nextToolPiece()
         return;
     }
     if (piece == 0) {
-        if (const QString problem = toolPiecesProblem(folder); !problem.isEmpty()) {
-            failures.addFile(input, problem);
+        if (const Failure problem = toolPiecesProblem(folder)) {
+            failures.addFile(input, problem.text);
             fileDone();
             return;
         }
     }
-    if (const QString reason = toolPieceRefusal(); !reason.isEmpty()) {
-        failures.addPiece(input, piece + 1, reason, fileNamePart(finalPath));
+    if (const Failure refused = toolPieceRefusal()) {
+        failures.addPiece(input, piece + 1, refused.text, fileNamePart(finalPath));
         toolPieceEnded(EncoderTool::StartFailed - 1);
         return;
     }
@@ -150,11 +153,11 @@ QString SplitJob::Private::announceToolPiece()
     return folder;
 }
 
-QString SplitJob::Private::toolPiecesProblem(const QString &folder) const
+Failure SplitJob::Private::toolPiecesProblem(const QString &folder) const
 {
     // None of a file's pieces may join the set of another file of its name,
     // nor land on a file already there (found before any audio is read).
-    if (QString clash = sameNameClash(folder); !clash.isEmpty())
+    if (Failure clash = sameNameClash(folder))
         return clash;
     const QString self = pathKeys(input).constLast();
     QStringList paths;
@@ -167,16 +170,18 @@ QString SplitJob::Private::toolPiecesProblem(const QString &folder) const
     return existingPiecesProblem(paths);
 }
 
-QString SplitJob::Private::toolPieceRefusal()
+Failure SplitJob::Private::toolPieceRefusal()
 {
-    const QString reason = refusal(finalPath);
+    const Failure refused = refusal(finalPath);
     removeOwnPiece(finalPath);
     // A file already there was not written by this run: it is kept, and the
     // piece is not made for nothing.
-    if (reason.isEmpty() && fileExists(finalPath))
-        return fileNamePart(finalPath) +
-               QStringLiteral(" already exists in the output folder; it was not replaced");
-    return reason;
+    if (!refused && fileExists(finalPath))
+        return Failure(FailureKind::Exists,
+                       fileNamePart(finalPath) +
+                           QStringLiteral(" already exists in the output folder; it was not "
+                                          "replaced"));
+    return refused;
 }
 
 void SplitJob::Private::startTool(bool withPicture)
@@ -219,7 +224,7 @@ void SplitJob::Private::toolPieceEnded(int code)
         } else {
             // ffmpeg ends with 0 after a full disk cut its piece short, and after
             // writing no audio at all: only a piece read back counts.
-            error = pieceCheck(&nothingToWrite);
+            error = pieceCheck(&nothingToWrite).text;
             if (!nothingToWrite && error.isEmpty())
                 error = publishWithoutReplacing(partialPath, finalPath).text;
             if (nothingToWrite || !error.isEmpty())
@@ -248,8 +253,8 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     pieceCount = announcedPieceCount(input, intervalSeconds, request.options);
     request.piecePath = cutPiecePaths(folder, pieceCount);
     // None of a file's pieces may join the set of another file of its name.
-    if (const QString clash = sameNameClash(folder); !clash.isEmpty()) {
-        failures.addFile(input, clash);
+    if (const Failure clash = sameNameClash(folder)) {
+        failures.addFile(input, clash.text);
         fileDone();
         return;
     }
@@ -262,8 +267,8 @@ void SplitJob::Private::startCut(qint64 intervalSeconds)
     if (paths.isEmpty() && request.options.namePattern.isEmpty())
         for (qint64 number = 1; number <= pieceCount; ++number)
             paths << request.piecePath(number);
-    if (const QString there = existingPiecesProblem(paths); !there.isEmpty()) {
-        failures.addFile(input, there);
+    if (const Failure there = existingPiecesProblem(paths)) {
+        failures.addFile(input, there.text);
         fileDone();
         return;
     }
@@ -381,16 +386,15 @@ void SplitJob::Private::cutEnded(const FlacCutResult &cut)
 void SplitJob::Private::takeCutPieces(const FlacCutResult &cut)
 {
     for (const FlacCutResult::Piece &made : cut.pieces) {
-        if (made.reason.isEmpty()) {
+        if (!made.failure) {
             remember(made.path, made.number);
             continue;
         }
         // The cutter only knows the path is not to be written; say whose it is.
-        QString reason = made.reason;
-        if (made.kind == FailureKind::Protected) {
-            const QString other = refusal(made.path);
-            if (!other.isEmpty())
-                reason = other;
+        QString reason = failureClause(made.failure);
+        if (made.failure.kind == FailureKind::Protected) {
+            if (const Failure other = refusal(made.path))
+                reason = other.text;
         }
         failures.addPiece(input, made.number, reason, fileNamePart(made.path));
     }
@@ -398,11 +402,12 @@ void SplitJob::Private::takeCutPieces(const FlacCutResult &cut)
 
 void SplitJob::Private::addCutFailure(const FlacCutResult &cut)
 {
-    if (!cut.fileError.isEmpty()) {
-        if (cut.fileErrorKind == FailureKind::Damaged && !cut.pieces.isEmpty())
-            failures.addDamaged(input, cut.fileError);
+    if (cut.fileFailure) {
+        const QString why = failureClause(cut.fileFailure);
+        if (cut.fileFailure.kind == FailureKind::Damaged && !cut.pieces.isEmpty())
+            failures.addDamaged(input, why);
         else
-            failures.addFile(input, cut.fileError);
+            failures.addFile(input, why);
     } else if (cut.pieces.isEmpty()) {
         // Nothing to cut is no success either.
         failures.addFile(input, readFlacStreamInfo(input).totalSamples == 0

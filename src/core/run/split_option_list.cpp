@@ -154,10 +154,13 @@ SplitRunOptions splitRunOptions(const SplitOptionValues &values)
     for (const Choice &choice : choices(values))
         given.set(QLatin1String(choice.option->flag), choice.value);
     SplitRunOptions run;
-    run.cut.error =
-        readCompressionLevel(given.value(QStringLiteral("compression")), run.compressionLevel);
-    if (run.cut.error.isEmpty())
-        run.cut = readCutOptions(given);
+    const Result<int> level = readCompressionLevel(given.value(QStringLiteral("compression")));
+    if (!level) {
+        run.cut.failure = level.failure();
+        return run;
+    }
+    run.compressionLevel = *level;
+    run.cut = readCutOptions(given);
     return run;
 }
 

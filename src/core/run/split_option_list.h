@@ -64,7 +64,7 @@ struct SplitRunOptions
     int compressionLevel = 5;
 };
 
-// The options of a run with these choices. cut.error names the first choice
+// The options of a run with these choices. cut.failure names the first choice
 // that cannot be used (a value that is on but unreadable).
 SplitRunOptions splitRunOptions(const SplitOptionValues &values);
 

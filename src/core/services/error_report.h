@@ -15,20 +15,12 @@ namespace tessaline {
 // The address named at the end of every failure report.
 extern const char *const SupportAddress;
 
-// A failure of one step of a trapped command; what() is the description the
-// user reads in the report.
-class StepError : public std::runtime_error
-{
-public:
-    explicit StepError(const QString &description) : std::runtime_error(description.toStdString())
-    {}
-};
-
 // "<description>\r\nin <stamp>.<module>.<procedure> at line <N>\r\rPlease email ..."
 QString errorReportText(const QString &description, const QString &location, int line);
 
 // Runs the numbered steps of one command that can fail. A step that returns a
-// failure, or throws, is reported with its line number and the command goes on
+// failure, or a service under it that throws (Qt and the standard library
+// can), is reported with its line number and the command goes on
 // with the next step; nothing is undone.
 //
 //     Trap trap(messages, ChooseOutputFolderCommand);
@@ -47,7 +39,7 @@ public:
         try {
             if constexpr (std::is_same_v<std::invoke_result_t<Step>, Failure>) {
                 if (const Failure failure = std::forward<Step>(step)()) {
-                    report(line, failure.text);
+                    report(line, failureClause(failure));
                     return false;
                 }
             } else {

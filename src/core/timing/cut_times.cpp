@@ -55,12 +55,13 @@ CutTimes readCutTimes(const QString &text)
                 continue;
             const std::optional<qint64> ns = parseTimeNs(entry);
             if (!ns) {
-                times.error = QStringLiteral("\"%1\" is not a time: give minutes:seconds "
+                QString why = QStringLiteral("\"%1\" is not a time: give minutes:seconds "
                                              "(3:15), hours:minutes:seconds (1:02:03.500) or "
                                              "seconds (195)")
                                   .arg(entry.trimmed());
                 if (lines.size() > 1)
-                    times.error = QStringLiteral("line %1: ").arg(line + 1) + times.error;
+                    why = QStringLiteral("line %1: ").arg(line + 1) + why;
+                times.failure = Failure(FailureKind::Unreadable, why);
                 times.ns.clear();
                 return times;
             }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -21,7 +23,7 @@ QString cutTimeText(qint64 ns);
 struct CutTimes
 {
     std::vector<qint64> ns; // rising, each once
-    QString error;          // the first entry that is no time; the times are then empty
+    Failure failure;        // the first entry that is no time; the times are then empty
     // What was put right: times out of order, times given twice.
     QString note;
 };

@@ -110,7 +110,7 @@ NamePattern::Names NamePattern::allNames(const QString &inputPath,
 {
     Names result;
     if (!m_error.isEmpty()) {
-        result.error = m_error;
+        result.failure = failure();
         return result;
     }
     const qint64 count = qint64(pieces.size());
@@ -118,12 +118,15 @@ NamePattern::Names NamePattern::allNames(const QString &inputPath,
     for (const Fields &fields : pieces) {
         const QString name = pieceName(inputPath, fields, count);
         if (name.contains(u'/')) {
-            result.error = QStringLiteral("the piece name \"%1\" cannot be used").arg(name);
+            result.failure =
+                Failure(FailureKind::Naming,
+                        QStringLiteral("the piece name \"%1\" cannot be used").arg(name));
             return result;
         }
         if (seen.contains(name)) {
-            result.error =
-                QStringLiteral("the name pattern gives two pieces the same name, %1").arg(name);
+            result.failure = Failure(
+                FailureKind::Naming,
+                QStringLiteral("the name pattern gives two pieces the same name, %1").arg(name));
             result.names.clear();
             return result;
         }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QString>
 #include <vector>
 
@@ -28,22 +30,25 @@ public:
         QString artist;
     };
 
-    // Empty error(): the pattern can be used (which says nothing yet about
+    // No failure(): the pattern can be used (which says nothing yet about
     // whether it tells the pieces of a given file apart).
     explicit NamePattern(const QString &pattern = QString::fromLatin1(Default));
-    QString error() const { return m_error; }
+    Failure failure() const
+    {
+        return m_error.isEmpty() ? Failure() : Failure(FailureKind::Naming, m_error);
+    }
 
     // The file name (no folder) of piece `number` of `count` of `inputPath`.
     QString pieceName(const QString &inputPath, qint64 number, qint64 count,
                       qint64 startSeconds) const;
     QString pieceName(const QString &inputPath, const Fields &fields, qint64 count) const;
 
-    // The names of all the pieces of one file, or an error when two are the
+    // The names of all the pieces of one file, or a failure when two are the
     // same or one cannot be a file name.
     struct Names
     {
         std::vector<QString> names;
-        QString error;
+        Failure failure;
     };
     // Pieces numbered 1, 2, ... from their starts.
     Names allNames(const QString &inputPath, const std::vector<qint64> &startSeconds) const;

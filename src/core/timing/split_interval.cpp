@@ -7,9 +7,11 @@
 
 namespace tessaline {
 
-SplitInterval SplitInterval::fromMenuEntry(const QString &entry, MessageSink &messages)
+SplitInterval SplitInterval::fromMenuIndex(int index, MessageSink &messages)
 {
-    const QString time = entry.mid(IntervalTextStart);
+    const QStringList times = intervalMenuTimes();
+    // No selection reads as the empty time an empty caption has.
+    const QString time = index >= 0 && index < times.size() ? times.at(index) : QString();
     if (time == QLatin1String("X"))
         return askEachFile();
     const double value = minutesSecondsValue(time, messages);

@@ -17,10 +17,11 @@ public:
     static SplitInterval every(qint64 seconds) { return SplitInterval(seconds, false); }
     static SplitInterval askEachFile() { return SplitInterval(0, true); }
 
-    // A menu entry (" Split Every 5:00", " Split Every X"): the time text from
-    // its 14th character on, read as the menu has always read it. An unreadable
-    // time is reported through `messages` and gives 0 seconds.
-    static SplitInterval fromMenuEntry(const QString &entry, MessageSink &messages);
+    // The interval of the menu's entry `index` (" Split Every 5:00", " Split
+    // Every X"): its time text, read as the menu has always read it. No
+    // selection (-1) has an empty time, which is reported through `messages`
+    // like any unreadable time, and gives 0 seconds.
+    static SplitInterval fromMenuIndex(int index, MessageSink &messages);
 
     // A time typed on the command line: M:SS, H:MM:SS or a whole number of
     // seconds. Nothing when it is not one of those or not above zero.

@@ -21,15 +21,23 @@ constexpr double MaxSeconds = 1e12;
 
 } // namespace
 
+QStringList intervalMenuTimes()
+{
+    return {QStringLiteral("0:05"),  QStringLiteral("0:10"),  QStringLiteral("0:30"),
+            QStringLiteral("1:00"),  QStringLiteral("1:30"),  QStringLiteral("2:00"),
+            QStringLiteral("2:30"),  QStringLiteral("3:00"),  QStringLiteral("3:30"),
+            QStringLiteral("4:00"),  QStringLiteral("4:30"),  QStringLiteral("5:00"),
+            QStringLiteral("10:00"), QStringLiteral("15:00"), QStringLiteral("20:00"),
+            QStringLiteral("25:00"), QStringLiteral("30:00"), QStringLiteral("35:00"),
+            QStringLiteral("40:00"), QStringLiteral("45:00"), QStringLiteral("50:00"),
+            QStringLiteral("55:00"), QStringLiteral("60:00"), QStringLiteral("X")};
+}
+
 QStringList intervalMenuTexts()
 {
-    static const char *const times[] = {"0:05",  "0:10",  "0:30",  "1:00",  "1:30",  "2:00",
-                                        "2:30",  "3:00",  "3:30",  "4:00",  "4:30",  "5:00",
-                                        "10:00", "15:00", "20:00", "25:00", "30:00", "35:00",
-                                        "40:00", "45:00", "50:00", "55:00", "60:00", "X"};
     QStringList menu;
-    for (const char *time : times)
-        menu << QStringLiteral(" Split Every ") + QLatin1String(time);
+    for (const QString &time : intervalMenuTimes())
+        menu << QStringLiteral(" Split Every ") + time;
     return menu;
 }
 

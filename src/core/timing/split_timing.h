@@ -9,8 +9,10 @@ namespace tessaline {
 class MessageSink;
 
 // The interval menu: every entry begins " Split Every " (13 characters), so its
-// time text starts at the 14th character.
-QStringList intervalMenuTexts();
+// time text starts at the 14th character. The times are kept apart from the
+// captions so that nothing reads a time back out of a caption.
+QStringList intervalMenuTimes();             // "0:05" ... "60:00", "X"
+QStringList intervalMenuTexts();             // " Split Every 0:05" ...
 constexpr int DefaultIntervalMenuIndex = 11; // " Split Every 5:00"
 constexpr int IntervalTextStart = 13;        // 0-based index of the 14th character
 // The menu entry whose time is asked for each file.

@@ -43,27 +43,29 @@ QPoint curHotSpot(const QString &cursorFile, const QSize &imageSize)
 
 } // namespace
 
-void applySkin(QWidget *window, const QList<QWidget *> &frames, const QString &skinFile)
+Failure applySkin(QWidget *window, const QList<QWidget *> &frames, const QString &skinFile)
 {
     if (!QFileInfo(skinFile).isFile())
-        return;
+        return Failure();
     fillWithButtonFace(window);
     for (QWidget *frame : frames)
         fillWithButtonFace(frame);
     QFile file(skinFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw StepError(
+        return Failure(
+            FailureKind::Unreadable,
             QStringLiteral("Cannot read the skin file %1: %2").arg(skinFile, file.errorString()));
     window->setStyleSheet(QString::fromUtf8(file.readAll()));
+    return Failure();
 }
 
-QCursor loadHandCursor(const QString &cursorFile)
+Result<QCursor> loadHandCursor(const QString &cursorFile)
 {
     QImageReader reader(cursorFile);
     const QImage image = reader.read();
     if (image.isNull())
-        throw StepError(QStringLiteral("Cannot load the cursor file %1: %2")
-                            .arg(cursorFile, reader.errorString()));
+        return Failure(FailureKind::Unreadable, QStringLiteral("Cannot load the cursor file %1: %2")
+                                                    .arg(cursorFile, reader.errorString()));
     const QPoint hot = curHotSpot(cursorFile, image.size());
     return QCursor(QPixmap::fromImage(image), hot.x(), hot.y());
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QCursor>
 #include <QList>
 #include <QObject>
@@ -15,12 +17,12 @@ class BusyPointer;
 // The optional look of the window: a Qt style sheet beside the program. When
 // the file is there, the window and its frames take the button-face colour
 // first and the sheet then applies to the whole window; without it nothing
-// changes. Throws StepError when the file is there but cannot be read.
-void applySkin(QWidget *window, const QList<QWidget *> &frames, const QString &skinFile);
+// changes. Fails when the file is there but cannot be read.
+Failure applySkin(QWidget *window, const QList<QWidget *> &frames, const QString &skinFile);
 
 // The hover pointer from a cursor file (.cur or .ico), with the hot spot the
-// file gives. Throws StepError when the file cannot be read as an image.
-QCursor loadHandCursor(const QString &cursorFile);
+// file gives, or why the file cannot be read as an image.
+Result<QCursor> loadHandCursor(const QString &cursorFile);
 
 // Pointer feedback on mouse movement: the hover pointer over the push buttons,
 // the arrow over the window's and the frames' own surface; the hourglass of a

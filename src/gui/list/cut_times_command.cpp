@@ -28,18 +28,19 @@ QString joined(const std::vector<qint64> &times)
     return texts.join(QStringLiteral(", "));
 }
 
-// Why `times` cannot cut the file: "" when they can.
-QString problemOf(const CutTimes &times, quint64 samples, unsigned rate)
+// Why `times` cannot cut the file; none when they can.
+Failure problemOf(const CutTimes &times, quint64 samples, unsigned rate)
 {
-    if (!times.error.isEmpty())
-        return times.error;
+    if (times.failure)
+        return times.failure;
     if (samples == 0 || rate == 0)
-        return QString();
+        return Failure();
     for (const qint64 ns : times.ns)
         if (sampleAtNs(ns, rate) >= samples)
-            return QStringLiteral("the time %1 is not before the end of its audio (%2)")
-                .arg(cutTimeText(ns), cutTimeText(nsOf(samples, rate)));
-    return QString();
+            return Failure(FailureKind::Refused,
+                           QStringLiteral("the time %1 is not before the end of its audio (%2)")
+                               .arg(cutTimeText(ns), cutTimeText(nsOf(samples, rate))));
+    return Failure();
 }
 
 } // namespace
@@ -76,12 +77,12 @@ void cutSelectedAtTimes(CommandContext &context)
         // Spaces part times as commas do: a list pasted from anywhere.
         static const QRegularExpression spaces(QStringLiteral("\\s+"));
         const CutTimes times = readCutTimes(typed->trimmed().replace(spaces, QStringLiteral(",")));
-        const QString problem = problemOf(times, info.totalSamples, info.sampleRate);
-        if (problem.isEmpty()) {
+        const Failure problem = problemOf(times, info.totalSamples, info.sampleRate);
+        if (!problem) {
             context.fileList->setCutTimes(path, times.ns);
             return;
         }
-        messages.information(QStringLiteral("These times cannot be used: ") + problem + u'.');
+        messages.information(QStringLiteral("These times cannot be used: ") + problem.text + u'.');
         offered = *typed;
     }
 }

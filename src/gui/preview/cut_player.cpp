@@ -31,7 +31,7 @@ QAudioFormat CutPlayer::formatOf(const PcmClip &clip)
 bool CutPlayer::play(const PcmClip &clip)
 {
     stop();
-    if (!clip.error.isEmpty() || clip.data.isEmpty() || !outputAvailable())
+    if (clip.failure || clip.data.isEmpty() || !outputAvailable())
         return false;
     const QAudioFormat format = formatOf(clip);
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();

@@ -2,6 +2,7 @@
 #include "gui/preview/cut_preview_window.h"
 
 #include "core/flac/flac_cutter.h"
+#include "core/preview/clip_job.h"
 #include "core/preview/levels_cache.h"
 #include "core/preview/levels_job.h"
 #include "core/timing/split_interval.h"
@@ -56,7 +57,9 @@ CutPreviewWindow::CutPreviewWindow(const QString &file, qint64 intervalSeconds,
     setWindowTitle(tr("Preview Cuts - %1").arg(fileNamePart(file)));
     m_job = new LevelsJob(cache, this);
     m_player = new CutPlayer(this);
+    m_clips = new ClipJob(this);
     buildControls();
+    connect(m_clips, &ClipJob::clipReady, this, &CutPreviewWindow::playClip);
     connect(m_job, &LevelsJob::progressChanged, this, [this](double fraction) {
         m_progress->setValue(int(fraction * 100));
         m_waveform->setProgress(fraction);
@@ -69,6 +72,7 @@ CutPreviewWindow::CutPreviewWindow(const QString &file, qint64 intervalSeconds,
 CutPreviewWindow::~CutPreviewWindow()
 {
     m_player->stop();
+    m_clips->cancel();
     m_job->cancel();
     // The children outlive this part of the window: a line edit that loses
     // its focus as they go must not plan again here.
@@ -231,8 +235,8 @@ void CutPreviewWindow::replan()
         planCutPreview(*m_levels, m_file, m_interval, m_options, [this, folder, count](qint64 n) {
             return pieceName(m_file, folder, n, count);
         });
-    if (!m_preview.error.isEmpty())
-        m_status->setText(tr("Cannot be cut as asked: %1").arg(m_preview.error));
+    if (m_preview.failure)
+        m_status->setText(tr("Cannot be cut as asked: %1").arg(failureClause(m_preview.failure)));
     else if (m_levels->damaged.isEmpty())
         m_status->setText(m_preview.pieces.size() == 1
                               ? tr("1 piece")
@@ -301,7 +305,7 @@ PcmClip CutPreviewWindow::clipAround(qint64 piece) const
 {
     if (piece < 1 || piece > qint64(m_preview.pieces.size()) || m_preview.rate == 0) {
         PcmClip none;
-        none.error = tr("Select a cut to listen to");
+        none.failure = Failure(FailureKind::Refused, tr("Select a cut to listen to"));
         return none;
     }
     const quint64 reach = quint64(ListenSeconds * m_preview.rate);
@@ -310,10 +314,22 @@ PcmClip CutPreviewWindow::clipAround(qint64 piece) const
 
 void CutPreviewWindow::playSelected()
 {
-    const PcmClip clip = clipAround(selectedPiece());
+    const qint64 piece = selectedPiece();
+    if (piece < 1 || piece > qint64(m_preview.pieces.size()) || m_preview.rate == 0) {
+        playClip(clipAround(piece)); // says why there is nothing to play
+        return;
+    }
+    // Decoded off this thread; asking again stops the clip asked for before.
+    m_player->stop();
+    const quint64 reach = quint64(ListenSeconds * m_preview.rate);
+    m_clips->request(m_file, m_preview.pieces[std::size_t(piece - 1)].start, reach, reach);
+}
+
+void CutPreviewWindow::playClip(const PcmClip &clip)
+{
     if (!m_player->play(clip))
-        m_status->setText(clip.error.isEmpty() ? tr("The audio output cannot play this file")
-                                               : clip.error);
+        m_status->setText(!clip.failure ? tr("The audio output cannot play this file")
+                                        : clip.failure.text);
 }
 
 } // namespace tessaline

@@ -20,6 +20,7 @@ class QTableWidget;
 
 namespace tessaline {
 
+class ClipJob;
 class CutPlayer;
 class LevelsCache;
 class LevelsJob;
@@ -58,7 +59,8 @@ public:
 
     // Listening: 3 s either side of the cut.
     static constexpr double ListenSeconds = 3.0;
-    // The audio the Play button hands to the sink for the cut starting `piece`.
+    // The audio the Play button hands to the sink for the cut starting `piece`
+    // (Play decodes it on a thread of its own; this decodes it here).
     PcmClip clipAround(qint64 piece) const;
 
 Q_SIGNALS:
@@ -78,6 +80,7 @@ private:
     void optionsEdited();
     void fillTable();
     void playSelected();
+    void playClip(const PcmClip &clip);
 
     QString m_file;
     qint64 m_interval = 0;
@@ -86,6 +89,7 @@ private:
     CutPreview m_preview;
     LevelsJob *m_job = nullptr;
     CutPlayer *m_player = nullptr;
+    ClipJob *m_clips = nullptr;
     WaveformWidget *m_waveform = nullptr;
     QTableWidget *m_table = nullptr;
     QProgressBar *m_progress = nullptr;

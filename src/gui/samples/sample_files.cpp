@@ -20,14 +20,16 @@ void loadSampleFilesCommand(CommandContext &context)
     // Both statements share line 100; a failed load still selects the interval.
     trap.at(100, [&] {
         if (!context.fileList || !context.settings || !context.services.browser)
-            throw StepError(QStringLiteral("The file list is not ready."));
+            return Failure(FailureKind::Missing, QStringLiteral("The file list is not ready."));
         loadSampleFiles(*context.fileList, *context.settings, *context.services.messages,
                         *context.services.browser, samplesFolder());
+        return Failure();
     });
     trap.at(100, [&] {
         if (!context.intervalMenu || context.intervalMenu->count() <= SampleIntervalIndex)
-            throw StepError(QStringLiteral("Invalid property value"));
+            return Failure(FailureKind::Missing, QStringLiteral("Invalid property value"));
         context.intervalMenu->setCurrentIndex(SampleIntervalIndex);
+        return Failure();
     });
 }
 

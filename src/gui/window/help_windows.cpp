@@ -23,8 +23,9 @@ ManualWindow::ManualWindow(const QString &file, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
 
-    QString problem;
-    const QString text = file.isEmpty() ? QString() : manualText(file, &problem);
+    const Result<QString> read = file.isEmpty() ? Result<QString>(QString()) : manualText(file);
+    const QString text = read.valueOr(QString());
+    const QString problem = read.failure().text;
     if (file.isEmpty() || text.isEmpty()) {
         m_view->setPlainText(
             (file.isEmpty()

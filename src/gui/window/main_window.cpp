@@ -93,7 +93,7 @@ void MainWindow::createSplitJob()
             return SplitInterval::every(1);
         const QVariant seconds = intervalMenu->currentData();
         if (!seconds.isValid())
-            return SplitInterval::fromMenuEntry(intervalMenu->currentText(),
+            return SplitInterval::fromMenuIndex(intervalMenu->currentIndex(),
                                                 *m_context.services.messages);
         return seconds.toLongLong() < 0 ? SplitInterval::askEachFile()
                                         : SplitInterval::every(seconds.toLongLong());
@@ -122,10 +122,14 @@ void MainWindow::startUp()
 {
     Trap trap(*m_context.services.messages, StartUpSteps);
     m_skinned = QFileInfo(m_files.skin).isFile();
-    trap.at(100, [&] { applySkin(this, {intervalGroup, outputFolderGroup}, m_files.skin); });
+    trap.at(100, [&] { return applySkin(this, {intervalGroup, outputFolderGroup}, m_files.skin); });
     if (QFileInfo(m_files.handCursor).isFile())
-        trap.at(106,
-                [&] { m_pointerFeedback->setHoverCursor(loadHandCursor(m_files.handCursor)); });
+        trap.at(106, [&] {
+            const Result<QCursor> hand = loadHandCursor(m_files.handCursor);
+            if (hand)
+                m_pointerFeedback->setHoverCursor(*hand);
+            return hand.failure();
+        });
     // About one start in a hundred opens the maker's home page.
     if (int(m_context.services.random->next() * 100) + 1 == 7)
         m_context.services.browser->open(QUrl(QString::fromLatin1(HomePageAddress)));
@@ -154,7 +158,10 @@ void MainWindow::startUp()
     });
     trap.at(182, [&] {
         m_saveFailure = Failure();
-        outputFolderEdit->setText(m_settings.outputFolder(defaultOutputFolder()));
+        const Result<QString> fallback = defaultOutputFolder();
+        if (!fallback)
+            return fallback.failure();
+        outputFolderEdit->setText(m_settings.outputFolder(*fallback));
         return takeSaveFailure();
     });
 }
@@ -166,9 +173,11 @@ void MainWindow::fillIntervalMenu()
 {
     const QSignalBlocker quiet(intervalMenu);
     SilentMessages quietly;
-    for (const QString &entry : intervalMenuEntries()) {
-        const SplitInterval interval = SplitInterval::fromMenuEntry(entry, quietly);
-        intervalMenu->addItem(entry, interval.asksEachFile() ? qint64(-1) : interval.seconds());
+    const QStringList entries = intervalMenuEntries();
+    for (int index = 0; index < entries.size(); ++index) {
+        const SplitInterval interval = SplitInterval::fromMenuIndex(index, quietly);
+        intervalMenu->addItem(entries.at(index),
+                              interval.asksEachFile() ? qint64(-1) : interval.seconds());
     }
     intervalMenu->setCurrentIndex(-1);
 }

@@ -43,8 +43,8 @@ bool MainWindow::takeSplitOptions()
 {
     const SplitRunOptions options = splitRunOptions(readSplitOptionValues(m_settings));
     MessageSink &messages = *m_context.services.messages;
-    if (!options.cut.error.isEmpty()) {
-        messages.information(QStringLiteral("Split Options: ") + options.cut.error + u'.');
+    if (options.cut.failure) {
+        messages.information(QStringLiteral("Split Options: ") + options.cut.failure.text + u'.');
         return false;
     }
     if (options.cut.flac.plansWholeFile()) {

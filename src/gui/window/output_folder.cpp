@@ -13,7 +13,7 @@
 
 namespace tessaline {
 
-QString defaultOutputFolder()
+Result<QString> defaultOutputFolder()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     // Many desktops have no Desktop folder; a default that does not exist would
@@ -21,7 +21,7 @@ QString defaultOutputFolder()
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     if (folder.isEmpty())
-        throw StepError(QStringLiteral("The desktop folder cannot be found"));
+        return Failure(FailureKind::Missing, QStringLiteral("The desktop folder cannot be found"));
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder;
@@ -33,10 +33,11 @@ void chooseOutputFolder(CommandContext &context)
     QString chosen;
     trap.at(100, [&] {
         if (!context.services.dialogs)
-            throw StepError(QStringLiteral("No folder dialog is available"));
+            return Failure(FailureKind::Missing, QStringLiteral("No folder dialog is available"));
         chosen =
             folderChooser(*context.services.dialogs, context.owner,
                           QStringLiteral("Please select folder:"), context.settings->lastFolder());
+        return Failure();
     });
     if (chosen.isEmpty())
         return;

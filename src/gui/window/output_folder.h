@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
+
 #include <QString>
 
 namespace tessaline {
@@ -8,8 +10,8 @@ namespace tessaline {
 struct CommandContext;
 
 // The first-start output folder: the desktop folder when it exists, else the
-// home folder, with a trailing "/". Throws StepError when neither is known.
-QString defaultOutputFolder();
+// home folder, with a trailing "/"; a failure when neither is known.
+Result<QString> defaultOutputFolder();
 
 // The "..." button beside the output folder: asks for a folder, opening where
 // the add-folder command last left its chooser, and puts the choice with a

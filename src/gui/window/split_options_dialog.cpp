@@ -251,14 +251,14 @@ SplitOptionValues SplitOptionsDialog::values() const
     return values;
 }
 
-QString SplitOptionsDialog::problem() const
+Failure SplitOptionsDialog::problem() const
 {
-    return splitRunOptions(values()).cut.error;
+    return splitRunOptions(values()).cut.failure;
 }
 
 QString SplitOptionsDialog::exampleName() const
 {
-    return m_example ? m_example->text().section(QStringLiteral(": "), 1) : QString();
+    return m_exampleName;
 }
 
 void SplitOptionsDialog::refresh()
@@ -276,10 +276,10 @@ void SplitOptionsDialog::refresh()
     }
     const SplitOptionValues now = values();
     const SplitRunOptions run = splitRunOptions(now);
-    m_problem->setText(run.cut.error.isEmpty()
+    m_problem->setText(!run.cut.failure
                            ? QString()
-                           : QStringLiteral("Cannot be used: ") + run.cut.error + u'.');
-    m_problem->setVisible(!run.cut.error.isEmpty());
+                           : QStringLiteral("Cannot be used: ") + run.cut.failure.text + u'.');
+    m_problem->setVisible(bool(run.cut.failure));
     m_commandLine->setText(QStringLiteral("On the command line: tessaline-split ") +
                            splitOptionArguments(now).join(u' ') +
                            (run.cut.flac.parts > 0 || run.cut.flac.kind != FlacPlanKind::Equal
@@ -294,8 +294,9 @@ void SplitOptionsDialog::refresh()
                                 ? now.value(QStringLiteral("NamePattern"))
                                 : QString::fromLatin1(NamePattern::Default);
     const NamePattern names(pattern);
-    if (!names.error().isEmpty()) {
-        m_example->setText(QStringLiteral("Example: (none: ") + names.error() + u')');
+    if (const Failure unusable = names.failure()) {
+        m_exampleName = QStringLiteral("(none: ") + unusable.text + u')';
+        m_example->setText(QStringLiteral("Example: ") + m_exampleName);
         return;
     }
     // The example's count is the real one where the file's header gives its length.
@@ -306,14 +307,14 @@ void SplitOptionsDialog::refresh()
                     ? qint64(std::ceil(info.seconds() / double(m_intervalSeconds)))
                     : 1;
     }
-    m_example->setText(QStringLiteral("Example: ") +
-                       names.pieceName(input, 1, qMax<qint64>(count, 1), 0));
+    m_exampleName = names.pieceName(input, 1, qMax<qint64>(count, 1), 0);
+    m_example->setText(QStringLiteral("Example: ") + m_exampleName);
 }
 
 void SplitOptionsDialog::accept()
 {
     refresh();
-    if (!problem().isEmpty())
+    if (problem())
         return;
     QDialog::accept();
 }

@@ -27,8 +27,8 @@ public:
                        qint64 intervalSeconds, QWidget *parent = nullptr);
 
     SplitOptionValues values() const;
-    // Why the choices cannot be used; "" when they can.
-    QString problem() const;
+    // Why the choices cannot be used; none when they can.
+    Failure problem() const;
     // The name of the example file's first piece, as shown.
     QString exampleName() const;
 
@@ -52,6 +52,7 @@ private:
     QHash<QString, QAbstractButton *> m_switches; // by settings key
     QHash<QString, QWidget *> m_editors;          // by settings key
     QLabel *m_example = nullptr;
+    QString m_exampleName; // the name the example shows, kept as made
     QLabel *m_commandLine = nullptr;
     QLabel *m_problem = nullptr;
 };

@@ -105,14 +105,14 @@ private Q_SLOTS:
 
         const FlacCueSheet own = readFlacCueSheet(flac);
         QVERIFY(own.found);
-        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        QVERIFY2(own.failure.text.isEmpty(), qPrintable(own.failure.text));
         QCOMPARE(own.origin, QStringLiteral("its CUESHEET block"));
         QCOMPARE(int(own.sheet.tracks.size()), 3); // no lead-out
         QCOMPARE(own.sheet.tracks[0].isrc, QStringLiteral("GBAJE8000001"));
         QCOMPARE(own.sheet.tracks[1].index(1)->samples, qint64(7 * Rate + 30 * 588));
 
         const CueParse text = parseCueSheet(sheetText("block.wav"));
-        QVERIFY2(text.ok(), qPrintable(text.error));
+        QVERIFY2(text.ok(), qPrintable(text.failure.text));
         for (const CuePregap pregap : {CuePregap::ToTrackBefore, CuePregap::ToOwnTrack}) {
             const CueTrackPlan fromBlock = cueTrackPlan(own.sheet, -1, Rate, 13 * Rate, pregap);
             const CueTrackPlan fromText = cueTrackPlan(text.sheet, 0, Rate, 13 * Rate, pregap);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(fixtures::runTool(metaflac(), {"--set-tag-from-file=CUESHEET=" + text, flac}));
         QVERIFY(hasCueSheet(flac));
         FlacCueSheet own = readFlacCueSheet(flac);
-        QVERIFY2(own.error.isEmpty(), qPrintable(own.error));
+        QVERIFY2(own.failure.text.isEmpty(), qPrintable(own.failure.text));
         QCOMPARE(own.origin, QStringLiteral("its CUESHEET tag"));
         QCOMPARE(own.sheet.tracks[2].title, QStringLiteral("Déjà vu"));
         QCOMPARE(own.sheet.performer, QStringLiteral("Motörhead"));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(fixtures::runTool(metaflac(), {"--set-tag=CUESHEET=TRACK x", broken}));
         own = readFlacCueSheet(broken);
         QVERIFY(own.found);
-        QVERIFY2(own.error.contains("line 1"), qPrintable(own.error));
+        QVERIFY2(own.failure.text.contains("line 1"), qPrintable(own.failure.text));
         const FoundCueSheet found = findCueSheet(broken, QString(), QString());
         QVERIFY(found.failure);
         QVERIFY2(FileList::cueSheetMark(broken).startsWith("Not cut at its tracks: "),

@@ -53,8 +53,24 @@ CueSheet album()
 {
     const CueParse parsed = parseCueSheet(QString::fromUtf8(AlbumSheet));
     if (!parsed.ok())
-        qWarning() << parsed.error;
+        qWarning() << parsed.failure.text;
     return parsed.sheet;
+}
+
+QList<int> numbersOf(const CueTrackPlan &plan)
+{
+    QList<int> numbers;
+    for (const CuePiece &piece : plan.pieces)
+        numbers.append(piece.number);
+    return numbers;
+}
+
+QList<quint64> startsOf(const CueTrackPlan &plan)
+{
+    QList<quint64> starts;
+    for (const CuePiece &piece : plan.pieces)
+        starts.append(piece.start);
+    return starts;
 }
 
 } // namespace
@@ -67,7 +83,7 @@ private Q_SLOTS:
     void readsAnAlbumAsRippersWriteIt()
     {
         const CueParse parsed = parseCueSheet(QString::fromUtf8(AlbumSheet));
-        QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.failure.text));
         const CueSheet &sheet = parsed.sheet;
         QCOMPARE(sheet.title, QStringLiteral("Ace of Spades"));
         QCOMPARE(sheet.performer, QStringLiteral("Motörhead"));
@@ -106,7 +122,7 @@ private Q_SLOTS:
                                             "\tIndex 01 125:59:74\n"
                                             "\n");
         const CueParse parsed = parseCueSheet(text);
-        QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.failure.text));
         QCOMPARE(parsed.sheet.performer, QStringLiteral("Someone"));
         QCOMPARE(parsed.sheet.title, QStringLiteral("Bare Album Title"));
         QCOMPARE(parsed.sheet.files, QStringList{"my song.flac"});
@@ -149,9 +165,9 @@ private Q_SLOTS:
         QVERIFY(!parsed.ok());
         QCOMPARE(parsed.errorLine, line);
         if (line > 0)
-            QVERIFY2(parsed.error.startsWith(QStringLiteral("line %1: ").arg(line)),
-                     qPrintable(parsed.error));
-        QVERIFY2(parsed.error.contains(says), qPrintable(parsed.error));
+            QVERIFY2(parsed.failure.text.startsWith(QStringLiteral("line %1: ").arg(line)),
+                     qPrintable(parsed.failure.text));
+        QVERIFY2(parsed.failure.text.contains(says), qPrintable(parsed.failure.text));
         QVERIFY(parsed.sheet.tracks.empty());
     }
 
@@ -201,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QString, charset);
         QVERIFY(!bytes.isEmpty());
         const CueText read = decodeCueText(bytes, override);
-        QVERIFY2(read.ok(), qPrintable(read.error));
+        QVERIFY2(read.ok(), qPrintable(read.failure.text));
         QCOMPARE(read.charset, charset);
         QCOMPARE(read.text, text);
     }
@@ -210,7 +226,8 @@ private Q_SLOTS:
     {
         const CueText unknown = decodeCueText("TITLE x", QStringLiteral("NO-SUCH-CHARSET"));
         QVERIFY(!unknown.ok());
-        QVERIFY2(unknown.error.contains("NO-SUCH-CHARSET"), qPrintable(unknown.error));
+        QVERIFY2(unknown.failure.text.contains("NO-SUCH-CHARSET"),
+                 qPrintable(unknown.failure.text));
         QVERIFY(!isKnownCharset(QStringLiteral("NO-SUCH-CHARSET")));
         QVERIFY(isKnownCharset(QStringLiteral("cp1252")));
         // Bytes that are no Shift-JIS at all when the user says they are.
@@ -271,14 +288,8 @@ private Q_SLOTS:
         QFETCH(QList<quint64>, starts);
         const CueTrackPlan plan = cueTrackPlan(album(), 0, 44100, 44100 * 60, CuePregap(pregap));
         QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
-        QList<int> gotNumbers;
-        QList<quint64> gotStarts;
-        for (const CuePiece &piece : plan.pieces) {
-            gotNumbers.append(piece.number);
-            gotStarts.append(piece.start);
-        }
-        QCOMPARE(gotNumbers, numbers);
-        QCOMPARE(gotStarts, starts);
+        QCOMPARE(numbersOf(plan), numbers);
+        QCOMPARE(startsOf(plan), starts);
     }
 
     void tagsEachPiece()
@@ -342,7 +353,7 @@ private Q_SLOTS:
         for (int i = 0; i < times.size(); ++i)
             text += QStringLiteral("TRACK %1 AUDIO\nINDEX 01 %2\n").arg(i + 1).arg(times[i]);
         const CueParse parsed = parseCueSheet(text);
-        QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.failure.text));
         const CueTrackPlan plan =
             cueTrackPlan(parsed.sheet, 0, 44100, samples, CuePregap::ToTrackBefore);
         QVERIFY(plan.failure);
@@ -366,7 +377,7 @@ private Q_SLOTS:
         CueParse parsed = parseCueSheet(text);
         QVERIFY(!parsed.ok()); // "DATA TRACK" is no command
         parsed = parseCueSheet(text.left(text.indexOf(QLatin1String("DATA"))));
-        QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.failure.text));
         QCOMPARE(parsed.sheet.files, (QStringList{"side a.wav", "side b.wav"}));
         for (const int pregap : {int(CuePregap::ToTrackBefore), int(CuePregap::ToOwnTrack)}) {
             const CueTrackPlan a =
@@ -388,19 +399,36 @@ private Q_SLOTS:
         QVERIFY(cueTrackPlan(parsed.sheet, 2, 48000, 48000, CuePregap::ToTrackBefore).failure);
     }
 
-    // A short lead-in before track 1 is no hidden track: it opens track 1.
-    void keepsAShortLeadInWithTrackOne()
+    // A lead-in before track 1 of up to one second is no hidden track: it
+    // opens track 1. Only a longer one is a track 0 of its own.
+    void leadInBeforeTrackOne_data()
     {
-        const CueParse parsed = parseCueSheet(QStringLiteral(
-            "FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:00:74\n"
-            "TRACK 02 AUDIO\nINDEX 01 00:10:00\n"));
-        QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QList<quint64>>("starts");
+        const quint64 s = 44100;
+        QTest::newRow("under a second")
+            << "00:00:74" << QList<int>{1, 2} << QList<quint64>{0, 10 * s};
+        QTest::newRow("exactly a second")
+            << "00:01:00" << QList<int>{1, 2} << QList<quint64>{0, 10 * s};
+        QTest::newRow("one frame over a second")
+            << "00:01:01" << QList<int>{0, 1, 2} << QList<quint64>{0, s + 588, 10 * s};
+    }
+    void leadInBeforeTrackOne()
+    {
+        QFETCH(QString, start);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QList<quint64>, starts);
+        const CueParse parsed =
+            parseCueSheet(QStringLiteral("FILE a.flac WAVE\nTRACK 01 AUDIO\nINDEX 00 00:00:00\n"
+                                         "INDEX 01 %1\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n")
+                              .arg(start));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.failure.text));
         const CueTrackPlan plan =
             cueTrackPlan(parsed.sheet, 0, 44100, 44100 * 20, CuePregap::ToTrackBefore);
         QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
-        QCOMPARE(int(plan.pieces.size()), 2);
-        QCOMPARE(plan.pieces[0].number, 1);
-        QCOMPARE(plan.pieces[0].start, quint64(0));
+        QCOMPARE(numbersOf(plan), numbers);
+        QCOMPARE(startsOf(plan), starts);
     }
 };
 

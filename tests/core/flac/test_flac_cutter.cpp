@@ -223,7 +223,7 @@ void verifyPieces(const FlacCutResult &result, const QString &folder, const QStr
     QStringList expectedFiles;
     quint64 offset = 0;
     for (const FlacCutResult::Piece &piece : result.pieces) {
-        if (!piece.reason.isEmpty())
+        if (!piece.failure.text.isEmpty())
             continue;
         expectedFiles.append(QFileInfo(piece.path).fileName());
         QVERIFY2(flacTestPasses(piece.path), qPrintable(piece.path));
@@ -241,6 +241,60 @@ void verifyPieces(const FlacCutResult &result, const QString &folder, const QStr
         offset = std::max(offset, start + decoded.length());
     }
     QCOMPARE(fixtures::filesIn(folder), expectedFiles);
+}
+
+// Where a stream's frames start: after "fLaC" and the last metadata block.
+qsizetype framesStart(const QByteArray &stream)
+{
+    qsizetype at = 4;
+    for (bool last = false; !last && at + 4 <= stream.size();) {
+        last = (uchar(stream[at]) & 0x80) != 0;
+        at += 4 + qsizetype(qFromBigEndian<quint32>(stream.constData() + at) & 0xffffff);
+    }
+    return at;
+}
+
+// `samples` (interleaved) as libFLAC's level 5 encodes them with its own MD5,
+// no metadata but STREAMINFO.
+QByteArray libflacLevel5(const fixtures::Decoded &audio)
+{
+    QByteArray out;
+    FLAC__StreamEncoder *encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(encoder, audio.channels);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, audio.bps);
+    FLAC__stream_encoder_set_sample_rate(encoder, audio.rate);
+    FLAC__stream_encoder_set_compression_level(encoder, 5);
+    struct Sink
+    {
+        QByteArray *out;
+        qsizetype at = 0;
+    } sink{&out};
+    auto write = [](const FLAC__StreamEncoder *, const FLAC__byte buffer[], size_t bytes, uint32_t,
+                    uint32_t, void *data) {
+        auto *s = static_cast<Sink *>(data);
+        const QByteArray part(reinterpret_cast<const char *>(buffer), qsizetype(bytes));
+        if (s->at == s->out->size())
+            s->out->append(part);
+        else
+            s->out->replace(s->at, part.size(), part);
+        s->at += part.size();
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    auto seek = [](const FLAC__StreamEncoder *, FLAC__uint64 offset, void *data) {
+        static_cast<Sink *>(data)->at = qsizetype(offset);
+        return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+    };
+    auto tell = [](const FLAC__StreamEncoder *, FLAC__uint64 *offset, void *data) {
+        *offset = FLAC__uint64(static_cast<Sink *>(data)->at);
+        return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+    };
+    const bool ok = FLAC__stream_encoder_init_stream(encoder, write, seek, tell, nullptr, &sink) ==
+                        FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
+                    FLAC__stream_encoder_process_interleaved(encoder, audio.samples.data(),
+                                                             unsigned(audio.length())) &&
+                    FLAC__stream_encoder_finish(encoder);
+    FLAC__stream_encoder_delete(encoder);
+    return ok ? out : QByteArray();
 }
 
 } // namespace
@@ -351,14 +405,15 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, interval), &observer, &stop);
 
-        QCOMPARE(result.fileError, fileError);
+        QCOMPARE(failureClause(result.fileFailure), fileError);
         QTEST(result.check, "check");
         QVERIFY(!result.stopped);
         QCOMPARE(result.pieces.size(), pieces);
         for (int i = 0; i < pieces; ++i) {
             QCOMPARE(result.pieces.at(i).number, i + 1);
             QCOMPARE(result.pieces.at(i).path, pieceIn(out, i + 1));
-            QVERIFY2(result.pieces.at(i).reason.isEmpty(), qPrintable(result.pieces.at(i).reason));
+            QVERIFY2(result.pieces.at(i).failure.text.isEmpty(),
+                     qPrintable(result.pieces.at(i).failure.text));
         }
         verifyPieces(result, out, reference, interval);
         if (QTest::currentTestFailed())
@@ -406,6 +461,38 @@ private Q_SLOTS:
         QVERIFY(!observer.overlapped);
     }
 
+    // The pieces' MD5s are computed beside the encoders, not by them: every
+    // piece must still be, frame for frame and in its STREAMINFO (lengths,
+    // frame sizes, MD5), what libFLAC's level 5 makes of its audio alone.
+    void piecesAreLibflacLevel5Bytes_data()
+    {
+        QTest::addColumn<qint64>("interval");
+        QTest::newRow("16-bit stereo 44.1 kHz, JPEG cover") << qint64(1);
+        QTest::newRow("24-bit 6 channels 96 kHz") << qint64(1);
+        QTest::newRow("8-bit mono 8 kHz") << qint64(2);
+    }
+
+    void piecesAreLibflacLevel5Bytes()
+    {
+        QFETCH(qint64, interval);
+        QTemporaryDir dir;
+        QString input, reference;
+        QVERIFY(makeInput(QTest::currentDataTag(), dir.path(), &input, &reference));
+        const QString out = dir.path() + "/out";
+        QVERIFY(QDir().mkpath(out));
+        const FlacCutResult result = cutFlac(requestFor(input, out, interval), nullptr, nullptr);
+        QCOMPARE(result.check, Check::Verified);
+        QVERIFY(result.pieces.size() >= 2);
+        for (const FlacCutResult::Piece &piece : result.pieces) {
+            QVERIFY2(!piece.failure, qPrintable(piece.failure.text));
+            const QByteArray bytes = fixtures::readAll(piece.path);
+            const QByteArray expected = libflacLevel5(fixtures::decodeFlac(piece.path));
+            QVERIFY(!expected.isEmpty());
+            QCOMPARE(bytes.mid(8, 34).toHex(), expected.mid(8, 34).toHex());
+            QVERIFY(bytes.mid(framesStart(bytes)) == expected.mid(framesStart(expected)));
+        }
+    }
+
     void damagedInputKeepsWholePieces_data()
     {
         QTest::addColumn<QString>("damage");
@@ -451,8 +538,9 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
 
-        const QRegularExpressionMatch match = QRegularExpression(error).match(result.fileError);
-        QVERIFY2(match.hasMatch(), qPrintable(result.fileError));
+        const QRegularExpressionMatch match =
+            QRegularExpression(error).match(failureClause(result.fileFailure));
+        QVERIFY2(match.hasMatch(), qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::NotChecked);
         QVERIFY(!result.stopped);
         QVERIFY(result.piecesWritten() >= minKept);
@@ -557,15 +645,16 @@ private Q_SLOTS:
         QCOMPARE(result.piecesWritten(), written);
         if (error.isEmpty()) {
             // The audio libFLAC decodes, the header's MD5 not matching it.
-            QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+            QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                     qPrintable(failureClause(result.fileFailure)));
             QCOMPARE(result.check, Check::Mismatch);
             const fixtures::Decoded decoded = fixtures::decodeFlac(input);
             QVERIFY(decoded.ok);
             QCOMPARE(decoded.length(), length);
             verifyPieces(result, out, input, 1);
         } else {
-            QVERIFY2(QRegularExpression(error).match(result.fileError).hasMatch(),
-                     qPrintable(result.fileError));
+            QVERIFY2(QRegularExpression(error).match(failureClause(result.fileFailure)).hasMatch(),
+                     qPrintable(failureClause(result.fileFailure)));
             QCOMPARE(result.check, Check::NotChecked);
             // The pieces before the gap hold the file's own audio.
             verifyPieces(result, out, original, 1);
@@ -600,10 +689,11 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(requestFor(input, out, 1), &observer, &stop);
 
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::Verified);
         QCOMPARE(result.pieces.size(), 4);
-        QCOMPARE(result.pieces.at(1).reason,
+        QCOMPARE(result.pieces.at(1).failure.text,
                  "Album-0002.flac already exists in the output folder; it was not replaced");
         QCOMPARE(result.piecesWritten(), 3);
         QCOMPARE(observer.failed, QList<qint64>{2});
@@ -638,9 +728,10 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(request, nullptr, &stop);
 
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.pieces.size(), 3);
-        QCOMPARE(result.pieces.at(0).reason,
+        QCOMPARE(result.pieces.at(0).failure.text,
                  "not written, it would replace the input file " + clash);
         QCOMPARE(result.piecesWritten(), 2);
         QCOMPARE(fixtures::readAll(input), before);
@@ -707,14 +798,15 @@ private Q_SLOTS:
         if (kind == "readonly")
             QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, Check::Verified);
         QCOMPARE(result.pieces.size(), 4);
         QCOMPARE(result.piecesFailed(), 4);
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            QVERIFY2(piece.reason.contains(QFileInfo(piece.path).fileName()) &&
-                         piece.reason.contains(reason),
-                     qPrintable(piece.reason));
+            QVERIFY2(piece.failure.text.contains(QFileInfo(piece.path).fileName()) &&
+                         piece.failure.text.contains(reason),
+                     qPrintable(piece.failure.text));
         }
         QCOMPARE(observer.failed.size(), 4);
         QVERIFY(observer.written.isEmpty());
@@ -749,7 +841,7 @@ private Q_SLOTS:
         stopper.join();
 
         QVERIFY(result.stopped);
-        QVERIFY(result.fileError.isEmpty());
+        QVERIFY(failureClause(result.fileFailure).isEmpty());
         QCOMPARE(result.check, Check::NotChecked);
         QVERIFY(result.piecesWritten() >= 1);
         QVERIFY(result.piecesWritten() < 50);

@@ -4,12 +4,14 @@
 // into pauses. Real files, real libFLAC.
 
 #include "core/flac/flac_cutter.h"
+#include "core/timing/bin_levels.h"
 
 #include "flac_fixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using namespace tessaline;
 
@@ -41,7 +43,7 @@ QList<quint64> joinedLengths(const FlacCutResult &result, const QString &referen
     std::vector<FLAC__int32> joined;
     for (const FlacCutResult::Piece &piece : result.pieces) {
         const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
-        if (!piece.reason.isEmpty() || !decoded.ok || !decoded.md5Ok ||
+        if (!piece.failure.text.isEmpty() || !decoded.ok || !decoded.md5Ok ||
             decoded.headerTotal != decoded.length() || decoded.rate != whole.rate)
             return {};
         lengths.append(decoded.length());
@@ -61,6 +63,20 @@ double levelAround(const fixtures::Decoded &audio, quint64 at, quint64 halfWidth
         sum += x * x;
     }
     return to > from ? sum / double((to - from) * audio.channels) : 0;
+}
+
+constexpr int MonoRate = 8000;
+
+// A 16-bit mono FLAC at 8 kHz of `samples` samples, each `sampleAt(i)`.
+template <typename SampleAt> bool writeMonoFlac(const QString &path, int samples, SampleAt sampleAt)
+{
+    QByteArray pcm;
+    for (int i = 0; i < samples; ++i) {
+        const qint16 v = sampleAt(i);
+        pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+    }
+    const QString raw = path + QStringLiteral(".raw");
+    return fixtures::writeAll(raw, pcm) && fixtures::rawToFlac(raw, path, 16, 1, MonoRate);
 }
 
 } // namespace
@@ -119,7 +135,8 @@ private Q_SLOTS:
         request.options.parts = parts;
         request.options.minLastSeconds = minLast;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(joinedLengths(result, input), lengths);
         QCOMPARE(fixtures::filesIn(out).size(), lengths.size());
     }
@@ -180,16 +197,16 @@ private Q_SLOTS:
 
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
         QCOMPARE(result.piecesPlanned, qint64(4));
-        QVERIFY2(fileError.isEmpty() ? result.fileError.isEmpty()
-                                     : result.fileError.contains(fileError),
-                 qPrintable(result.fileError));
+        QVERIFY2(fileError.isEmpty() ? failureClause(result.fileFailure).isEmpty()
+                                     : failureClause(result.fileFailure).contains(fileError),
+                 qPrintable(failureClause(result.fileFailure)));
         QVERIFY2(note.isEmpty() ? result.headerNote.isEmpty() : result.headerNote.contains(note),
                  qPrintable(result.headerNote));
         // Equal to one sample, joined the audio the frames hold.
         std::vector<FLAC__int32> joined;
         quint64 shortest = total, longest = 0;
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            QVERIFY2(piece.reason.isEmpty(), qPrintable(piece.reason));
+            QVERIFY2(piece.failure.text.isEmpty(), qPrintable(piece.failure.text));
             const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
             QVERIFY(decoded.ok);
             shortest = std::min(shortest, decoded.length());
@@ -270,13 +287,79 @@ private Q_SLOTS:
         request.options.parts = 3;
         request.options.namePattern = pattern;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(error.isEmpty() ? result.fileError.isEmpty() : result.fileError.contains(error),
-                 qPrintable(result.fileError));
+        QVERIFY2(error.isEmpty() ? failureClause(result.fileFailure).isEmpty()
+                                 : failureClause(result.fileFailure).contains(error),
+                 qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(fixtures::filesIn(out), files);
         if (error.isEmpty())
             QCOMPARE(joinedLengths(result, input).size(), files.size());
         else
             QVERIFY(result.pieces.isEmpty());
+    }
+
+    // Cut times are planned against the audio's own end: a time before it
+    // cuts, a time at it or past it is refused by the plan.
+    void cutTimesAgainstTheEnd_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QList<quint64>>("starts"); // empty: refused
+        QTest::newRow("a sample before the end") << qint64(1999) << QList<quint64>{0, 15992};
+        QTest::newRow("exactly at the end") << qint64(2000) << QList<quint64>{};
+        QTest::newRow("past the end") << qint64(2500) << QList<quint64>{};
+    }
+    void cutTimesAgainstTheEnd()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QList<quint64>, starts);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac");
+        QVERIFY(writeMonoFlac(input, 2 * MonoRate, [](int i) { return qint16(i % 200); }));
+        FlacCutRequest request = requestFor(input, dir.filePath("out"));
+        request.options.kind = FlacPlanKind::AtTimes;
+        request.options.cutTimesNs = {ms * 1'000'000};
+        const FlacCutPlan plan = planFlacCut(request, nullptr);
+        if (starts.isEmpty()) {
+            QCOMPARE(plan.failure.kind, FailureKind::Refused);
+            QVERIFY2(plan.failure.text.contains("is not before the end of its audio (00:00:02"),
+                     qPrintable(plan.failure.text));
+            return;
+        }
+        QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
+        QList<quint64> got;
+        for (qint64 k = 0; k < plan.count(); ++k)
+            got.append(plan.plan.pieceStart(k));
+        QCOMPARE(got, starts);
+    }
+
+    // A stretch whose level is exactly the threshold is no pause; a step of
+    // the level scale louder a threshold makes it one.
+    void pauseIsBelowTheThreshold_data()
+    {
+        QTest::addColumn<int>("stepsAbove"); // threshold above the stretch's level
+        QTest::addColumn<qint64>("pieces");
+        QTest::newRow("threshold at the level") << 0 << qint64(1);
+        QTest::newRow("threshold a step above") << 1 << qint64(2);
+    }
+    void pauseIsBelowTheThreshold()
+    {
+        QFETCH(int, stepsAbove);
+        QFETCH(qint64, pieces);
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac");
+        // 1 s of tone, 1 s held at a steady 100 (its level is the same in every
+        // bin), 1 s of tone.
+        const qint16 held = 100;
+        QVERIFY(writeMonoFlac(input, 3 * MonoRate, [&](int i) {
+            return i >= MonoRate && i < 2 * MonoRate ? held : qint16(8000 * std::sin(i * 0.3));
+        }));
+        const double level = BinLevels::dbfsOf(BinLevels::encode(std::pow(held / 32768.0, 2)));
+        FlacCutRequest request = requestFor(input, dir.filePath("out"));
+        request.options.kind = FlacPlanKind::AtPauses;
+        request.options.pause.minimumNs = 500'000'000;
+        request.options.pause.thresholdDb = level + stepsAbove * BinLevels::StepDb;
+        const FlacCutPlan plan = planFlacCut(request, nullptr);
+        QVERIFY2(!plan.failure, qPrintable(plan.failure.text));
+        QCOMPARE(plan.count(), pieces);
     }
 
     // Speech with pauses between phrases: every cut moves off the words into
@@ -318,7 +401,8 @@ private Q_SLOTS:
 
         request.options.snapSeconds = 1;
         const FlacCutResult result = cutFlac(request, nullptr, nullptr);
-        QVERIFY2(result.fileError.isEmpty(), qPrintable(result.fileError));
+        QVERIFY2(failureClause(result.fileFailure).isEmpty(),
+                 qPrintable(failureClause(result.fileFailure)));
         const QList<quint64> lengths = joinedLengths(result, input);
         QCOMPARE(lengths.size(), parts);
         quint64 cut = 0;

@@ -7,6 +7,7 @@
 #include "core/services/error_report.h"
 #include "core/services/report_locations.h"
 #include "recording_sink.h"
+#include "step_error.h"
 #include "tree_maker.h"
 
 #include <QCoreApplication>

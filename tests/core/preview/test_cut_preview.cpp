@@ -3,6 +3,7 @@
 // cache of levels, and the audio around a cut. Real files, real libFLAC.
 
 #include "core/flac/flac_cutter.h"
+#include "core/preview/clip_job.h"
 #include "core/preview/cut_audio.h"
 #include "core/preview/cut_preview.h"
 #include "core/preview/file_levels.h"
@@ -69,7 +70,7 @@ std::vector<quint64> cutStarts(const QString &input, const QString &out, qint64 
     std::vector<quint64> starts;
     quint64 at = 0;
     for (const FlacCutResult::Piece &piece : result.pieces) {
-        if (!piece.reason.isEmpty())
+        if (!piece.failure.text.isEmpty())
             return {};
         starts.push_back(at);
         at += fixtures::decodeFlac(piece.path).length();
@@ -116,7 +117,7 @@ private Q_SLOTS:
         std::vector<double> reported;
         const FileLevels levels =
             computeFileLevels(input, nullptr, [&](double f) { reported.push_back(f); });
-        QVERIFY2(levels.ok, qPrintable(levels.error));
+        QVERIFY2(levels.ok, qPrintable(levels.failure.text));
         QCOMPARE(levels.samples(), quint64(6 * 48000));
         QVERIFY(levels.damaged.isEmpty());
         QVERIFY(!reported.empty());
@@ -216,7 +217,7 @@ private Q_SLOTS:
         const FileLevels expected = computeFileLevels(sound, nullptr, {});
         QVERIFY(expected.ok);
         const FileLevels levels = computeFileLevels(damaged, nullptr, {});
-        QVERIFY2(levels.ok, qPrintable(levels.error));
+        QVERIFY2(levels.ok, qPrintable(levels.failure.text));
         QVERIFY2(levels.damaged.isEmpty(), qPrintable(levels.damaged));
         QCOMPARE(levels.samples(), quint64(seconds * 44100));
         QVERIFY(levels.scan.levels == expected.scan.levels);
@@ -241,8 +242,8 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeAll(text, "no audio here"));
         const FileLevels levels = computeFileLevels(text, nullptr, {});
         QVERIFY(!levels.ok);
-        QVERIFY(!levels.error.isEmpty());
-        QVERIFY(!planCutPreview(levels, text, 3, {}, namesIn(dir.path())).error.isEmpty());
+        QVERIFY(bool(levels.failure));
+        QVERIFY(bool(planCutPreview(levels, text, 3, {}, namesIn(dir.path())).failure));
         QVERIFY(!computeFileLevels(dir.filePath("missing.flac"), nullptr, {}).ok);
     }
 
@@ -288,7 +289,7 @@ private Q_SLOTS:
         options.snapSeconds = snap;
         options.number = number;
         const CutPreview preview = planCutPreview(levels, input, interval, options, namesIn(out));
-        QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+        QVERIFY2(!preview.failure, qPrintable(preview.failure.text));
 
         std::vector<quint64> plannedNow;
         for (const CutPreview::Piece &piece : preview.pieces)
@@ -341,7 +342,7 @@ private Q_SLOTS:
         for (const bool ownGap : {false, true}) {
             options.cue.gapsToOwnTrack = ownGap;
             const CutPreview preview = planCutPreview(levels, input, 5, options, namesIn(out));
-            QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+            QVERIFY2(!preview.failure, qPrintable(preview.failure.text));
             const quint64 second = ownGap ? 4 * 44100 : 4 * 44100 + 50 * 588;
             QCOMPARE(startsOf(preview), (std::vector<quint64>{0, second}));
             QCOMPARE(startsOf(preview), cutStarts(input, out, 5, options));
@@ -383,7 +384,7 @@ private Q_SLOTS:
         options.parts = 2;
         options.snapSeconds = 1;
         const CutPreview preview = planCutPreview(levels, input, 300, options, namesIn(out));
-        QVERIFY2(preview.error.isEmpty(), qPrintable(preview.error));
+        QVERIFY2(!preview.failure, qPrintable(preview.failure.text));
         // The first window of ten 5 ms bins wholly in the nearer pause: the
         // cut at its middle bin.
         const std::vector<quint64> expected{0, 18200};
@@ -526,7 +527,7 @@ private Q_SLOTS:
         const fixtures::Decoded whole = fixtures::decodeFlac(input);
         QVERIFY(whole.ok);
         const PcmClip clip = decodeClip(input, quint64(at * 44100), 3 * 44100, 3 * 44100);
-        QVERIFY2(clip.error.isEmpty(), qPrintable(clip.error));
+        QVERIFY2(!clip.failure, qPrintable(clip.failure.text));
         QCOMPARE(clip.rate, 44100u);
         QCOMPARE(clip.channels, 2u);
         QCOMPARE(clip.first, first);
@@ -551,6 +552,32 @@ private Q_SLOTS:
                 QFAIL(qPrintable(
                     QStringLiteral("sample %1: %2, not %3").arg(i).arg(got).arg(expected)));
         }
+    }
+
+    // The clip is decoded off the asking thread; a second request stops the
+    // first, and only the clip last asked for arrives. A file that cannot be
+    // read sends its failure.
+    void clipJobSendsTheLastClipOnly()
+    {
+        QTemporaryDir dir;
+        const QString input = dir.filePath("Album.flac");
+        QVERIFY(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=12", "-ac", "2",
+                                  "-sample_fmt", "s16", input}));
+        ClipJob job;
+        QSignalSpy ready(&job, &ClipJob::clipReady);
+        job.request(input, 2 * 44100, 44100, 44100);
+        job.request(input, 8 * 44100, 44100, 44100);
+        QVERIFY(ready.wait());
+        QTest::qWait(100); // nothing of the first request comes after
+        QCOMPARE(ready.size(), 1);
+        const PcmClip clip = ready.at(0).at(0).value<PcmClip>();
+        QVERIFY2(!clip.failure, qPrintable(clip.failure.text));
+        QCOMPARE(clip.first, quint64(7 * 44100));
+        QCOMPARE(clip.frames, quint64(2 * 44100));
+
+        job.request(dir.filePath("none.flac"), 0, 44100, 44100);
+        QVERIFY(ready.wait());
+        QCOMPARE(ready.at(1).at(0).value<PcmClip>().failure.kind, FailureKind::Unreadable);
     }
 };
 

@@ -175,7 +175,7 @@ private Q_SLOTS:
         }
         // Whichever way, the file's levels are the scan's and the file is untouched.
         const FileLevels levels = computeFileLevels(input, nullptr, {});
-        QVERIFY2(levels.ok, qPrintable(levels.error));
+        QVERIFY2(levels.ok, qPrintable(levels.failure.text));
         QCOMPARE(levels.scan.samples, scan.samples);
         QVERIFY(levels.scan.levels == scan.levels);
         if (end == FrameLevelsEnd::Done)

@@ -5,6 +5,7 @@
 #include "audio_fixtures.h"
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
+#include "core/timing/split_timing.h"
 #include "core/tools/duration_probe.h"
 #include "flac_fixtures.h"
 #include "recording_sink.h"
@@ -38,7 +39,10 @@ struct Run
     {
         SplitJobIo io;
         io.files = &files;
-        io.interval = [this] { return SplitInterval::fromMenuEntry(interval, messages); };
+        io.interval = [this] {
+            return SplitInterval::fromMenuIndex(int(intervalMenuTexts().indexOf(interval)),
+                                                messages);
+        };
         io.outputFolder = [this] { return folder; };
         io.askTime = [this](const QString &prompt, const QString &defaultText) {
             asked << prompt + u'|' + defaultText;

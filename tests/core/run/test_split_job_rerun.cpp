@@ -116,7 +116,7 @@ private Q_SLOTS:
         SplitJobIo io;
         io.files = &files;
         io.interval = [&messages] {
-            return SplitInterval::fromMenuEntry(QStringLiteral(" Split Every 0:05"), messages);
+            return SplitInterval::fromMenuIndex(0, messages); // " Split Every 0:05"
         };
         io.outputFolder = [this] { return m_out; };
         io.askTime = [](const QString &, const QString &) { return QString(); };

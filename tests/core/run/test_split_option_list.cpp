@@ -84,11 +84,11 @@ private Q_SLOTS:
                         switched = &other;
                 QVERIFY2(switched && switched->kind == SplitOption::Kind::Switch, option.flag);
                 int level = 0;
-                QVERIFY2(!parsed(arguments, &level).error.isEmpty(), option.flag);
+                QVERIFY2(bool(parsed(arguments, &level).failure), option.flag);
                 arguments.prepend(QStringLiteral("--") + QLatin1String(switched->flag));
             }
             int level = 0;
-            QVERIFY2(parsed(arguments, &level).error.isEmpty(), option.flag);
+            QVERIFY2(!parsed(arguments, &level).failure, option.flag);
         }
         // The copy shares its key with the list's context menu, as before.
         QVERIFY(keys.contains("LosslessCopy"));
@@ -183,8 +183,8 @@ private Q_SLOTS:
         const SplitRunOptions window = splitRunOptions(values);
         int level = -1;
         const CutOptions line = parsed(made, &level);
-        QCOMPARE(window.cut.error, QString());
-        QCOMPARE(line.error, QString());
+        QCOMPARE(window.cut.failure.text, QString());
+        QCOMPARE(line.failure.text, QString());
         if (!window.cut.copyFrames) // a copy encodes only the frames at the cuts, at its own level
             QCOMPARE(window.compressionLevel, level);
         QCOMPARE(window.cut.copyFrames, line.copyFrames);
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, changes);
         QFETCH(QString, named);
-        const QString error = splitRunOptions(with(changes)).cut.error;
+        const QString error = splitRunOptions(with(changes)).cut.failure.text;
         if (named.isEmpty())
             QCOMPARE(error, QString());
         else
@@ -282,16 +282,17 @@ private Q_SLOTS:
         const QString page = QStringLiteral(TESSALINE_SOURCE_DIR "/data/man/tessaline.1");
         QCOMPARE(manualFile({"/nonexistent/tessaline.1.gz", page}), page);
         QCOMPARE(manualFile({"/nonexistent/tessaline.1"}), QString());
-        QString problem;
-        const QString text = manualText(page, &problem);
-        QCOMPARE(problem, QString());
+        const Result<QString> read = manualText(page);
+        QVERIFY2(read, qPrintable(read.failure().text));
+        const QString text = *read;
         QVERIFY2(text.contains("NAME") && text.contains("Start Splitting"), qPrintable(text));
         QVERIFY(!text.contains(QChar(8))); // no overstrikes
         QVERIFY(!text.contains(".TH"));    // set, not the source
         const QString readme = QStringLiteral(TESSALINE_SOURCE_DIR "/README.md");
-        QVERIFY(manualText(readme, &problem).startsWith("# Tessaline"));
-        QCOMPARE(manualText("/nonexistent/README.md", &problem), QString());
-        QVERIFY(!problem.isEmpty());
+        QVERIFY(manualText(readme).valueOr(QString()).startsWith("# Tessaline"));
+        const Result<QString> none = manualText("/nonexistent/README.md");
+        QCOMPARE(none.failure().kind, FailureKind::Unreadable);
+        QVERIFY(!none.failure().text.isEmpty());
     }
 };
 

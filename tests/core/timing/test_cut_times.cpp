@@ -92,8 +92,8 @@ private Q_SLOTS:
         const CutTimes times = readCutTimes(text);
         QCOMPARE(times.ns, ns);
         QCOMPARE(times.note, note);
-        QVERIFY2(error.isEmpty() ? times.error.isEmpty() : times.error.startsWith(error),
-                 qPrintable(times.error));
+        QVERIFY2(error.isEmpty() ? !times.failure : times.failure.text.startsWith(error),
+                 qPrintable(times.failure.text));
     }
 
     void shownAsTyped_data()

@@ -218,8 +218,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         const NamePattern::Names names = NamePattern(pattern).allNames(
             "/music/Album.flac", std::vector<qint64>(starts.cbegin(), starts.cend()));
-        QVERIFY2(error.isEmpty() ? names.error.isEmpty() : names.error.contains(error),
-                 qPrintable(names.error));
+        QVERIFY2(error.isEmpty() ? !names.failure : names.failure.text.contains(error),
+                 qPrintable(names.failure.text));
         QCOMPARE(QStringList(names.names.cbegin(), names.names.cend()), expected);
     }
 
@@ -257,8 +257,8 @@ private Q_SLOTS:
         for (int k = 0; k < titles.size(); ++k)
             pieces.push_back({k, 60 * k, titles[k], QStringLiteral("Band")});
         const NamePattern::Names names = NamePattern(pattern).allNames("/music/Album.flac", pieces);
-        QVERIFY2(error.isEmpty() ? names.error.isEmpty() : names.error.contains(error),
-                 qPrintable(names.error));
+        QVERIFY2(error.isEmpty() ? !names.failure : names.failure.text.contains(error),
+                 qPrintable(names.failure.text));
         QCOMPARE(QStringList(names.names.cbegin(), names.names.cend()), expected);
     }
 

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(secondsOf(value), seconds);
         QCOMPARE(minutesSecondsText(value, &sink), stamp);
         // The interval the run gets from the entry is the same time.
-        const SplitInterval interval = SplitInterval::fromMenuEntry(entry, sink);
+        const SplitInterval interval = SplitInterval::fromMenuIndex(index, sink);
         QVERIFY(!interval.asksEachFile());
         QCOMPARE(interval.seconds(), seconds);
         QVERIFY(sink.reports.isEmpty());
@@ -74,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(menu.last().mid(IntervalTextStart), QString("X"));
         QCOMPARE(menu.at(DefaultIntervalMenuIndex), QString(" Split Every 5:00"));
         RecordingSink sink;
-        QVERIFY(SplitInterval::fromMenuEntry(menu.last(), sink).asksEachFile());
+        QVERIFY(SplitInterval::fromMenuIndex(int(menu.size()) - 1, sink).asksEachFile());
         QVERIFY(sink.reports.isEmpty());
     }
 

@@ -6,10 +6,12 @@
 #include "core/run/input_list.h"
 #include "core/run/split_job.h"
 #include "core/services/error_report.h"
+#include "core/timing/split_timing.h"
 #include "core/tools/duration_probe.h"
 #include "core/tools/encoder_tool.h"
 #include "fake_tool.h"
 #include "recording_sink.h"
+#include "step_error.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,7 +52,8 @@ class TestEncoderTool : public QObject
         SplitJobIo io;
         io.files = &files;
         io.interval = [interval, &outcome] {
-            return SplitInterval::fromMenuEntry(interval, outcome.messages);
+            return SplitInterval::fromMenuIndex(int(intervalMenuTexts().indexOf(interval)),
+                                                outcome.messages);
         };
         const QString out = folder.isEmpty() ? m_out : folder;
         io.outputFolder = [out] { return out; };

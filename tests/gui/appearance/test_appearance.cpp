@@ -148,7 +148,9 @@ private Q_SLOTS:
         // The built program finds the shipped cursor beside itself.
         const QString shipped = QStringLiteral(TESSALINE_BIN_DIR "/HAND-M.CUR");
         QCOMPARE(AppearanceFiles::installed().handCursor, shipped);
-        const QCursor hand = loadHandCursor(shipped);
+        const Result<QCursor> loaded = loadHandCursor(shipped);
+        QVERIFY(loaded);
+        const QCursor hand = *loaded;
         QCOMPARE(hand.shape(), Qt::BitmapCursor);
         QCOMPARE(hand.pixmap().size(), QSize(32, 32));
         QCOMPARE(hand.hotSpot(), QPoint(5, 0)); // the finger tip

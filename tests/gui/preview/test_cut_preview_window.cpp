@@ -222,7 +222,7 @@ private Q_SLOTS:
             QVERIFY(window->playButton()->toolTip().contains("No audio output"));
 
         const PcmClip clip = window->clipAround(2);
-        QVERIFY(clip.error.isEmpty());
+        QVERIFY(!clip.failure);
         QCOMPARE(clip.first, quint64(0));
         QCOMPARE(clip.frames, quint64(6 * 44100));
         const QAudioFormat format = CutPlayer::formatOf(clip);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(format.channelCount(), 2);
         QCOMPARE(format.sampleFormat(), QAudioFormat::Int16);
         QCOMPARE(qint64(clip.data.size()), format.bytesForFrames(qint32(clip.frames)));
-        QVERIFY(!window->clipAround(0).error.isEmpty());
+        QVERIFY(bool(window->clipAround(0).failure));
     }
 
     // Closing the window while the levels are read stops the reading: no

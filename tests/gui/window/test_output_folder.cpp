@@ -94,7 +94,7 @@ private Q_SLOTS:
         const QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
         if (withDesktop)
             QVERIFY(QDir().mkpath(desktop));
-        QCOMPARE(defaultOutputFolder(), (withDesktop ? desktop : QDir::homePath()) + u'/');
+        QCOMPARE(defaultOutputFolder().value(), (withDesktop ? desktop : QDir::homePath()) + u'/');
     }
 
     void typedFolderIsKeptAsTyped()

@@ -210,7 +210,7 @@ private:
 
     void record(qint64 number, const QString &path, const Failure &failure)
     {
-        m_pieces.append(FlacCutResult::Piece{number, path, failure.text, failure.kind});
+        m_pieces.append(FlacCutResult::Piece{number, path, failure});
         if (!failure)
             m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
         else
@@ -339,19 +339,18 @@ void tellEnd(FlacCutResult &result, const CopyEnd &ended, const FlacCopyReader::
     if (ended.stopped) {
         result.stopped = true;
     } else if (ended.failure) {
-        result.fileError =
+        result.fileFailure = Failure(
+            ended.failure.kind,
             QStringLiteral("decoding failed in piece %1 at %2: %3")
                 .arg(planned.plan.pieceAt(ended.failedAt) + 1)
-                .arg(formatSeconds(qint64(ended.failedAt / info.sampleRate)), ended.failure.text);
-        result.fileErrorKind = ended.failure.kind;
+                .arg(formatSeconds(qint64(ended.failedAt / info.sampleRate)), ended.failure.text));
     } else {
         const QByteArray announced(reinterpret_cast<const char *>(stored.data()) + 18, 16);
         result.check = !info.md5Set                  ? FlacCutResult::Check::NotSet
                        : !request.computeMd5         ? FlacCutResult::Check::FramesOnly
                        : ended.inputMd5 == announced ? FlacCutResult::Check::Verified
                                                      : FlacCutResult::Check::Mismatch;
-        result.fileError = reading.shortfall.text;
-        result.fileErrorKind = reading.shortfall.kind;
+        result.fileFailure = reading.shortfall;
     }
 }
 
@@ -367,8 +366,7 @@ FlacCutResult cutFlacByCopy(const FlacCutRequest &request, const FlacCutPlan &pl
     FlacCutReporter reporter(observer);
     FlacCopyReader reader(header, stop);
     if (const Failure opened = reader.open(request.inputPath)) {
-        result.fileError = opened.text;
-        result.fileErrorKind = opened.kind;
+        result.fileFailure = opened;
         return result;
     }
     result.metadataDamage = reader.metadataDamage();

@@ -7,8 +7,8 @@ namespace tessaline {
 
 int FlacCutResult::piecesWritten() const
 {
-    return int(std::count_if(pieces.cbegin(), pieces.cend(),
-                             [](const Piece &p) { return p.reason.isEmpty(); }));
+    return int(
+        std::count_if(pieces.cbegin(), pieces.cend(), [](const Piece &p) { return !p.failure; }));
 }
 
 int FlacCutResult::piecesFailed() const

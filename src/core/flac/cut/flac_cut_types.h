@@ -54,6 +54,12 @@ struct FlacPlanOptions
     // AtTimes: where the pieces after the first start, from the audio's start,
     // in nanoseconds: rising, each above zero. Each lands on the nearest sample.
     std::vector<qint64> cutTimesNs;
+    // AtTimes, by piece from the first: the TITLE each piece gets (a label
+    // list's labels, or typed in the preview) and a file name of its own
+    // (typed in the preview); an empty entry, or a list that is not one per
+    // piece, leaves the piece what the plan gives it.
+    std::vector<QString> pieceTitles;
+    std::vector<QString> pieceNames;
     PauseRule pause;           // AtPauses
     CueRule cue;               // CueTracks
     qint64 minLastSeconds = 0; // a shorter last piece is joined to the one before
@@ -125,14 +131,12 @@ struct FlacCutResult
         FramesOnly  // a copy without MD5s: every frame's CRCs checked, the audio not decoded
     };
     bool stopped = false;
-    QString fileError; // non-empty: the file failed (unreadable, decoding error, ...)
-    FailureKind fileErrorKind = FailureKind::None;
+    Failure fileFailure; // the file failed (unreadable, decoding error, ...)
     struct Piece
     {
         qint64 number = 0;
-        QString path;   // final path
-        QString reason; // empty: written
-        FailureKind kind = FailureKind::None;
+        QString path;    // final path
+        Failure failure; // none: written
     };
     QList<Piece> pieces; // in order of number
     Check check = Check::NotChecked;

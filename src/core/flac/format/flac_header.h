@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/base/failure.h"
 #include "core/flac/format/flac_stream_info.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ struct FlacHeader
 {
     FlacStreamInfo info;
     qint64 streamInfoOffset = -1; // first byte of the block's 34 data bytes
-    QString error;                // why the file is not read as FLAC
+    Failure failure;              // why the file is not read as FLAC
 };
 
 // Reads the header only: "fLaC" at the start or after ID3v2 tags, then STREAMINFO.

@@ -37,10 +37,11 @@ FlacHeader readFlacHeader(const QString &path)
     FlacHeader header;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        header.error = QStringLiteral("cannot be opened: ") + file.errorString();
+        header.failure = Failure(FailureKind::Unreadable,
+                                 QStringLiteral("cannot be opened: ") + file.errorString());
         return header;
     }
-    header.error = QStringLiteral("not a FLAC stream");
+    header.failure = Failure(FailureKind::Unreadable, QStringLiteral("not a FLAC stream"));
     qint64 pos = 0;
     uchar b[10];
     // Taggers sometimes put one ID3v2 tag (or several) before the stream.
@@ -56,22 +57,25 @@ FlacHeader readFlacHeader(const QString &path)
     const int blockType = b[4] & 0x7f;
     const int blockLength = (b[5] << 16) | (b[6] << 8) | b[7];
     if (blockType != 0 || blockLength < StreamInfoLength) {
-        header.error = QStringLiteral("its FLAC header is damaged (no STREAMINFO)");
+        header.failure = Failure(FailureKind::Unreadable,
+                                 QStringLiteral("its FLAC header is damaged (no STREAMINFO)"));
         return header;
     }
     uchar data[StreamInfoLength];
     if (!file.seek(pos + 8) ||
         file.read(reinterpret_cast<char *>(data), StreamInfoLength) != StreamInfoLength) {
-        header.error = QStringLiteral("its FLAC header is cut short");
+        header.failure =
+            Failure(FailureKind::Unreadable, QStringLiteral("its FLAC header is cut short"));
         return header;
     }
     header.info = parseStreamInfo(data);
     if (!header.info.valid) {
-        header.error = QStringLiteral("its FLAC header gives no sample rate");
+        header.failure = Failure(FailureKind::Unreadable,
+                                 QStringLiteral("its FLAC header gives no sample rate"));
         return header;
     }
     header.streamInfoOffset = pos + 8;
-    header.error.clear();
+    header.failure = Failure();
     return header;
 }
 

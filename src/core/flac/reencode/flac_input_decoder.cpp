@@ -3,6 +3,7 @@
 
 #include "core/files/file_ops.h"
 #include "core/flac/cut/flac_missing_audio.h"
+#include "core/flac/decode/flac_md5_bytes.h"
 #include "core/flac/format/flac_block_lengths.h"
 #include "core/flac/format/flac_input_file.h"
 #include "core/flac/reencode/pcm_queue.h"
@@ -62,7 +63,8 @@ Failure FlacInputDecoder::open(const QString &path)
     m_decoder = FLAC__stream_decoder_new();
     if (!m_decoder)
         return outOfMemory;
-    FLAC__stream_decoder_set_md5_checking(m_decoder, true);
+    // The input's MD5 is computed here, in one pass with the pieces'.
+    FLAC__stream_decoder_set_md5_checking(m_decoder, false);
     FLAC__stream_decoder_set_metadata_respond_all(m_decoder);
     const FLAC__StreamDecoderInitStatus status_ = FLAC__stream_decoder_init_stream(
         m_decoder, readCallback, nullptr, tellCallback, nullptr, eofCallback, writeCallback,
@@ -111,7 +113,7 @@ bool FlacInputDecoder::endCurrentPiece(bool complete)
     bool handedOn = true;
     if (complete) {
         handedOn = flushPending();
-        m_queue.closePiece(m_currentPiece);
+        m_queue.closePiece(m_currentPiece, m_md5.takePart());
     } else {
         m_queue.recycle(std::exchange(m_pending, PcmChunk()));
         m_queue.abortPiece(m_currentPiece);
@@ -177,10 +179,10 @@ FlacInputDecoder::Decoding FlacInputDecoder::decodeAll()
 
 bool FlacInputDecoder::finishAndCheckMd5()
 {
-    const bool matches = FLAC__stream_decoder_finish(m_decoder);
+    FLAC__stream_decoder_finish(m_decoder);
     FLAC__stream_decoder_delete(m_decoder);
     m_decoder = nullptr;
-    return matches;
+    return m_md5.whole() == m_headerMd5;
 }
 
 // libFLAC writes silence where a frame's number lies past the end of the
@@ -266,6 +268,7 @@ bool FlacInputDecoder::queueSamples(const FLAC__int32 *const buffer[], unsigned 
         const quint64 room = m_plan.pieceEnd(piece) - m_decoded;
         const unsigned count = unsigned(std::min<quint64>(
             {quint64(samples - done), room, quint64(m_pending.capacity - m_pending.length)}));
+        hash(buffer, channels, done, count);
         for (unsigned c = 0; c < channels; ++c)
             std::memcpy(m_pending.plane(c) + m_pending.length, buffer[c] + done,
                         count * sizeof(int32_t));
@@ -276,6 +279,21 @@ bool FlacInputDecoder::queueSamples(const FLAC__int32 *const buffer[], unsigned 
             return false;
     }
     return true;
+}
+
+// Adds `count` samples from `from` on to the current piece's MD5 and the input's.
+void FlacInputDecoder::hash(const FLAC__int32 *const buffer[], unsigned channels, unsigned from,
+                            unsigned count)
+{
+    const unsigned width = (m_header.info.bitsPerSample + 7) / 8;
+    const int32_t *planes[FLAC__MAX_CHANNELS] = {};
+    for (unsigned c = 0; c < channels && c < FLAC__MAX_CHANNELS; ++c)
+        planes[c] = buffer[c] + from;
+    const std::size_t bytes = std::size_t(count) * channels * width;
+    if (m_md5Bytes.size() < bytes)
+        m_md5Bytes.resize(bytes);
+    writeMd5Bytes(planes, channels, count, width, m_md5Bytes.data());
+    m_md5.addData(m_md5Bytes.data(), bytes);
 }
 
 FLAC__StreamDecoderWriteStatus FlacInputDecoder::writeCallback(const FLAC__StreamDecoder *,
@@ -292,6 +310,7 @@ void FlacInputDecoder::metadataCallback(const FLAC__StreamDecoder *,
     auto *self = static_cast<FlacInputDecoder *>(data);
     if (block->type == FLAC__METADATA_TYPE_STREAMINFO) {
         const FLAC__StreamMetadata_StreamInfo &info = block->data.stream_info;
+        std::memcpy(self->m_headerMd5.data(), info.md5sum, self->m_headerMd5.size());
         self->m_maxFrameBytes = info.max_framesize ? qint64(info.max_framesize)
                                                    : qint64(info.max_blocksize) * info.channels *
                                                              ((info.bits_per_sample + 7) / 8) +

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/base/failure.h"
+#include "core/flac/decode/md5_pair.h"
 #include "core/flac/format/flac_header.h"
 #include "core/flac/format/flac_tag_block.h"
 
@@ -20,8 +21,9 @@ class PcmQueue;
 
 // The one sequential decoder of a cut: reads the input once, checks its MD5
 // as it goes and hands the audio to the queue piece by piece, as the plan
-// cuts what the file decodes to, whatever its header claims. Runs on the
-// calling thread.
+// cuts what the file decodes to, whatever its header claims, each piece
+// closed with the MD5 of its audio (computed in the same pass as the
+// input's). Runs on the calling thread.
 class FlacInputDecoder
 {
 public:
@@ -76,6 +78,7 @@ private:
                                              const FLAC__int32 *const buffer[]);
     bool isNextAudio(const FLAC__Frame &frame);
     bool queueSamples(const FLAC__int32 *const buffer[], unsigned channels, unsigned samples);
+    void hash(const FLAC__int32 *const buffer[], unsigned channels, unsigned from, unsigned count);
     Decoding failAt(const QString &what);
     void failLater(const QString &reason);
     bool endCurrentPiece(bool complete);
@@ -106,6 +109,9 @@ private:
     quint64 m_decodedEnd = 0;                    // the end of the last frame decoded, by its number
     bool m_gap = false;                          // libFLAC has written silence for a frame missing
     QList<FLAC__StreamMetadata *> m_copied;
+    Md5Pair m_md5{true};                   // the current piece's audio and the whole input's
+    std::vector<uint8_t> m_md5Bytes;       // samples as the MD5 covers them
+    std::array<uint8_t, 16> m_headerMd5{}; // what STREAMINFO says
 };
 
 } // namespace tessaline

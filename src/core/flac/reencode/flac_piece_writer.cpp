@@ -6,6 +6,7 @@
 #include <FLAC/metadata.h>
 #include <algorithm>
 #include <cerrno>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace tessaline {
@@ -17,6 +18,24 @@ constexpr unsigned SeekPointSeconds = 10;
 constexpr unsigned PaddingBytes = 8192;
 // Encoded frames are written in blocks of about this size.
 constexpr std::size_t WriteBlockBytes = std::size_t(256) << 10;
+// Where the MD5 lies in a stream libFLAC writes: "fLaC", the STREAMINFO
+// block's header, then 18 bytes of the block before it.
+constexpr off_t Md5Offset = 4 + 4 + 18;
+
+// libFLAC computes every stream's MD5 while it encodes, a sixth of the
+// encoder's time at level 5 in a pass of its own over the samples. The
+// pieces' digests are computed with the input's in one pass instead (see
+// FlacInputDecoder), so the encoder's is turned off where the library has
+// the switch: exported by libFLAC 1.4 but not declared in its public
+// headers. Looked up at run time, so that a library without it still works,
+// with the encoder's own MD5.
+using SetDoMd5 = FLAC__bool (*)(FLAC__StreamEncoder *, FLAC__bool);
+SetDoMd5 setDoMd5()
+{
+    static const SetDoMd5 function =
+        reinterpret_cast<SetDoMd5>(::dlsym(RTLD_DEFAULT, "FLAC__stream_encoder_set_do_md5"));
+    return function;
+}
 
 } // namespace
 
@@ -99,6 +118,7 @@ bool FlacPieceWriter::initEncoder()
         FLAC__stream_encoder_set_compression_level(m_encoder, unsigned(m_format.compressionLevel));
         FLAC__stream_encoder_set_total_samples_estimate(m_encoder, m_format.plannedSamples);
         FLAC__stream_encoder_set_metadata(m_encoder, m_blocks.data(), unsigned(m_blocks.size()));
+        m_encoderMd5 = !(setDoMd5() && setDoMd5()(m_encoder, false));
         const FLAC__StreamEncoderInitStatus status = FLAC__stream_encoder_init_stream(
             m_encoder, writeCallback, seekCallback, tellCallback, nullptr, this);
         if (status == FLAC__STREAM_ENCODER_INIT_STATUS_OK)
@@ -152,12 +172,28 @@ void FlacPieceWriter::markUnreachedSeekPoints()
     }
 }
 
-Failure FlacPieceWriter::commit()
+Failure FlacPieceWriter::commit(const std::array<uint8_t, 16> &md5)
 {
-    return outcome(finish());
+    return outcome(finish(md5));
 }
 
-bool FlacPieceWriter::finish()
+// The encoder without its own MD5 leaves zeros in its place.
+bool FlacPieceWriter::writeMd5(const std::array<uint8_t, 16> &md5)
+{
+    if (m_encoderMd5)
+        return true;
+    ssize_t written;
+    do
+        written = ::pwrite(m_file.descriptor(), md5.data(), md5.size(), Md5Offset);
+    while (written < 0 && errno == EINTR);
+    if (written == ssize_t(md5.size()))
+        return true;
+    if (!m_ioError)
+        m_ioError = written < 0 ? errno : ENOSPC;
+    return false;
+}
+
+bool FlacPieceWriter::finish(const std::array<uint8_t, 16> &md5)
 {
     if (!m_encoder)
         return false;
@@ -166,8 +202,8 @@ bool FlacPieceWriter::finish()
     const QString state = describeEncoderState(FLAC__stream_encoder_get_state(m_encoder));
     releaseEncoder();
     freeBlocks();
-    if (!m_ioError)
-        flushBuffer();
+    if (!m_ioError && flushBuffer())
+        writeMd5(md5);
     if (m_ioError)
         return fail(m_file.failure("write", m_ioError));
     if (!finished)
@@ -228,7 +264,9 @@ FLAC__StreamEncoderWriteStatus FlacPieceWriter::writeCallback(const FLAC__Stream
     // A block larger than the buffer (a picture) goes through it in parts.
     while (bytes > 0) {
         const std::size_t part = std::min(bytes, WriteBlockBytes - self->m_buffer.size());
-        self->m_buffer.insert(self->m_buffer.end(), buffer, buffer + part);
+        // As chars: inserted from unsigned bytes, the copy goes byte by byte.
+        const char *bytesIn = reinterpret_cast<const char *>(buffer);
+        self->m_buffer.insert(self->m_buffer.end(), bytesIn, bytesIn + part);
         self->m_offset += part;
         buffer += part;
         bytes -= part;

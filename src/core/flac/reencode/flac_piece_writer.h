@@ -8,6 +8,7 @@
 #include <FLAC/stream_encoder.h>
 #include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -41,8 +42,10 @@ public:
     Failure open();
     // One plane of `samples` samples per channel.
     Failure write(const int32_t *const planes[], unsigned samples);
-    Failure commit(); // finishes the stream and gives it its final name
-    void discard();   // removes whatever was written
+    // Finishes the stream, writes `md5` (the digest of the piece's audio,
+    // computed by the caller) into its STREAMINFO and gives it its final name.
+    Failure commit(const std::array<uint8_t, 16> &md5);
+    void discard(); // removes whatever was written
 
 private:
     static FLAC__StreamEncoderWriteStatus writeCallback(const FLAC__StreamEncoder *,
@@ -60,7 +63,8 @@ private:
     bool fail(const Failure &failure);
     Failure outcome(bool ok) const { return ok ? Failure() : m_failure; }
     bool writeSamples(const int32_t *const planes[], unsigned samples);
-    bool finish();
+    bool finish(const std::array<uint8_t, 16> &md5);
+    bool writeMd5(const std::array<uint8_t, 16> &md5);
     void releaseEncoder();
     void freeBlocks();
     void markUnreachedSeekPoints();
@@ -72,7 +76,8 @@ private:
     QList<FLAC__StreamMetadata *> m_blocks; // own copies; the encoder writes into them
     FLAC__StreamMetadata *m_seekTable = nullptr;
     FLAC__StreamEncoder *m_encoder = nullptr;
-    int m_ioError = 0; // errno of the first failed write, seek or tell
+    bool m_encoderMd5 = true; // libFLAC computes the MD5 itself
+    int m_ioError = 0;        // errno of the first failed write, seek or tell
     quint64 m_fed = 0;
     std::vector<char> m_buffer; // encoded bytes not yet written
     FLAC__uint64 m_offset = 0;  // where the encoder is in the file

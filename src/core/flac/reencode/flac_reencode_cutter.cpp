@@ -94,7 +94,7 @@ private:
     {
         {
             std::lock_guard lock(m_mutex);
-            m_pieces[number] = FlacCutResult::Piece{number, path, failure.text, failure.kind};
+            m_pieces[number] = FlacCutResult::Piece{number, path, failure};
         }
         if (!failure)
             m_reporter.tell([&](FlacCutObserver &o) { o.pieceWritten(number, path); });
@@ -141,8 +141,9 @@ private:
     {
         const qint64 number = piece + 1;
         PcmChunk chunk;
+        Md5Pair::Digest md5{};
         for (;;) {
-            switch (m_queue.pop(piece, chunk)) {
+            switch (m_queue.pop(piece, chunk, md5)) {
             case PcmQueue::Pop::Chunk: {
                 const int32_t *planes[FLAC__MAX_CHANNELS] = {};
                 for (unsigned c = 0; c < chunk.channels && c < FLAC__MAX_CHANNELS; ++c)
@@ -159,7 +160,7 @@ private:
             }
             case PcmQueue::Pop::End:
                 if (!failed)
-                    record(number, path, writer.commit());
+                    record(number, path, writer.commit(md5));
                 return;
             case PcmQueue::Pop::Aborted:
                 // Stopped, or the file failed while this piece was in progress.
@@ -247,16 +248,14 @@ void tellEnd(FlacCutResult &result, const FlacInputDecoder::Decoding &decoding,
         result.stopped = true;
         break;
     case FlacInputDecoder::End::Failed:
-        result.fileError = decoding.failure.text;
-        result.fileErrorKind = decoding.failure.kind;
+        result.fileFailure = decoding.failure;
         break;
     case FlacInputDecoder::End::Complete: {
         const bool matches = decoder.finishAndCheckMd5();
         result.check = !info.md5Set ? FlacCutResult::Check::NotSet
                        : matches    ? FlacCutResult::Check::Verified
                                     : FlacCutResult::Check::Mismatch;
-        result.fileError = decoding.shortfall.text;
-        result.fileErrorKind = decoding.shortfall.kind;
+        result.fileFailure = decoding.shortfall;
         break;
     }
     }
@@ -279,8 +278,7 @@ FlacCutResult cutFlacByReencoding(const FlacCutRequest &request, const FlacCutPl
     PcmQueue queue(pcmBudget(info, planned.plan.typicalLength(planned.samples), workers), stop);
     FlacInputDecoder decoder(header, planned.plan, queue, stop);
     if (const Failure opened = decoder.open(request.inputPath)) {
-        result.fileError = opened.text;
-        result.fileErrorKind = opened.kind;
+        result.fileFailure = opened;
         return result;
     }
     result.metadataDamage = decoder.metadataDamage();

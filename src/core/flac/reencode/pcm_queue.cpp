@@ -59,10 +59,12 @@ bool PcmQueue::push(qint64 piece, PcmChunk chunk)
     return true;
 }
 
-void PcmQueue::closePiece(qint64 piece)
+void PcmQueue::closePiece(qint64 piece, const std::array<uint8_t, 16> &md5)
 {
     std::lock_guard lock(m_mutex);
-    m_pieces[piece].closed = true;
+    Piece &target = m_pieces[piece];
+    target.closed = true;
+    target.md5 = md5;
     m_data.notify_all();
 }
 
@@ -108,7 +110,7 @@ std::optional<qint64> PcmQueue::takePiece()
     }
 }
 
-PcmQueue::Pop PcmQueue::pop(qint64 piece, PcmChunk &chunk)
+PcmQueue::Pop PcmQueue::pop(qint64 piece, PcmChunk &chunk, std::array<uint8_t, 16> &md5)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -123,6 +125,7 @@ PcmQueue::Pop PcmQueue::pop(qint64 piece, PcmChunk &chunk)
             return Pop::Chunk;
         }
         if (source.closed) {
+            md5 = source.md5;
             m_pieces.erase(piece);
             return Pop::End;
         }

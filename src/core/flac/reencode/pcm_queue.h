@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -46,7 +47,8 @@ public:
     // Decoder side. push() opens the piece if it is new and waits while the
     // budget is spent; false when stopped.
     bool push(qint64 piece, PcmChunk chunk);
-    void closePiece(qint64 piece); // all its samples are queued
+    // All its samples are queued; `md5` is the digest of its audio.
+    void closePiece(qint64 piece, const std::array<uint8_t, 16> &md5);
     void abortPiece(qint64 piece); // its worker drops it unfinished
     void finish();                 // no piece will be opened any more
     void abortAll();               // every unfinished piece is dropped
@@ -54,7 +56,8 @@ public:
     // Worker side.
     std::optional<qint64> takePiece(); // the next piece; none when there are no more
     enum class Pop { Chunk, End, Aborted };
-    Pop pop(qint64 piece, PcmChunk &chunk);
+    // At End, `md5` is the digest closePiece() was given.
+    Pop pop(qint64 piece, PcmChunk &chunk, std::array<uint8_t, 16> &md5);
 
     // Chunks go round between the two sides instead of being allocated (and
     // their pages faulted in) again for every stretch of audio. No more are
@@ -70,6 +73,7 @@ private:
         std::deque<PcmChunk> chunks;
         bool closed = false;
         bool aborted = false;
+        std::array<uint8_t, 16> md5{};
     };
     static std::size_t bytesOf(const PcmChunk &chunk);
     bool stoppedLocked() const;

@@ -297,7 +297,7 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         const FlacCutResult result =
             cutFlac(copyRequest(input, out, parts ? 0 : 1, parts, md5), nullptr, &stop);
-        QCOMPARE(result.fileError, QString());
+        QCOMPARE(failureClause(result.fileFailure), QString());
         // Without MD5s the audio is not decoded: the input's MD5 stays unchecked.
         QCOMPARE(result.check,
                  md5 ? FlacCutResult::Check::Verified : FlacCutResult::Check::FramesOnly);
@@ -440,11 +440,12 @@ private Q_SLOTS:
         // A failure before the last piece's planned end drops that piece.
         QCOMPARE(result.piecesWritten(), frameAfter ? 2 : 3);
         if (frameAfter) {
-            QVERIFY2(result.fileError.endsWith(": the frames lose their sync (damaged data)"),
-                     qPrintable(result.fileError));
+            QVERIFY2(failureClause(result.fileFailure)
+                         .endsWith(": the frames lose their sync (damaged data)"),
+                     qPrintable(failureClause(result.fileFailure)));
             QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
         } else {
-            QCOMPARE(result.fileError, QString());
+            QCOMPARE(failureClause(result.fileFailure), QString());
             QCOMPARE(result.check,
                      md5 ? FlacCutResult::Check::Verified : FlacCutResult::Check::FramesOnly);
         }
@@ -473,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(original, input) && fixtures::prependId3v2(input));
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, true), nullptr, &stop);
-        QCOMPARE(result.fileError, QString());
+        QCOMPARE(failureClause(result.fileFailure), QString());
         QCOMPARE(result.check, FlacCutResult::Check::Verified);
         QCOMPARE(result.piecesWritten(), 4);
         const fixtures::Decoded whole = fixtures::decodeFlac(original);
@@ -545,14 +546,14 @@ private Q_SLOTS:
 
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
-        QTEST(result.fileError, "fileError");
+        QTEST(failureClause(result.fileFailure), "fileError");
         QTEST(result.check, "check");
         // Every second of the audio there is, whatever the header says.
         QCOMPARE(result.piecesWritten(), 3);
         const fixtures::Decoded whole = fixtures::decodeFlac(original);
         quint64 offset = 0;
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            if (!piece.reason.isEmpty())
+            if (!piece.failure.text.isEmpty())
                 continue;
             QVERIFY2(flacTestPasses(piece.path), qPrintable(piece.path));
             const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
@@ -609,7 +610,7 @@ private Q_SLOTS:
 
         std::atomic<bool> stop{false};
         const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, md5), nullptr, &stop);
-        QCOMPARE(result.fileError, QString());
+        QCOMPARE(failureClause(result.fileFailure), QString());
         QCOMPARE(result.piecesWritten(), 4);
         const fixtures::Decoded whole = fixtures::decodeFlac(input);
         quint64 offset = 0;
@@ -721,8 +722,8 @@ private Q_SLOTS:
         const QRegularExpressionMatch match =
             QRegularExpression(
                 "^decoding failed in piece (\\d+) at (\\d\\d:\\d\\d:\\d\\d): " + reason + "$")
-                .match(result.fileError);
-        QVERIFY2(match.hasMatch(), qPrintable(result.fileError));
+                .match(failureClause(result.fileFailure));
+        QVERIFY2(match.hasMatch(), qPrintable(failureClause(result.fileFailure)));
         QCOMPARE(result.check, FlacCutResult::Check::NotChecked);
         const qint64 failedIn = match.captured(1).toLongLong();
         // The damaged frame's own piece and time, not those of the frames
@@ -734,7 +735,7 @@ private Q_SLOTS:
         QStringList kept;
         const fixtures::Decoded whole = fixtures::decodeFlac(original);
         for (const FlacCutResult::Piece &piece : result.pieces) {
-            QVERIFY(piece.reason.isEmpty());
+            QVERIFY(piece.failure.text.isEmpty());
             kept.append(QFileInfo(piece.path).fileName());
             QVERIFY(flacTestPasses(piece.path));
             const fixtures::Decoded decoded = fixtures::decodeFlac(piece.path);
@@ -776,7 +777,7 @@ private Q_SLOTS:
         observer.at = stopAt;
         const FlacCutResult result = cutFlac(copyRequest(input, out, 1, 0, true), &observer, &stop);
         QVERIFY(result.stopped);
-        QCOMPARE(result.fileError, QString());
+        QCOMPARE(failureClause(result.fileFailure), QString());
         QCOMPARE(result.piecesWritten(), int(stopAt - 1));
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), int(stopAt - 1));
         for (const FlacCutResult::Piece &piece : result.pieces)

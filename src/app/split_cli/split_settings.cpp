@@ -56,7 +56,7 @@ bool cueSheetInputs(const CueRule &cue, QStringList *files)
         else
             printError(oneLine(cue.sheetPath) + QStringLiteral(" names ") +
                        oneLine(sheet.sheet.files.at(qsizetype(k))) +
-                       QStringLiteral(", which is not beside it."));
+                       QStringLiteral(", which is not beside it"));
     }
     return true;
 }
@@ -111,7 +111,7 @@ bool namesCollide(const SplitSettings &settings)
         const FlacCutPlan plan = planFlacCut(request, nullptr);
         if (plan.failure.kind == FailureKind::Naming) {
             printError(oneLine(input) + QStringLiteral(": ") + failureClause(plan.failure) +
-                       QStringLiteral("; nothing was written."));
+                       QStringLiteral("; nothing was written"));
             return true;
         }
     }
@@ -122,6 +122,10 @@ bool namesCollide(const SplitSettings &settings)
 
 std::optional<SplitSettings> readSettings(const ParsedCommand &command)
 {
+    if (command.files.contains(QStringLiteral("-"))) {
+        printUsageError(QStringLiteral("reading standard input is not supported"));
+        return std::nullopt;
+    }
     SplitSettings settings;
     const OptionValues &options = command.options;
     const QString every = options.isSet(QStringLiteral("every"))
@@ -129,10 +133,10 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
                               : QStringLiteral("5:00");
     const std::optional<SplitInterval> interval = SplitInterval::parse(every);
     if (!interval) {
-        printError(QStringLiteral("the time \"") + every +
-                   QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
-                                  "hours:minutes:seconds (1:30:00) or seconds (90), above "
-                                  "zero."));
+        printUsageError(QStringLiteral("the time \"") + every +
+                        QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
+                                       "hours:minutes:seconds (1:30:00) or seconds (90), above "
+                                       "zero"));
         return std::nullopt;
     }
     settings.interval = *interval;
@@ -141,7 +145,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
                               : QStringLiteral("5");
     const Result<int> levelRead = readCompressionLevel(level);
     if (!levelRead) {
-        printError(levelRead.failure().text + u'.');
+        printUsageError(levelRead.failure().text);
         return std::nullopt;
     }
     settings.level = *levelRead;
@@ -151,7 +155,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     if (!settings.cut.failure)
         settings.cut.failure = snapProblem(settings.cut, settings.interval.seconds());
     if (settings.cut.failure) {
-        printError(settings.cut.failure.text + u'.');
+        printUsageError(settings.cut.failure.text);
         return std::nullopt;
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));
@@ -169,7 +173,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
 std::optional<int> checkBeforeRun(const SplitSettings &settings)
 {
     if (settings.inputs.isEmpty()) {
-        printError(QStringLiteral("No files added. Name the files or folders to split."));
+        printUsageError(QStringLiteral("no files given: name the files or folders to split"));
         return ExitNotStarted;
     }
     if (settings.cut.flacOnly()) {
@@ -178,12 +182,12 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
             printError(oneLine(other) +
                        QStringLiteral(" is not a FLAC file; --parts, --at, --at-file, "
                                       "--silence, --min-last, --snap, --cue, --name, --number, "
-                                      "--dry-run and --json apply to FLAC files only."));
+                                      "--dry-run and --json apply to FLAC files only"));
             return ExitNotStarted;
         }
     }
     if (!settings.cut.plotPath.isEmpty() && settings.inputs.size() != 1) {
-        printError(QStringLiteral("--plot draws one file; give one FLAC file."));
+        printError(QStringLiteral("--plot draws one file; give one FLAC file"));
         return ExitNotStarted;
     }
     if (!settings.cut.cuePath.isEmpty()) {
@@ -202,8 +206,7 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
     if (settings.cut.dryRun)
         return printDryRun(settings);
     if (!isDirectory(settings.folder)) {
-        printError(oneLine(settings.folder) +
-                   QStringLiteral(": Folder does not exist. Please select another folder."));
+        printError(oneLine(settings.folder) + QStringLiteral(": the output folder does not exist"));
         return ExitNotStarted;
     }
     if (!settings.cut.flac.namePattern.isEmpty() && namesCollide(settings))

@@ -157,7 +157,7 @@ private Q_SLOTS:
         const FileLevels levels = computeFileLevels(input, nullptr, {});
         QVERIFY(levels.ok);
         const CutPreview drawn = planFileCuts(levels, input, list.planOfRow(0), out);
-        QVERIFY2(drawn.error.isEmpty(), qPrintable(drawn.error));
+        QVERIFY2(!drawn.failure, qPrintable(drawn.failure.text));
         QCOMPARE(int(drawn.pieces.size()), pieces);
 
         SplitResult result;

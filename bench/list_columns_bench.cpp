@@ -55,7 +55,8 @@ bool makeFolder(const QString &folder)
                            "sine=f=440:r=44100:d=3", first}) != 0)
         return false;
     for (int t = 2; t <= 1000; ++t)
-        if (!QFile::copy(first, folder + QStringLiteral("/Track %1.flac").arg(t, 4, 10, u'0')))
+        if (!QFile::copy(first,
+                         folder + QStringLiteral("/Track %1.flac").arg(t, 4, 10, QLatin1Char('0'))))
             return false;
     return true;
 }

@@ -4,8 +4,9 @@
 # line "SPDX-License-Identifier: GPL-3.0-or-later" among its first three lines,
 # and names the files. Tracked files and new files not yet added both count;
 # binary data (audio, pictures, pointers), the licence itself, Markdown, the
-# tools' dot-files and the Debian files in data/debian/ (whose formats have no
-# comments; the copyright file there states the licence itself) are left out.
+# tools' dot-files and the Debian packaging in debian/ (most of whose formats
+# have no comments; debian/copyright states every file's licence) are left out.
+# The AppStream metadata is under CC0-1.0 and says so on that line instead.
 #   bash scripts/check_spdx.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,10 +16,12 @@ mapfile -d '' files < <(git ls-files -z --cached --others --exclude-standard)
 missing=()
 for file in "${files[@]}"; do
     case "$file" in
-    .* | */.* | COPYING | *.md | data/debian/* | *.flac | *.png | *.ico | *.CUR | *.wav | fuzz/findings/*) continue ;;
+    .* | */.* | COPYING | *.md | debian/* | *.flac | *.png | *.ico | *.CUR | *.wav | fuzz/findings/*) continue ;;
     esac
     [ -f "$file" ] || continue
-    if ! head -n 3 -- "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later'; then
+    licence=GPL-3.0-or-later
+    case "$file" in *.metainfo.xml) licence=CC0-1.0 ;; esac
+    if ! head -n 3 -- "$file" | grep -q "SPDX-License-Identifier: $licence"; then
         missing+=("$file")
     fi
 done

@@ -1,38 +1,51 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package tessaline_<version>_amd64.deb from a release build.
-#   bash scripts/package.sh [BUILD_DIR [OUT_DIR]]
-# BUILD_DIR defaults to build-package/ (kept, so that a second run only builds
-# what changed), OUT_DIR to the project folder.
+# Builds the Debian packages tessaline-split and tessaline (and their dbgsym
+# packages) with dpkg-buildpackage from a clean copy of the project: the files
+# git knows or would add, as a fresh clone with the working tree's changes.
+#   bash scripts/package.sh [WORK_DIR [OUT_DIR]]
+# WORK_DIR (default build-deb/) holds the copy, emptied first; OUT_DIR
+# (default the project folder) receives the .deb, .buildinfo and .changes
+# files. Prints the paths of the .deb files, one a line.
+# DEB_BUILD_OPTIONS is passed on (default parallel=<cores>); the ordinary
+# tests run at build time unless it says nocheck.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(realpath -m "${1:-$root/build-package}")"
+work="$(realpath -m "${1:-$root/build-deb}")"
 out="$(realpath -m "${2:-$root}")"
 
-for tool in cmake cpack dpkg-buildflags dpkg-shlibdeps file gzip; do
+for tool in dpkg-buildpackage dpkg-parsechangelog dh git tar; do
   if ! command -v "$tool" >/dev/null; then
     echo "package.sh: $tool is missing; run scripts/setup.sh first" >&2
     exit 2
   fi
 done
 
-# Debian's own compiler and linker flags, hardening included (the build adds
-# the same hardening by itself; these make the package's build Debian's).
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-mkdir -p "$out"
-(cd "$build" && cpack -G DEB -B "$build/cpack" >/dev/null)
-shopt -s nullglob
-debs=("$build"/cpack/tessaline_*_amd64.deb)
-if ((${#debs[@]} != 1)); then
-  echo "package.sh: cpack made no single tessaline_*_amd64.deb in $build/cpack" >&2
+version="$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)"
+upstream="${version%-*}"
+source="$work/tessaline-$upstream"
+rm -rf "$work"
+mkdir -p "$source" "$out"
+# A file deleted but not yet committed is left out with a word from tar.
+(cd "$root" && git ls-files -z --cached --others --exclude-standard |
+  tar --null -T - --ignore-failed-read -cf -) | tar -xf - -C "$source"
+
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}"
+log="$work/build.log"
+if ! (cd "$source" && dpkg-buildpackage -us -uc -b >"$log" 2>&1); then
+  tail -n 60 "$log" >&2
+  echo "package.sh: dpkg-buildpackage failed; the whole log is $log" >&2
   exit 1
 fi
-mv -f "${debs[0]}" "$out/"
-echo "$out/$(basename "${debs[0]}")"
+
+shopt -s nullglob
+made=("$work"/*_"$version"_*.deb)
+if ((${#made[@]} < 2)); then
+  echo "package.sh: dpkg-buildpackage made no packages in $work" >&2
+  exit 1
+fi
+mv -f "${made[@]}" "$work"/*_"$version"_*.buildinfo "$work"/*_"$version"_*.changes "$out/"
+for deb in "${made[@]}"; do
+  echo "$out/$(basename "$deb")"
+done

@@ -28,6 +28,8 @@ test_packages=(
   # the frame code on other processors (scripts/cross_test.sh)
   g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user
   lintian appstream desktop-file-utils librsvg2-bin
+  # the Debian packages (scripts/package.sh: dpkg-buildpackage with dh)
+  debhelper
 )
 
 case "${1:-test}" in

@@ -6,7 +6,9 @@
 #      (scripts/check_format.sh) and the libraries' layers
 #      (scripts/check_layers.sh);
 #   2. the build in build/ (or $BUILD_DIR), with every compiler warning an error;
-#   3. the command line links no Qt Gui or Widgets, and every test passes;
+#   3. the command line links no Qt Widgets, and every test passes but the
+#      check that two package builds give the same bytes (its own two builds
+#      take too long here: `ctest -L reproducible` runs it);
 #   4. the frame code that needs no Qt built for aarch64 and s390x
 #      (big-endian) and its tests run under qemu (scripts/cross_test.sh);
 #      CROSS=0 leaves this part out;
@@ -42,7 +44,8 @@ bash "$root/scripts/check_layers.sh" "$build" || stop "tessaline-split links wha
 
 export QT_QPA_PLATFORM=offscreen
 step "Tests"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || stop "some tests failed (see above)"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" -LE reproducible "$@") ||
+    stop "some tests failed (see above)"
 
 if [ "${CROSS:-1}" != 0 ]; then
     step "The frame code on other processors (CROSS=0 leaves this out)"

@@ -7,6 +7,7 @@
 #include "gui/window/stop_signals.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,13 +64,52 @@ int answerWithoutWindow(int argc, char *argv[])
     return -1;
 }
 
+// While the window's program connects to the display, Qt's messages wait: a
+// display that cannot be reached is then said in one line, exit 1, instead
+// of Qt's warnings and an abort.
+QStringList g_startupMessages;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        g_startupMessages << text;
+        return;
+    }
+    std::fputs("tessaline: cannot open a window: no display could be reached (is DISPLAY or "
+               "WAYLAND_DISPLAY set? tessaline-split cuts without one)\n",
+               stderr);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// What Qt left of the arguments after taking its own options: the window
+// takes no other, and says so as the command line does. Returns the exit
+// status when one is left, -1 otherwise.
+int refuseUnknownOptions(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return -1;
+    const QString first = arguments.at(1);
+    const QString what = first.startsWith(u'-') ? QStringLiteral("unknown option '%1'")
+                                                : QStringLiteral("unexpected argument '%1'");
+    std::fprintf(stderr, "tessaline: %s\nTry 'tessaline --help' for more information.\n",
+                 what.arg(first).toLocal8Bit().constData());
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (const int answered = answerWithoutWindow(argc, argv); answered >= 0)
         return answered;
+    qInstallMessageHandler(holdStartupMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    if (const int refused = refuseUnknownOptions(QCoreApplication::arguments()); refused >= 0)
+        return refused;
+    for (const QString &text : std::as_const(g_startupMessages))
+        qWarning().noquote() << text;
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorundel.Tessaline"));
     // MediaInfo opens names with non-ASCII letters only under a UTF-8 locale.

@@ -22,6 +22,7 @@ using namespace tessaline::cli;
 
 int main(int argc, char *argv[])
 {
+    prefixQtMessages();
     const ParsedCommand command = parseCommand(argc, argv);
     switch (command.action) {
     case ParsedCommand::Action::UsageError:

@@ -281,17 +281,23 @@ private Q_SLOTS:
             << "" << 1 << "Every piece was written, but 1 file did not decode cleanly"
             << "[1/1] short.flac: done, 2 pieces; "
             << QStringList{"short-0001.flac", "short-0002.flac"};
+        // Mistakes in the values: one line each, then the way to the help.
+        const QString tryHelp = "\nTry 'tessaline-split --help' for more information.\n";
         QTest::newRow("no files") << QStringList{"--out", "OUT"} << ""
                                   << "" << 2 << ""
-                                  << "tessaline-split: No files added." << none;
+                                  << "tessaline-split: no files given: name the files or folders "
+                                     "to split" +
+                                         tryHelp
+                                  << none;
         QTest::newRow("no folder")
             << QStringList{"--out", "OUT/none", "TONE"} << ""
             << "" << 2 << ""
-            << "tessaline-split: OUT/none: Folder does not exist. Please select another folder."
+            << "tessaline-split: OUT/none: the output folder does not exist\n"
             << none;
         const QString badTime = "tessaline-split: the time \"%1\" cannot be used: give "
                                 "minutes:seconds (5:00), hours:minutes:seconds (1:30:00) or "
-                                "seconds (90), above zero.\n";
+                                "seconds (90), above zero" +
+                                tryHelp;
         QTest::newRow("zero time") << QStringList{"--every", "0:00", "--out", "OUT", "TONE"} << ""
                                    << "" << 2 << "" << badTime.arg("0:00") << none;
         QTest::newRow("unreadable time")
@@ -304,8 +310,25 @@ private Q_SLOTS:
             << QStringList{"--every", "0:05", "--compression", "9", "--out", "OUT", "TONE"} << ""
             << "" << 2 << ""
             << "tessaline-split: the compression level \"9\" cannot be used: give a number "
-               "from 0 to 8.\n"
+               "from 0 to 8" +
+                   tryHelp
             << none;
+        QTest::newRow("no jobs") << QStringList{"--jobs", "0", "--out", "OUT", "TONE"} << ""
+                                 << "" << 2 << ""
+                                 << "tessaline-split: the number \"0\" of --jobs cannot be used"
+                                 << none;
+        QTest::newRow("no jobs, the way to the help")
+            << QStringList{"--jobs", "0", "--out", "OUT", "TONE"} << ""
+            << "" << 2 << "" << tryHelp << none;
+        // "-" is no file, and the audio cannot come through a pipe.
+        QTest::newRow("standard input")
+            << QStringList{"--out", "OUT", "-"} << ""
+            << "" << 2 << ""
+            << "tessaline-split: reading standard input is not supported" + tryHelp << none;
+        QTest::newRow("standard input after --")
+            << QStringList{"--out", "OUT", "TONE", "--", "-"} << ""
+            << "" << 2 << ""
+            << "tessaline-split: reading standard input is not supported" + tryHelp << none;
         // FLAC files need no ffmpeg; other audio does, and says so before any piece.
         QTest::newRow("no tool, FLAC only")
             << QStringList{"--every", "0:05", "--out", "OUT", "TONE"}
@@ -365,6 +388,66 @@ private Q_SLOTS:
                          line == "Try 'tessaline-split --help' for more information.",
                      qPrintable(line));
         QCOMPARE(fixtures::filesIn(m_out), pieces);
+    }
+
+    // stdout on a full device: the failure is said once, with the system's
+    // reason, and the exit status is 1; what was cut stays written.
+    void writeErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("pieces");
+        const QStringList none;
+        QTest::newRow("help") << QStringList{"--help"} << none;
+        QTest::newRow("version") << QStringList{"--version"} << none;
+        QTest::newRow("dry run") << QStringList{"--dry-run", "--every", "0:01", "TONE"} << none;
+        // Twelve JSON lines, each written on its own.
+        QTest::newRow("dry run, JSON")
+            << QStringList{"--dry-run", "--json", "--every", "0:01", "TONE"} << none;
+        QTest::newRow("split") << QStringList{"--every", "0:05", "--out", "OUT", "TONE"}
+                               << QStringList{"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"};
+        QTest::newRow("split, JSON")
+            << QStringList{"--json", "--every", "0:05", "--out", "OUT", "TONE"}
+            << QStringList{"tone-0001.flac", "tone-0002.flac", "tone-0003.flac"};
+    }
+    void writeErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, pieces);
+        QStringList expanded;
+        for (const QString &argument : arguments)
+            expanded << expand(argument);
+        QProcess process;
+        process.setProcessEnvironment(headless());
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(program(), expanded);
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 1, qPrintable(err));
+        QCOMPARE(err.count("write error"), 1);
+        QVERIFY2(err.contains("tessaline-split: write error: No space left on device\n"),
+                 qPrintable(err));
+        QCOMPARE(fixtures::filesIn(m_out), pieces);
+    }
+
+    // Qt's own warnings (a device that cannot seek, here a pipe named as
+    // /dev/stdin) carry the program's name like every other line.
+    void qtMessagesNameTheProgram()
+    {
+        QProcess process;
+        process.setProcessEnvironment(headless("TESSALINE_FFMPEG=" + m_dir.filePath("no-ffmpeg")));
+        process.start(program(), {"--dry-run", "/dev/stdin"});
+        QVERIFY(process.waitForStarted());
+        process.write(fixtures::readAll(m_tone));
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(!err.isEmpty() || process.exitCode() == 0, "a failure without a word");
+        for (const QString &line : err.split(u'\n', Qt::SkipEmptyParts))
+            QVERIFY2(line.startsWith("tessaline-split: ") ||
+                         line == "Try 'tessaline-split --help' for more information.",
+                     qPrintable(err));
     }
 
     // The command line hands the tool what the window's run does.

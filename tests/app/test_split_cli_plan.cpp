@@ -370,7 +370,10 @@ private Q_SLOTS:
         QCOMPARE(result.code, message == "fewer than" ? 1 : 2);
         QVERIFY2(result.err.contains(message), qPrintable(result.err));
         QVERIFY2(result.err.startsWith("tessaline-split: "), qPrintable(result.err));
-        QCOMPARE(result.err.count(u'\n'), 1);
+        // One line, and after a mistake in a value the way to the help.
+        const bool tryHelp =
+            result.err.endsWith("\nTry 'tessaline-split --help' for more information.\n");
+        QCOMPARE(result.err.count(u'\n'), tryHelp ? 2 : 1);
         QCOMPARE(result.out, QString());
         QCOMPARE(fixtures::filesIn(m_out), QStringList());
     }

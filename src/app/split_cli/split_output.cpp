@@ -4,6 +4,7 @@
 #include "core/files/display_text.h"
 
 #include <QList>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,32 @@
 #include <wchar.h>
 
 namespace tessaline::cli {
+
+namespace {
+
+// stdout flushed; a failure is said once, with the system's reason: a reader
+// that went away fails every later write too.
+bool flushOut()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int reason = errno;
+    static bool said = false;
+    if (!said) {
+        said = true;
+        printError(QStringLiteral("write error: ") + QString::fromLocal8Bit(std::strerror(reason)));
+    }
+    return false;
+}
+
+void printQtMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    printError(text);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+} // namespace
 
 void printRawErr(const QString &text)
 {
@@ -33,13 +60,18 @@ void printUsageError(const QString &text)
 bool printOut(const QString &text)
 {
     std::fputs(escapedControls(text).toUtf8().constData(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return flushOut();
 }
 
 bool printJson(const QByteArray &line)
 {
     std::fputs(line.constData(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return flushOut();
+}
+
+void prefixQtMessages()
+{
+    qInstallMessageHandler(printQtMessage);
 }
 
 ProgressStyle progressStyle(bool quiet)

@@ -16,12 +16,16 @@ void printError(const QString &text);
 // The way out of a usage error: the line, then where help is.
 void printUsageError(const QString &text);
 // stdout, control characters shown as "\xHH". False when the text did not
-// reach its reader (a full device, a closed pipe).
+// reach its reader (a full device, a closed pipe); the first such failure is
+// said on stderr ("write error: " and the system's reason).
 bool printOut(const QString &text);
 // stdout as it is: JSON escapes every control character itself.
 bool printJson(const QByteArray &line);
 // stderr as it is, for the progress line's own terminal commands.
 void printRawErr(const QString &text);
+// Qt's own warnings go through printError too: no line reaches the terminal
+// without the program's name.
+void prefixQtMessages();
 
 // How progress is shown on stderr.
 enum class ProgressStyle {

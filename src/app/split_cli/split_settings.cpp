@@ -58,7 +58,7 @@ bool cueSheetInputs(const CueRule &cue, QStringList *files)
         else
             printError(oneLine(cue.sheetPath) + QStringLiteral(" names ") +
                        oneLine(sheet.sheet.files.at(qsizetype(k))) +
-                       QStringLiteral(", which is not beside it."));
+                       QStringLiteral(", which is not beside it"));
     }
     return true;
 }
@@ -120,7 +120,7 @@ bool namesCollide(const SplitSettings &settings)
             return false;
         if (plan.failure.kind == FailureKind::Naming) {
             printError(oneLine(input) + QStringLiteral(": ") + failureClause(plan.failure) +
-                       QStringLiteral("; nothing was written."));
+                       QStringLiteral("; nothing was written"));
             return true;
         }
     }
@@ -131,6 +131,10 @@ bool namesCollide(const SplitSettings &settings)
 
 std::optional<SplitSettings> readSettings(const ParsedCommand &command)
 {
+    if (command.files.contains(QStringLiteral("-"))) {
+        printUsageError(QStringLiteral("reading standard input is not supported"));
+        return std::nullopt;
+    }
     SplitSettings settings;
     const OptionValues &options = command.options;
     const QString every = options.isSet(QStringLiteral("every"))
@@ -138,10 +142,10 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
                               : QStringLiteral("5:00");
     const std::optional<SplitInterval> interval = SplitInterval::parse(every);
     if (!interval) {
-        printError(QStringLiteral("the time \"") + every +
-                   QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
-                                  "hours:minutes:seconds (1:30:00) or seconds (90), above "
-                                  "zero."));
+        printUsageError(QStringLiteral("the time \"") + every +
+                        QStringLiteral("\" cannot be used: give minutes:seconds (5:00), "
+                                       "hours:minutes:seconds (1:30:00) or seconds (90), above "
+                                       "zero"));
         return std::nullopt;
     }
     settings.interval = *interval;
@@ -150,7 +154,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
                               : QStringLiteral("5");
     const Result<int> levelRead = readCompressionLevel(level);
     if (!levelRead) {
-        printError(levelRead.failure().text + u'.');
+        printUsageError(levelRead.failure().text);
         return std::nullopt;
     }
     settings.level = *levelRead;
@@ -160,7 +164,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
     if (!settings.cut.failure)
         settings.cut.failure = snapProblem(settings.cut, settings.interval.seconds());
     if (settings.cut.failure) {
-        printError(settings.cut.failure.text + u'.');
+        printUsageError(settings.cut.failure.text);
         return std::nullopt;
     }
     settings.quiet = options.isSet(QStringLiteral("quiet"));
@@ -178,7 +182,7 @@ std::optional<SplitSettings> readSettings(const ParsedCommand &command)
 std::optional<int> checkBeforeRun(const SplitSettings &settings)
 {
     if (settings.inputs.isEmpty()) {
-        printError(QStringLiteral("No files added. Name the files or folders to split."));
+        printUsageError(QStringLiteral("no files given: name the files or folders to split"));
         return ExitNotStarted;
     }
     // Before any input is opened: a FIFO or a device would make the run wait
@@ -196,12 +200,12 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
             printError(oneLine(other) +
                        QStringLiteral(" is not a FLAC file; --parts, --at, --at-file, "
                                       "--silence, --min-last, --snap, --cue, --name, --number, "
-                                      "--dry-run and --json apply to FLAC files only."));
+                                      "--dry-run and --json apply to FLAC files only"));
             return ExitNotStarted;
         }
     }
     if (!settings.cut.plotPath.isEmpty() && settings.inputs.size() != 1) {
-        printError(QStringLiteral("--plot draws one file; give one FLAC file."));
+        printError(QStringLiteral("--plot draws one file; give one FLAC file"));
         return ExitNotStarted;
     }
     // Refused before any audio is read: the picture never replaces a file.
@@ -227,8 +231,7 @@ std::optional<int> checkBeforeRun(const SplitSettings &settings)
     if (settings.cut.dryRun)
         return printDryRun(settings);
     if (!isDirectory(settings.folder)) {
-        printError(oneLine(settings.folder) +
-                   QStringLiteral(": Folder does not exist. Please select another folder."));
+        printError(oneLine(settings.folder) + QStringLiteral(": the output folder does not exist"));
         return ExitNotStarted;
     }
     if (!settings.cut.flac.namePattern.isEmpty() && namesCollide(settings))

@@ -97,13 +97,27 @@ CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 
         piece.planned = std::size_t(k) < planned.size() ? planned[std::size_t(k)] : piece.start;
         piece.length = plan.plan.length(k, plan.samples);
         piece.path = std::size_t(k) < plan.paths.size() ? plan.paths[std::size_t(k)] : QString();
-        if (std::size_t(k) < plan.pieceTexts.size())
+        if (plan.hasOwnTags(std::size_t(k), options.number))
             piece.title = planTitle(plan.pieceTexts[std::size_t(k)]);
         else if (options.number)
             piece.title = numberedTitle(levels, piece.number, count, piece.path);
         preview.pieces.push_back(piece);
     }
     return preview;
+}
+
+CutPreview planFileCuts(const FileLevels &levels, const QString &path, const FilePlan &plan,
+                        const QString &outputFolder)
+{
+    FlacPlanOptions options = plan.options;
+    options.outputFolder = outputFolder;
+    const qint64 interval = plan.intervalSeconds > 0 ? plan.intervalSeconds : 300;
+    // The names the run gives: padded to the count it is told before cutting.
+    const qint64 count = announcedPieceCount(path, interval, options);
+    const QString folder = outputFolder.isEmpty() ? folderPart(path) : outputFolder;
+    return planCutPreview(levels, path, interval, options, [path, folder, count](qint64 n) {
+        return normalizedPath(folder + u'/' + fileNamePart(defaultPieceName(path, n, count)));
+    });
 }
 
 QString previewTime(quint64 samples, unsigned rate)

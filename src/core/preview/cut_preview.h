@@ -6,6 +6,7 @@
 
 #include "core/flac/cut/flac_cut_types.h"
 #include "core/preview/file_levels.h"
+#include "core/run/file_plan.h"
 
 #include <QString>
 #include <vector>
@@ -37,6 +38,12 @@ struct CutPreview
 CutPreview planCutPreview(const FileLevels &levels, const QString &path, qint64 intervalSeconds,
                           const FlacPlanOptions &options,
                           const std::function<QString(qint64)> &piecePath);
+
+// The pieces a run cuts the file at `path` into by `plan`, named as the run
+// names them in `outputFolder` (empty: beside the file). A plan whose length
+// is asked for each file is shown with pieces of five minutes.
+CutPreview planFileCuts(const FileLevels &levels, const QString &path, const FilePlan &plan,
+                        const QString &outputFolder);
 
 // HH:MM:SS.mmm of a sample position, as the dry run prints times.
 QString previewTime(quint64 samples, unsigned rate);

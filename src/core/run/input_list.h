@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/run/file_plan.h"
+
 #include <QString>
 #include <QStringList>
-#include <vector>
+#include <optional>
 
 namespace tessaline {
 
@@ -16,12 +18,12 @@ public:
     virtual ~InputList() = default;
     virtual int count() const = 0;
     virtual QString pathAt(int index) const = 0; // 1 <= index <= count()
-    // The times (in nanoseconds, rising) the file of `index` is to be cut at
-    // instead of the run's plan; empty: the run's plan.
-    virtual std::vector<qint64> cutTimesAt(int index) const
+    // The plan of its own the file of `index` is cut by; nothing: the run's
+    // options.
+    virtual std::optional<FilePlan> ownPlanAt(int index) const
     {
         Q_UNUSED(index);
-        return {};
+        return std::nullopt;
     }
 };
 

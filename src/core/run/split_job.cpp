@@ -381,9 +381,14 @@ void SplitJob::Private::nextFile()
         inputKeys.insert(key);
 
     bool reported = false;
-    // A file cut at times of its own needs no interval: none is asked for.
+    // A file with a plan of its own is cut by it: no interval is asked for
+    // unless its plan leaves the length to the run ("Split Every X").
+    const bool ownLength =
+        filePlan && (filePlan->intervalSeconds > 0 || (filePlan->kind() != PlanKind::Interval &&
+                                                       filePlan->kind() != PlanKind::CueSheet));
     const SplitInterval chosen =
-        fileTimes.empty() ? intervalForFile(input, &reported) : SplitInterval::every(1);
+        ownLength ? SplitInterval::every(std::max<qint64>(filePlan->intervalSeconds, 1))
+                  : intervalForFile(input, &reported);
     if (cancelled) {
         finishRun();
         return;
@@ -430,11 +435,11 @@ bool SplitJob::Private::takeNextFile()
     }
     ++index;
     input.clear();
-    fileTimes.clear();
+    filePlan.reset();
     trap->at(124, [&] { pointer->setBusy(true); });
     trap->at(126, [&] {
         input = io.files->pathAt(index);
-        fileTimes = io.files->cutTimesAt(index);
+        filePlan = io.files->ownPlanAt(index);
     });
     failures.beginFile(input);
     inFile = true;
@@ -454,11 +459,12 @@ void SplitJob::Private::startToolFile(qint64 intervalSeconds)
 {
     // Equal parts, pauses, names and numbers are planned by the FLAC cutter
     // alone: ffmpeg would cut such a file by the interval instead.
-    if (io.flacOptions.plansWholeFile() || !fileTimes.empty()) {
-        skipFile(fileTimes.empty() ? QStringLiteral("it is not a FLAC file, and the split "
-                                                    "options chosen apply to FLAC files only")
-                                   : QStringLiteral("it is not a FLAC file, and cutting at "
-                                                    "given times applies to FLAC files only"));
+    if (fileOptions().plansWholeFile()) {
+        skipFile(!filePlan || filePlan->options.kind != FlacPlanKind::AtTimes
+                     ? QStringLiteral("it is not a FLAC file, and the split "
+                                      "options chosen apply to FLAC files only")
+                     : QStringLiteral("it is not a FLAC file, and cutting at "
+                                      "given times applies to FLAC files only"));
         return;
     }
     // A file added during the run may be the first that needs ffmpeg.

@@ -5,6 +5,7 @@
 // (split_job.cpp) and make its pieces (split_job_pieces.cpp).
 
 #include "core/flac/flac_cutter.h"
+#include "core/run/file_plan.h"
 #include "core/run/split_failures.h"
 #include "core/run/split_job.h"
 #include "core/services/busy_pointer.h"
@@ -152,7 +153,12 @@ public:
     int index = 0;
     QString input;
     // The times this file is cut at instead of the run's plan (empty: the run's).
-    std::vector<qint64> fileTimes;
+    std::optional<FilePlan> filePlan; // the file's own plan; nothing: the run's options
+    // How the file being cut is planned: its own plan's options or the run's.
+    const FlacPlanOptions &fileOptions() const
+    {
+        return filePlan ? filePlan->options : io.flacOptions;
+    }
 
     // A file going to ffmpeg, one piece at a time
     EncoderTool encoder;

@@ -318,7 +318,7 @@ FlacCutRequest SplitJob::Private::cutRequest(qint64 intervalSeconds) const
     request.workers = io.workers;
     request.copyFrames = io.copyFrames && io.copyFrames();
     request.computeMd5 = io.computeMd5;
-    request.options = withCutTimes(io.flacOptions, fileTimes);
+    request.options = fileOptions();
     QString folder;
     trap->at(152, [&] { folder = io.outputFolder(); });
     request.options.outputFolder = folder;
@@ -384,7 +384,7 @@ qint64 SplitJob::Private::plannedPieces(const FlacCutResult &cut) const
     if (cut.check != FlacCutResult::Check::NotChecked)
         return made;
     // Pieces not of one length cannot be counted from the header.
-    if (!fileTimes.empty() || io.flacOptions.kind != FlacPlanKind::Equal)
+    if (fileOptions().kind != FlacPlanKind::Equal)
         return made;
     // One that failed on the way can only go by what the header claims.
     const FlacStreamInfo &info = cut.info;

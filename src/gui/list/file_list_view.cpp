@@ -43,12 +43,10 @@ FileListView::FileListView(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Row dragging scrolls by itself, by the pointer's place in the list.
     setAutoScroll(false);
-    setTextElideMode(Qt::ElideRight);
+    // A long path loses its middle, so that the file's name stays in view.
+    setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // The header reaches across the list when the column is narrower than it;
-    // a wider column still scrolls sideways.
-    header()->setStretchLastSection(true);
     header()->setSectionsMovable(false);
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -61,7 +59,47 @@ FileListView::FileListView(QWidget *parent)
 
 void FileListView::setUpColumn()
 {
-    header()->resizeSection(0, ColumnWidthTwips / TwipsPerPixel);
+    // The file's column takes the room the plan's columns leave; a list too
+    // narrow for all of them scrolls sideways.
+    header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(24);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    setMinimumFirstColumn(ColumnWidthTwips / TwipsPerPixel / 3);
+    // Each of the plan's columns as wide as its longest usual text.
+    const QFontMetrics metrics(font());
+    const QStringList widest{QString(), QStringLiteral("00:00:00"), QStringLiteral("Pieces"),
+                             QStringLiteral("12 cuts set by hand"),
+                             QStringLiteral("12 of 12 written")};
+    for (int column = 1; column < widest.size() && column < header()->count(); ++column)
+        header()->resizeSection(column, metrics.horizontalAdvance(widest.at(column)) + 16);
+}
+
+void FileListView::setMinimumFirstColumn(int width)
+{
+    m_minimumFirstColumn = width;
+    updateFirstColumn();
+}
+
+// A stretched section never shrinks below the header's minimum, which is one
+// for every column: the file's column keeps its own by sizing itself.
+void FileListView::updateFirstColumn()
+{
+    if (!model() || header()->count() < 1)
+        return;
+    int others = 0;
+    for (int column = 1; column < header()->count(); ++column)
+        others += header()->sectionSize(column);
+    const bool room = viewport()->width() - others >= m_minimumFirstColumn;
+    header()->setSectionResizeMode(0, room ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (!room)
+        header()->resizeSection(0, m_minimumFirstColumn);
+}
+
+void FileListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    updateFirstColumn();
 }
 
 // The list in focus is framed, whatever the style draws, so that the
@@ -96,10 +134,9 @@ void FileListView::removeSelectedRow(AfterRemoval after)
 {
     if (isBusy() || rowTotal() == 0 || !selectionModel())
         return;
-    const QModelIndexList selected = selectionModel()->selectedRows();
-    if (selected.isEmpty())
+    const int row = selectedRow();
+    if (row < 0)
         return;
-    const int row = selected.first().row();
     Q_EMIT rowRemovalRequested(row);
     // A double-click removes one row only; Delete moves on to the next row
     // (the last when the removed one was last), so that it can be pressed again.
@@ -139,9 +176,17 @@ void FileListView::previewSelectedRow()
 
 QString FileListView::selectedPath() const
 {
-    const QModelIndexList rows =
-        selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-    return rows.isEmpty() ? QString() : rowText(rows.first().row());
+    const int row = selectedRow();
+    return row < 0 ? QString() : rowText(row);
+}
+
+// A row counts as selected by any of its cells: a selection made by hand on
+// the file's column alone selects the row too.
+int FileListView::selectedRow() const
+{
+    const QModelIndexList cells =
+        selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    return cells.isEmpty() ? -1 : cells.first().row();
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -13,7 +13,8 @@ namespace tessaline {
 
 struct CommandContext;
 
-// The window's file list: the details view of the input list with its single column. It
+// The window's file list: the details view of the input list, with the
+// columns of each file's plan after the file's own. It
 // shows the rows of a model that its owner sets, one path per row, and asks
 // for changes through its signals: double-click and Delete ask to remove the
 // selected row, a held button drags a row's path up and down, and files and
@@ -27,8 +28,10 @@ public:
     // The window's context: its busy pointer and the window whose pointer the
     // list resets.
     void setCommandContext(CommandContext *context) { m_context = context; }
-    // The start-up set-up of the single column "FLAC File(s)".
+    // The start-up set-up of the columns: "FLAC File(s)" taking the room the
+    // plan's columns after it leave, never narrower than `setMinimumFirstColumn`.
     void setUpColumn();
+    void setMinimumFirstColumn(int width);
 
     // The removal of double-click and Delete: asks to remove the selected row
     // unless the window is busy or the list empty. Delete selects the row that
@@ -39,6 +42,7 @@ public:
     void previewSelectedRow();
     // The selected row's path; "" when no row is selected.
     QString selectedPath() const;
+    int selectedRow() const; // -1: none
     // "Preview Cuts" (Ctrl+P): the list's right-click entry, which the window's
     // Split menu shows too, so that one action owns the key.
     QAction *previewAction() const { return m_previewAction; }
@@ -72,9 +76,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool isBusy() const;
+    void updateFirstColumn();
     int rowTotal() const;
     QString rowText(int row) const;
     bool takeDrop(QDropEvent *event);
@@ -87,6 +93,7 @@ private:
     QPersistentModelIndex m_dragItem;
     QString m_dragPointerFile;
     QAction *m_previewAction = nullptr;
+    int m_minimumFirstColumn = 0;
 };
 
 } // namespace tessaline

@@ -116,6 +116,8 @@ QHBoxLayout *CutPreviewWindow::buildOptionsRow()
     m_minLast->setValue(int(m_options.minLastSeconds));
     m_number = new QCheckBox(tr("Number the pieces"), this);
     m_number->setChecked(m_options.number);
+    // The row edits this file's plan only; the window's options stay.
+    optionsRow->addWidget(new QLabel(tr("This file:"), this));
     optionsRow->addWidget(new QLabel(tr("Every"), this));
     optionsRow->addWidget(m_every);
     optionsRow->addWidget(new QLabel(tr("Parts"), this));
@@ -126,6 +128,13 @@ QHBoxLayout *CutPreviewWindow::buildOptionsRow()
     optionsRow->addWidget(m_minLast);
     optionsRow->addWidget(m_number);
     optionsRow->addStretch();
+    m_everyFile = new QPushButton(tr("Use for Every File"), this);
+    m_everyFile->setToolTip(tr("Cut every file of the list with these options"));
+    m_windowOptions = new QPushButton(tr("Use the Window's Options"), this);
+    m_windowOptions->setToolTip(tr("Forget this file's own plan: cut it as the main window says"));
+    m_windowOptions->setEnabled(m_own);
+    optionsRow->addWidget(m_everyFile);
+    optionsRow->addWidget(m_windowOptions);
     return optionsRow;
 }
 
@@ -166,6 +175,9 @@ void CutPreviewWindow::connectControls()
     for (QSpinBox *box : {m_parts, m_snap, m_minLast})
         connect(box, &QSpinBox::valueChanged, this, &CutPreviewWindow::optionsEdited);
     connect(m_number, &QCheckBox::toggled, this, &CutPreviewWindow::optionsEdited);
+    connect(m_everyFile, &QPushButton::clicked, this, [this] { Q_EMIT planForEveryFile(plan()); });
+    connect(m_windowOptions, &QPushButton::clicked, this,
+            &CutPreviewWindow::windowOptionsRequested);
     connect(m_whole, &QPushButton::clicked, m_waveform, &WaveformWidget::showWholeFile);
     connect(m_play, &QPushButton::clicked, this, &CutPreviewWindow::playSelected);
     connect(m_waveform, &WaveformWidget::cutClicked, this, &CutPreviewWindow::selectCut);
@@ -212,6 +224,25 @@ void CutPreviewWindow::setPlan(qint64 intervalSeconds, const FlacPlanOptions &op
     replan();
 }
 
+FilePlan CutPreviewWindow::plan() const
+{
+    FilePlan plan = windowPlan(m_interval, m_options);
+    plan.byHand = m_byHand;
+    plan.own = m_own;
+    return plan;
+}
+
+void CutPreviewWindow::setFilePlan(const FilePlan &plan)
+{
+    m_own = plan.own;
+    m_byHand = plan.byHand;
+    m_windowOptions->setEnabled(m_own);
+    // The folder the pieces go to is the window's, whatever the plan.
+    FlacPlanOptions options = plan.options;
+    options.outputFolder = m_options.outputFolder;
+    setPlan(plan.intervalSeconds > 0 ? plan.intervalSeconds : m_interval, options);
+}
+
 void CutPreviewWindow::optionsEdited()
 {
     const std::optional<SplitInterval> every = SplitInterval::parse(m_every->text());
@@ -221,7 +252,10 @@ void CutPreviewWindow::optionsEdited()
     m_options.snapSeconds = m_snap->value();
     m_options.minLastSeconds = m_minLast->value();
     m_options.number = m_number->isChecked();
+    m_own = true;
+    m_windowOptions->setEnabled(true);
     replan();
+    Q_EMIT planEdited(plan());
 }
 
 void CutPreviewWindow::replan()

@@ -5,6 +5,7 @@
 #include "core/preview/cut_audio.h"
 #include "core/preview/cut_preview.h"
 #include "core/preview/file_levels.h"
+#include "core/run/file_plan.h"
 
 #include <QWidget>
 #include <memory>
@@ -45,6 +46,13 @@ public:
 
     // Plans again with these settings and redraws; the file is not read again.
     void setPlan(qint64 intervalSeconds, const FlacPlanOptions &options);
+    // The file's plan as the window shows it, and whether it is the file's
+    // own (else the main window's options): "Use the Window's Options" is
+    // offered only for an own plan.
+    FilePlan plan() const;
+    void setFilePlan(const FilePlan &plan);
+    QPushButton *everyFileButton() const { return m_everyFile; }
+    QPushButton *windowOptionsButton() const { return m_windowOptions; }
     const CutPreview &preview() const { return m_preview; }
     std::shared_ptr<const FileLevels> levels() const { return m_levels; }
     // The piece whose cut is selected (0: none).
@@ -66,6 +74,12 @@ public:
 Q_SIGNALS:
     // After each new plan is shown.
     void planShown();
+    // The user changed the option row: the plan is now the file's own.
+    void planEdited(const tessaline::FilePlan &plan);
+    // "Use for Every File": the option row's settings for every file.
+    void planForEveryFile(const tessaline::FilePlan &plan);
+    // "Use the Window's Options": the file's own plan is to go.
+    void windowOptionsRequested();
 
 private:
     // The window's parts, top to bottom, then their signals.
@@ -101,6 +115,10 @@ private:
     QSpinBox *m_snap = nullptr;
     QSpinBox *m_minLast = nullptr;
     QCheckBox *m_number = nullptr;
+    QPushButton *m_everyFile = nullptr;
+    QPushButton *m_windowOptions = nullptr;
+    bool m_own = false;
+    bool m_byHand = false;
 };
 
 } // namespace tessaline

@@ -112,7 +112,7 @@ void WaveformWidget::paintEvent(QPaintEvent *)
         painter.setPen(WaveformStyle().ruler);
         QString text;
         if (m_levels)
-            text = tr("No waveform: %1").arg(m_levels->error);
+            text = tr("No waveform: %1").arg(m_levels->failure.text);
         else if (m_progress >= 0)
             text = tr("Reading the audio levels…");
         painter.drawText(rect(), Qt::AlignCenter, text);

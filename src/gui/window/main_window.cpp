@@ -3,7 +3,9 @@
 
 #include "core/list/file_list.h"
 #include "core/list/scan_runner.h"
+#include "core/run/file_plan.h"
 #include "core/run/split_job.h"
+#include "core/run/split_option_list.h"
 #include "core/samples/sample_snapshot.h"
 #include "core/services/error_report.h"
 #include "core/settings/application_title.h"
@@ -110,6 +112,7 @@ void MainWindow::createSplitJob()
     io.showClosingMessage = false;
     io.pointer = this;
     io.copyFrames = [this] { return losslessCopyAction->isChecked(); };
+    io.fileEnded = [this](const SplitFileOutcome &outcome) { noteRunResult(outcome); };
     m_job = new SplitJob(std::move(io), this);
     connect(m_job, &SplitJob::fileStarted, this,
             [this](int, int, const QString &path) { m_runFile = path; });
@@ -207,6 +210,16 @@ void MainWindow::intervalChosen()
         m_saveFailure = failure;
         qWarning().noquote() << failure.text;
     }
+    followWindowPlan(splitRunOptions(readSplitOptionValues(m_settings)).cut.flac);
+}
+
+// The rows without a plan of their own follow the window's options.
+void MainWindow::followWindowPlan(const FlacPlanOptions &options)
+{
+    if (!m_fileList)
+        return;
+    const qint64 seconds = intervalMenu->currentData().toLongLong();
+    m_fileList->setDefaultPlan(windowPlan(std::max<qint64>(seconds, 0), options));
 }
 
 // A setting of the list's context menu, so that the window keeps its layout.

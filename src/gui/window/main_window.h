@@ -28,6 +28,8 @@ namespace tessaline {
 extern const char *const HomePageAddress;
 
 class FileList;
+struct FlacPlanOptions;
+struct SplitFileOutcome;
 class FileListView;
 class PointerFeedback;
 class ProgressBar;
@@ -99,8 +101,9 @@ public:
     // A separator that marks where the Split menu takes the cut preview:
     // splitMenu->insertAction(previewCutsPlace, action) puts it before the options.
     QAction *previewCutsPlace = nullptr;
-    QAction *previewCutsAction = nullptr; // the selected file's cuts, drawn
-    QAction *cutAtTimesAction = nullptr;  // the selected file cut at times of its own
+    QAction *previewCutsAction = nullptr;      // the selected file's cuts, drawn
+    QAction *cutAtTimesAction = nullptr;       // the selected file cut at times of its own
+    QAction *useWindowOptionsAction = nullptr; // the selected file's own plan forgotten
     QAction *manualAction = nullptr;
     QAction *aboutAction = nullptr;
 
@@ -131,6 +134,10 @@ private:
     void centreOnScreen();
     void applyColours();
     void followSplitOptions();
+    void followWindowPlan(const FlacPlanOptions &options);
+    void previewFile(const QString &path);
+    void createPlanReset();
+    void noteRunResult(const SplitFileOutcome &outcome);
     bool takeSplitOptions();
     void connectCommands();
     void connectFileList();

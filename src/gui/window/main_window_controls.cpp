@@ -210,15 +210,7 @@ void MainWindow::connectFileList()
     });
     // Planned as a run would cut it: the menu's interval when it is one (five
     // minutes for "ask each file") and the stored split options.
-    connect(fileListView, &FileListView::previewRequested, this, [this](const QString &path) {
-        const qint64 seconds = intervalMenu->currentData().toLongLong();
-        // A file cut at times of its own is previewed at them.
-        FlacPlanOptions options =
-            withCutTimes(splitRunOptions(readSplitOptionValues(m_settings)).cut.flac,
-                         m_fileList->cutTimes(path));
-        options.outputFolder = outputFolderEdit->text();
-        showCutPreview(this, path, seconds > 0 ? seconds : 300, options);
-    });
+    connect(fileListView, &FileListView::previewRequested, this, &MainWindow::previewFile);
 }
 
 void MainWindow::connectCommands()

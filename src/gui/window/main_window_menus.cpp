@@ -42,6 +42,7 @@ void MainWindow::createSplitMenu()
     fileListView->insertAction(losslessCopyAction, cutAtTimesAction);
     connect(cutAtTimesAction, &QAction::triggered, this,
             [this] { runCommand(cutSelectedAtTimes); });
+    createPlanReset();
     splitOptionsAction = splitMenu->addAction(QStringLiteral("Split &Options…"));
 }
 
@@ -128,6 +129,7 @@ void MainWindow::followSplitOptions()
     const FlacPlanOptions plan = splitRunOptions(values).cut.flac;
     // The list's tooltips read a .cue as the run will.
     m_fileList->setCueCharset(plan.cue.charset);
+    followWindowPlan(plan);
     const bool pauses = plan.kind == FlacPlanKind::AtPauses;
     const bool unused = plan.parts > 0 || pauses;
     intervalMenu->setEnabled(!unused && !m_job->isBusy());

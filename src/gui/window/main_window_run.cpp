@@ -32,6 +32,7 @@ void MainWindow::startOrStopRun()
         return;
     if (!takeSplitOptions())
         return;
+    m_fileList->clearRunResults();
     // A failed check ends the run inside start(), before it returns.
     if (m_job->start() && m_job->isBusy())
         showRunState(true);

@@ -33,7 +33,7 @@ QPoint belowRows(const FileListView &view)
 
 int selectedRow(const FileListView &view)
 {
-    const QModelIndexList rows = view.selectionModel()->selectedRows();
+    const QModelIndexList rows = view.selectionModel()->selectedRows(0);
     return rows.size() == 1 ? rows.first().row() : -1;
 }
 
@@ -141,45 +141,52 @@ private Q_SLOTS:
             paths.append(QStringLiteral("/music/a very long folder name/track %1.flac").arg(i));
         show(f, paths);
         QCOMPARE(f.view.model()->headerData(0, Qt::Horizontal).toString(), QString("FLAC File(s)"));
-        QCOMPARE(f.view.header()->count(), 1);
-        // 7000 twips; wider than the list, so it scrolls sideways.
-        QCOMPARE(f.view.header()->sectionSize(0), 466);
+        QCOMPARE(f.view.header()->count(), 5);
+        QVERIFY(!f.view.header()->isHidden());
+        // A list too narrow for every column keeps the file's at a third of
+        // its old 7000 twips and scrolls sideways.
+        QCOMPARE(f.view.header()->sectionSize(0), 155);
         QVERIFY(f.view.horizontalScrollBar()->maximum() > 0);
         QCOMPARE(f.view.toolTip(),
                  QString("Drag and drop files here. Double-click item to remove it. Move | line to "
                          "right and out of window to reveal full names."));
     }
 
-    // The header reaches across a list wider than its column; a column wider
-    // than the list, or widened by the user, still scrolls sideways.
-    void headerFillsTheListWidth_data()
+    // The file's column takes the room the plan's columns leave, so that a
+    // wider list shows more of each path; a list too narrow for all of them
+    // keeps the file's column at its least and scrolls sideways. A long
+    // path loses its middle: the file's name stays in view.
+    void fileColumnTakesTheRoom_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<int>("widenTo"); // 0: as set up
         QTest::addColumn<bool>("fills");
-        QTest::newRow("list wider than the column") << 600 << 0 << true;
-        QTest::newRow("list narrower than the column") << 300 << 0 << false;
-        QTest::newRow("column widened past the list") << 600 << 900 << false;
+        QTest::newRow("wide list") << 900 << true;
+        QTest::newRow("wider list") << 1400 << true;
+        QTest::newRow("narrow list") << 300 << false;
     }
-    void headerFillsTheListWidth()
+    void fileColumnTakesTheRoom()
     {
         QFETCH(int, width);
-        QFETCH(int, widenTo);
         QFETCH(bool, fills);
         ListFixture f;
-        show(f, {QStringLiteral("/music/a.flac")});
+        const QString path = QStringLiteral("/music/") + QString(200, u'x') + "/Song.flac";
+        show(f, {path});
         f.view.resize(width, 200);
-        if (widenTo)
-            f.view.header()->resizeSection(0, widenTo);
         QApplication::processEvents();
-        const int section = f.view.header()->sectionSize(0);
+        int total = 0;
+        for (int column = 0; column < f.view.header()->count(); ++column)
+            total += f.view.header()->sectionSize(column);
         if (fills) {
-            QCOMPARE(section, f.view.viewport()->width());
+            QCOMPARE(total, f.view.viewport()->width());
             QCOMPARE(f.view.horizontalScrollBar()->maximum(), 0);
         } else {
-            QCOMPARE(section, widenTo ? widenTo : 466);
+            QCOMPARE(f.view.header()->sectionSize(0), 155);
             QVERIFY(f.view.horizontalScrollBar()->maximum() > 0);
         }
+        QCOMPARE(f.view.textElideMode(), Qt::ElideMiddle);
+        const QString shown = f.view.fontMetrics().elidedText(path, Qt::ElideMiddle,
+                                                              f.view.header()->sectionSize(0) - 8);
+        QVERIFY2(shown.endsWith("/Song.flac"), qPrintable(shown));
     }
 
     // An empty list has no row to show the focus on: it marks its inside.

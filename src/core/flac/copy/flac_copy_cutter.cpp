@@ -228,7 +228,7 @@ private:
         const FLAC__StreamMetadata *original = comment != blocks.end() ? *comment : nullptr;
         const std::size_t k = std::size_t(m_current);
         m_numbered.reset(
-            k < m_plan.pieceTexts.size()
+            m_plan.hasOwnTags(k, m_request.options.number)
                 ? taggedComment(original, m_plan.pieceTexts[k].title, m_plan.pieceTexts[k].tags)
                 : numberedComment(original, m_number, m_expected,
                                   stripExtension(fileNamePart(m_path))));

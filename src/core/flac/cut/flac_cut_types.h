@@ -178,9 +178,17 @@ struct FlacCutPlan
     {
         QString title;                       // the piece's TITLE (empty: the input's)
         QList<QPair<QString, QString>> tags; // fields over the input's own, by name
+        // Nothing of its own: the piece is tagged as if it had no text.
+        bool isEmpty() const { return title.isEmpty() && tags.isEmpty(); }
     };
     std::vector<PieceText> pieceTexts;
     qint64 count() const { return plan.count(samples); }
+    // Piece `k` is tagged with its text: it has one, or numbering (`number`)
+    // would not change the input's tags anyway.
+    bool hasOwnTags(std::size_t k, bool number) const
+    {
+        return k < pieceTexts.size() && (!pieceTexts[k].isEmpty() || !number);
+    }
 };
 
 } // namespace tessaline

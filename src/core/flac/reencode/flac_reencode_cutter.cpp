@@ -186,7 +186,7 @@ private:
         const FLAC__StreamMetadata *original = comment != blocks.end() ? *comment : nullptr;
         const std::size_t k = std::size_t(piece);
         FLAC__StreamMetadata *block =
-            k < m_plan.pieceTexts.size()
+            m_plan.hasOwnTags(k, m_request.options.number)
                 ? taggedComment(original, m_plan.pieceTexts[k].title, m_plan.pieceTexts[k].tags)
                 : numberedComment(original, piece + 1, m_expected,
                                   stripExtension(fileNamePart(path)));

@@ -7,8 +7,10 @@
 #      (scripts/check_layers.sh);
 #   2. the build in build/ (or $BUILD_DIR), with every compiler warning an error;
 #   3. the command line links no Qt Widgets, and every test passes but the
-#      check that two package builds give the same bytes (its own two builds
-#      take too long here: `ctest -L reproducible` runs it);
+#      package tests: the Debian packages built by dpkg-buildpackage and read
+#      back, and the check that two package builds give the same bytes (their
+#      own release builds take too long here: PACKAGE=1 runs the first,
+#      `ctest -L reproducible` the second);
 #   4. the frame code that needs no Qt built for aarch64 and s390x
 #      (big-endian) and its tests run under qemu (scripts/cross_test.sh);
 #      CROSS=0 leaves this part out;
@@ -44,7 +46,9 @@ bash "$root/scripts/check_layers.sh" "$build" || stop "tessaline-split links wha
 
 export QT_QPA_PLATFORM=offscreen
 step "Tests"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" -LE reproducible "$@") ||
+package_tests=package
+if [ "${PACKAGE:-0}" != 0 ]; then package_tests=reproducible; fi
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" -LE "$package_tests" "$@") ||
     stop "some tests failed (see above)"
 
 if [ "${CROSS:-1}" != 0 ]; then

@@ -244,7 +244,7 @@ private Q_SLOTS:
         QTest::newRow("FIFO as --at-file")
             << "fifo" << QStringList{"--at-file", "special.txt", "--out", "out", "fixed.flac"}
             << "tessaline-split: the file \"special.txt\" of --at-file cannot be read: " + fifo +
-                   ".";
+                   "\nTry 'tessaline-split --help' for more information.";
         QTest::newRow("FIFO as --cue=")
             << "fifo" << QStringList{"--cue=special.cue", "--out", "out"}
             << "tessaline-split: cue sheet special.cue: " + fifo + ".";

@@ -65,8 +65,7 @@ class FileDescriptor
 {
 public:
     explicit FileDescriptor(const QByteArray &path)
-        // Without waiting, should a FIFO have taken the file's place.
-        : fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+        : fd(::open(path.constData(), O_RDONLY | O_CLOEXEC))
     {}
     ~FileDescriptor()
     {
@@ -154,6 +153,8 @@ bool StretchReader::readFrames()
                              [this](const uint8_t *frame, std::size_t size, unsigned samples) {
                                  return decodesWhole(frame, size, samples);
                              });
+    if (m_stretch.first > 0)
+        scanner.startInsideStream();
     quint64 at = m_stretch.first;
     qint64 byte = m_stretch.offset;
     m_runFirst = at;

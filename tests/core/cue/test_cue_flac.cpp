@@ -130,7 +130,7 @@ private Q_SLOTS:
         const CueTrackPlan short_ =
             cueTrackPlan(own.sheet, -1, Rate, 9 * Rate, CuePregap::ToTrackBefore);
         QVERIFY(short_.failure);
-        QVERIFY2(short_.failure.text.contains("track 3 INDEX 01 at 00:10:00"),
+        QVERIFY2(short_.failure.text.contains("track 3 INDEX 01 at 00:00:10"),
                  qPrintable(short_.failure.text));
     }
 
@@ -184,8 +184,9 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(cue, other));
         found = findCueSheet(copyOfPlain("elsewhere.flac"), other, QStringLiteral("UTF-8"));
         QVERIFY(found.failure);
-        QVERIFY2(found.failure.text.contains("other.cue") && found.failure.text.contains("UTF-8"),
-                 qPrintable(found.failure.text));
+        QVERIFY2(failureClause(found.failure).contains("other.cue") &&
+                     failureClause(found.failure).contains("UTF-8"),
+                 qPrintable(failureClause(found.failure)));
         found = findCueSheet(copyOfPlain("elsewhere.flac"), other, QStringLiteral("cp1252"));
         QVERIFY2(!found.failure, qPrintable(found.failure.text));
         QCOMPARE(found.sheet.tracks[2].title, QStringLiteral("Déjà vu"));

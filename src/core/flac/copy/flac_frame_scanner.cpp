@@ -217,7 +217,7 @@ FlacFrameScanner::Next FlacFrameScanner::next(Frame *frame)
         return fail(missingAudioText(gap, m_info.sampleRate));
     // The first frame starts the audio: one numbered later means the frames
     // before it are gone, not that the file was cut short at its end.
-    if (!m_lastSet && sampleNumber(header) > 0)
+    if (m_fromStreamStart && !m_lastSet && sampleNumber(header) > 0)
         return fail(missingAudioText(sampleNumber(header), m_info.sampleRate));
     return handOut(header, end.size, frame);
 }

@@ -33,6 +33,10 @@ public:
     FlacFrameScanner(int fd, qint64 start, qint64 end, const FlacStreamInfo &info,
                      unsigned minBlockSize, unsigned maxBlockSize, FrameCheck decodes);
 
+    // Reading starts at a frame inside the stream, not at its first: a first
+    // frame numbered past 0 is then no sign of frames missing.
+    void startInsideStream() { m_fromStreamStart = false; }
+
     struct Frame
     {
         const uint8_t *bytes = nullptr; // valid until the next call of next()
@@ -93,6 +97,7 @@ private:
     quint64 m_samples = 0;
     // The frame handed out last, as libFLAC numbers it.
     bool m_lastSet = false;
+    bool m_fromStreamStart = true;
     quint64 m_lastNumber = 0;
     unsigned m_lastBlockSize = 0;
     Failure m_failure;

@@ -826,7 +826,9 @@ private Q_SLOTS:
             << QStringList{"--copy", "--no-md5"} << 0
             << "Album.flac: not verified, --no-md5 checks the frames' CRCs only" << 0;
         QTest::newRow("--no-md5 alone")
-            << QStringList{"--no-md5"} << 2 << "tessaline-split: --no-md5 goes with --copy only.\n"
+            << QStringList{"--no-md5"} << 2
+            << "tessaline-split: --no-md5 goes with --copy only\nTry 'tessaline-split --help' for "
+               "more information.\n"
             << -1;
     }
 
